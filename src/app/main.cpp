@@ -1,0 +1,7 @@
+#include "device/platform_wiz.h"
+
+int main()
+{
+    initPlatform();
+    return 0;
+}

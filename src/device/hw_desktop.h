@@ -1,0 +1,47 @@
+// The desktop's stand-in for the handheld: an emulated register window whose timer runs from a
+// monotonic clock and whose button registers follow the keyboard and SDL game controllers.
+#pragma once
+#include <cstdint>
+
+#include "device/platform_wiz.h"
+
+union SDL_Event;
+
+// Entries of the 16-entry keyboard map: which device button each entry presses.
+extern const int keymapButtonBit[16];
+extern const int keymapDefaultKey[16];
+
+// Device button word for the keys and controller buttons held now (bit n = button n).
+uint32_t desktopHeldButtons();
+
+// Other parts of the desktop layer (the window) see every SDL event the input pump reads.
+// A watcher returns 1 when it consumed the event.
+typedef int (*TEventWatcher)(const SDL_Event* event);
+void addDesktopEventWatcher(TEventWatcher watcher);
+
+// Called when the window is closed; the game sets it to save and leave.
+extern void (*desktopQuitHandler)();
+
+class TDesktopBackend : public TDeviceBackend {
+public:
+    TDesktopBackend();
+    const char* name() const override { return "desktop"; }
+    int openMemory() override;
+    void* mapRegisters(int fd) override;
+    void unmapRegisters(void* window) override;
+    void closeMemory(int fd) override;
+    void beforeRead(uint32_t offset) override;
+    void afterWrite(uint32_t offset) override;
+    void setKey(int index, int key) override;
+    int getKey(int index) const override;
+    bool headless() const override;
+
+private:
+    uint32_t* window;
+    bool timerRunning;
+    uint64_t timerStartUs;
+    int keymap[16];
+};
+
+// Pumps SDL's event queue: keys, controllers, window events. Safe to call when SDL is down.
+void desktopPumpEvents();

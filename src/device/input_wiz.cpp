@@ -1,0 +1,147 @@
+#include "device/input_wiz.h"
+
+#include "device/platform_wiz.h"
+#include "device/system_wiz.h"
+
+TWizInput S_WizInput;
+static uint32_t lastState[5];
+static int repeatTime;
+
+static bool validPlayer(int player)
+{
+    return player >= -1 && player <= 4;
+}
+
+static bool held(uint32_t buttons, int bit)
+{
+    return (buttons >> bit) & 1;
+}
+
+// The device's buttons as player 0's input word.
+static uint32_t padWord(uint32_t buttons)
+{
+    uint32_t word = INPUT_BUILTIN_PAD;
+    if (held(buttons, WIZ_BUTTON_GREEN)) word |= INPUT_FRET_GREEN;
+    if (held(buttons, WIZ_BUTTON_RED)) word |= INPUT_FRET_RED;
+    if (held(buttons, WIZ_BUTTON_YELLOW)) word |= INPUT_FRET_YELLOW;
+    if (held(buttons, WIZ_BUTTON_BLUE)) word |= INPUT_FRET_BLUE;
+    if (held(buttons, WIZ_BUTTON_ORANGE)) word |= INPUT_FRET_ORANGE;
+    if (held(buttons, WIZ_BUTTON_STRUM_UP)) word |= INPUT_STRUM_UP;
+    if (held(buttons, WIZ_BUTTON_STRUM_DOWN)) word |= INPUT_STRUM_DOWN;
+    // The A and B buttons are frets in play and confirm / back in menus.
+    if (held(buttons, WIZ_BUTTON_CONFIRM)) word |= INPUT_FRET_GREEN | INPUT_DRUM_LANE2;
+    if (held(buttons, WIZ_BUTTON_BACK)) word |= INPUT_FRET_RED | 0x00200000u;
+    if (held(buttons, WIZ_BUTTON_PAUSE)) word |= INPUT_PAUSE;
+    return word;
+}
+
+uint32_t getInputState(int player)
+{
+    if (player == -1) {
+        uint32_t all = 0;
+        for (int p = 0; p < 5; p++)
+            all |= getInputState(p);
+        return all;
+    }
+    if (player != 0)
+        return 0;  // players 1..4 and invalid numbers have nothing held
+    return padWord(S_WizInput.buttons);
+}
+
+uint32_t getInputPress(int player)
+{
+    if (!validPlayer(player))
+        return 0;
+    if (player == -1) {
+        uint32_t all = 0;
+        for (int p = 0; p < 5; p++)
+            all |= getInputPress(p);
+        return all;
+    }
+    return getInputState(player) & ~lastState[player];
+}
+
+static bool pressEdge(int bit)
+{
+    return held(S_WizInput.buttons, bit) && !held(S_WizInput.prevButtons, bit);
+}
+
+void updateInputs(int withRepeat)
+{
+    for (int p = 0; p < 5; p++)
+        lastState[p] = getInputState(p);
+    S_WizInput.prevButtons = S_WizInput.buttons;
+    S_WizInput.buttons = GetButtonState();
+    int x = S_WizInput.touchX, y = S_WizInput.touchY;
+    S_WizInput.touchRead = GetCursorPos(x, y) ? 1 : 0;
+    S_WizInput.touchX = x;
+    S_WizInput.touchY = y;
+
+    if (pressEdge(WIZ_BUTTON_VOLDOWN))
+        SetVolume(GetVolume() - 10);
+    if (pressEdge(WIZ_BUTTON_VOLUP))
+        SetVolume(GetVolume() + 10);
+
+    if (!withRepeat)
+        return;
+    if (getInputPress(-1) & INPUT_REPEAT_MASK)
+        repeatTime = getTime() + 500;
+    if (!(getInputState(-1) & INPUT_REPEAT_MASK)) {
+        repeatTime = 0;
+        return;
+    }
+    if (repeatTime <= 0 || repeatTime - getTime() >= 0)
+        return;
+    // Held repeatable bits read as pressed again until the next update.
+    for (int p = 0; p < 5; p++)
+        lastState[p] &= ~0x00FFFFF0u;
+    repeatTime = getTime() + 80;
+}
+
+float getInputWhammy(int) { return 0.0f; }
+int getInputAngle(int) { return 100; }
+int getInputTouch(int) { return 0; }
+int getInputBatteryLevel(int) { return -1; }
+
+void setKeyboardKey(int index, int key)
+{
+    if (index >= 0 && index < KEYMAP_SIZE)
+        deviceBackend()->setKey(index, key);
+}
+
+int getKeyboardKey(int index)
+{
+    if (index < 0 || index >= KEYMAP_SIZE)
+        return 0;
+    return deviceBackend()->getKey(index);
+}
+
+uint32_t GetButtonState()
+{
+    if (!MEMREGS16)
+        return 0;
+    uint32_t low = regRead16(REG_BUTTONS_LOW);
+    uint32_t high = regRead16(REG_BUTTONS_HIGH);
+    return ~(low | (high << 16));
+}
+
+int GetCursorPos(int& x, int& y)
+{
+    if (!S_TouchScreenDevice)
+        return 0;
+    int tx = 0, ty = 0;
+    if (deviceBackend()->readTouch(S_TouchScreenDevice, tx, ty) == 1) {
+        x = tx;
+        y = ty;
+        return 1;
+    }
+    return 0;
+}
+
+void resetInputs()
+{
+    S_WizInput = TWizInput();
+    for (uint32_t& s : lastState)
+        s = 0;
+    repeatTime = 0;
+}

@@ -1,0 +1,70 @@
+// Per-player input words built once per frame from the device's buttons.
+#pragma once
+#include <cstdint>
+
+enum : uint32_t {
+    INPUT_GUITAR_CONTROLLER = 0x00000001,
+    INPUT_DRUM_CONTROLLER = 0x00000002,
+    INPUT_BUILTIN_PAD = 0x00000004,
+    INPUT_CONTROLLER_MASK = 0x0000000F,
+    INPUT_FRET_GREEN = 0x00000010,
+    INPUT_FRET_RED = 0x00000020,
+    INPUT_FRET_YELLOW = 0x00000040,
+    INPUT_FRET_BLUE = 0x00000080,
+    INPUT_FRET_ORANGE = 0x00000100,
+    INPUT_STRUM_UP = 0x00001000,
+    INPUT_STRUM_DOWN = 0x00002000,
+    INPUT_PAUSE = 0x00004000,
+    INPUT_DRUM_LANE0 = 0x00010000,
+    INPUT_DRUM_LANE1 = 0x00020000,
+    INPUT_DRUM_LANE2 = 0x00040000,
+    INPUT_DRUM_LANE3 = 0x00080000,
+    INPUT_DRUM_LANE4_MASK = 0x00300000,
+    INPUT_MENU_UP = 0x00401000,
+    INPUT_MENU_DOWN = 0x00802000,
+    INPUT_MENU_CONFIRM = 0x00040010,
+    INPUT_MENU_BACK = 0x00200020,
+    INPUT_REPEAT_MASK = 0x00FFFFF0,
+};
+
+// Device button word bits (bit n set = button n held).
+enum {
+    WIZ_BUTTON_ORANGE = 6,
+    WIZ_BUTTON_PAUSE = 7,
+    WIZ_BUTTON_CONFIRM = 8,  // also the green fret
+    WIZ_BUTTON_BACK = 9,     // also the red fret
+    WIZ_BUTTON_VOLUP = 10,
+    WIZ_BUTTON_VOLDOWN = 11,
+    WIZ_BUTTON_STRUM_UP = 18,
+    WIZ_BUTTON_STRUM_DOWN = 19,
+    WIZ_BUTTON_GREEN = 20,
+    WIZ_BUTTON_YELLOW = 21,
+    WIZ_BUTTON_RED = 22,
+    WIZ_BUTTON_BLUE = 23,
+};
+
+struct TWizInput {
+    uint32_t buttons;
+    uint32_t prevButtons;
+    int32_t touchX, touchY;
+    uint8_t touchRead;
+};
+extern TWizInput S_WizInput;
+
+void updateInputs(int withRepeat);
+uint32_t getInputState(int player);
+uint32_t getInputPress(int player);
+float getInputWhammy(int player);
+int getInputAngle(int player);
+int getInputTouch(int player);
+int getInputBatteryLevel(int player);
+
+const int KEYMAP_SIZE = 16;
+void setKeyboardKey(int index, int key);
+int getKeyboardKey(int index);
+
+uint32_t GetButtonState();
+int GetCursorPos(int& x, int& y);
+
+// Forgets all input state (tests start each case from power-on).
+void resetInputs();

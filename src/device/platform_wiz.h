@@ -1,0 +1,70 @@
+// The platform seam: the handheld's register window (timer, button pads), the touch screen and
+// the master-volume mixer. All game code reaches the hardware through the functions declared here
+// and in input_wiz.h / system_wiz.h / net_wiz.h; only TDeviceBackend implementations touch the OS.
+#pragma once
+#include <cstdint>
+
+// Offsets into the 128 KiB register window at physical 0xC0000000.
+enum {
+    REG_TIMER_COUNT = 0x1980,    // 32-bit, microseconds
+    REG_TIMER_CONTROL = 0x1988,  // 0x6B start, 0x4B latch before a read, 0x23 stop
+    REG_TIMER_CLKENB = 0x19C0,   // 0x0C enable, 0 at shutdown
+    REG_TIMER_CLKGEN = 0x19C4,   // 0x922 start, 0 at shutdown
+    REG_BUTTONS_LOW = 0xa058,    // 16-bit, low half of the button word, 0 = pressed
+    REG_BUTTONS_HIGH = 0xa098,   // 16-bit, high half
+};
+const uint32_t REGISTER_WINDOW_BASE = 0xC0000000u;
+const uint32_t REGISTER_WINDOW_SIZE = 0x20000u;
+
+// What lies under the register window. The handheld maps /dev/mem; the desktop emulates the
+// timer and the pads in an ordinary buffer; tests script both. Emulated windows get a chance to
+// refresh a register before it is read and to react after it is written.
+class TDeviceBackend {
+public:
+    virtual ~TDeviceBackend() {}
+    virtual const char* name() const = 0;
+
+    // Register window: a handle (>= 0) or -1, then the mapped window or null.
+    virtual int openMemory() = 0;
+    virtual void* mapRegisters(int fd) = 0;
+    virtual void unmapRegisters(void* window) = 0;
+    virtual void closeMemory(int fd) = 0;
+    virtual void beforeRead(uint32_t offset) { (void)offset; }
+    virtual void afterWrite(uint32_t offset) { (void)offset; }
+
+    // Touch screen: a handle or null; configured is set to 1 when calibration succeeded.
+    virtual void* openTouch(int* configured) { *configured = 0; return nullptr; }
+    virtual int readTouch(void* touch, int& x, int& y) { (void)touch; (void)x; (void)y; return 0; }
+    virtual void closeTouch(void* touch) { (void)touch; }
+
+    // Master-volume mixer, in the OSS word (left in the low byte, right in the next).
+    // Both return -1 when there is no hardware mixer; the audio output then scales by wizVolume.
+    virtual int mixerWrite(int word) { (void)word; return -1; }
+    virtual int mixerRead(int* word) { (void)word; return -1; }
+    virtual bool softwareVolume() const { return true; }
+
+    // The 16-entry keyboard map; a build without a keyboard keeps it at 0.
+    virtual void setKey(int index, int key) { (void)index; (void)key; }
+    virtual int getKey(int index) const { (void)index; return 0; }
+
+    // True when there is no window system: the display draws into an off-screen surface.
+    virtual bool headless() const { return false; }
+};
+
+// The backend in use: the desktop emulation or, in a handheld build, the real hardware.
+// Tests install a scripted one before initPlatform.
+TDeviceBackend* deviceBackend();
+void setDeviceBackend(TDeviceBackend* backend);
+TDeviceBackend* createDefaultBackend();  // defined by the backend the build selects
+
+extern int S_MemFD;
+extern volatile uint32_t* MEMREGS32;  // null while not mapped
+extern volatile uint16_t* MEMREGS16;
+extern void* S_TouchScreenDevice;
+
+uint32_t regRead32(uint32_t offset);
+uint16_t regRead16(uint32_t offset);
+void regWrite32(uint32_t offset, uint32_t value);
+
+void initPlatform();
+void exitPlatform();

@@ -1,0 +1,15 @@
+// Clock, master volume and mutexes of the device layer.
+#pragma once
+#include <cstdint>
+
+uint32_t GetTimerMilliSeconds();  // microsecond counter / 1000, wraps after 4294967 ms
+int getTime();                    // the same with the top bit cleared, never negative
+
+extern int wizVolume;  // last master volume set, 0..100
+int GetVolume();
+void SetVolume(int volume);
+
+void* createMutex();
+void lockMutex(void* mutex);
+void unlockMutex(void* mutex);
+void destroyMutex(void* mutex);

@@ -1,0 +1,48 @@
+// A device backend driven by the test: the clock is whatever the test sets, and the button word
+// comes from a script of frames, one word per input update. Menus and screens then run frame by
+// frame without a window, a keyboard or real time.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <vector>
+
+#include "device/platform_wiz.h"
+
+class TScriptedBackend : public TDeviceBackend {
+public:
+    const char* name() const override { return "scripted"; }
+    int openMemory() override { return memoryFails ? -1 : 3; }
+    void* mapRegisters(int fd) override;
+    void unmapRegisters(void* window) override;
+    void closeMemory(int) override {}
+    void beforeRead(uint32_t offset) override;
+    void afterWrite(uint32_t offset) override;
+    int mixerWrite(int word) override;
+    int mixerRead(int* word) override;
+    void setKey(int index, int key) override;
+    int getKey(int index) const override;
+    bool headless() const override { return true; }
+
+    // Test controls.
+    uint32_t timeMs = 0;          // the clock; the timer reads timeMs * 1000 microseconds
+    int frameMs = 0;              // added to timeMs at every button read (one per frame)
+    std::deque<uint32_t> frames;  // button words still to come; the last one stays held
+    uint32_t held = 0;            // the word read when the script has run out
+    int framesRead = 0;
+    bool memoryFails = false;
+    bool hasMixer = false;
+    int mixerWord = -1;  // last word written to the mixer
+    int keymap[16] = {};
+    uint32_t window[0x20000 / 4];
+
+    // Queue one frame of each word, or count frames of the same word.
+    void press(std::vector<uint32_t> words);
+    void hold(uint32_t word, int count);
+};
+
+// Installs a fresh scripted backend, brings the platform up on it and resets the input state.
+// Each test that drives input or time starts with this.
+TScriptedBackend* installScriptedDevice();
+
+// The device button word for one button (bit n).
+inline uint32_t button(int bit) { return 1u << bit; }

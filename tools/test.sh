@@ -1,0 +1,52 @@
+#!/bin/sh
+# Installs what is missing, builds Chordvolt and runs every test: the plain build, the build with
+# the address and undefined-behaviour sanitizers, the thread-sanitizer run of the audio handover,
+# the fuzz targets for a bounded time, and a compile of the handheld's device layer.
+set -e
+cd "$(dirname "$0")/.."
+./tools/install-deps.sh
+JOBS=$(nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS=${FUZZ_SECONDS:-15}
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+
+step() { echo; echo "=== $* ==="; }
+
+step "build and test"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build -j "$JOBS"
+ctest --test-dir build --output-on-failure -j "$JOBS"
+
+step "address and undefined-behaviour sanitizers"
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DCHORDVOLT_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan -j "$JOBS"
+ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan --output-on-failure -j "$JOBS"
+
+step "thread sanitizer (audio thread handover)"
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DCHORDVOLT_SANITIZE=thread >/dev/null
+cmake --build build-tsan -j "$JOBS" --target chordvolt_tests
+TSAN_OPTIONS=halt_on_error=1 ./build-tsan/tests/chordvolt_tests --gtest_filter='ThreadSafety*'
+
+step "fuzz targets (${FUZZ_SECONDS}s each)"
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCHORDVOLT_FUZZ=ON -DCHORDVOLT_SANITIZE=address,undefined >/dev/null
+cmake --build build-fuzz -j "$JOBS"
+for fuzzer in build-fuzz/tests/fuzz-*; do
+    [ -x "$fuzzer" ] || continue
+    name=$(basename "$fuzzer" | sed 's/^fuzz-//')
+    work=$(mktemp -d)
+    seeds=tests/fuzz/corpus/$name
+    [ -d "$seeds" ] || seeds=""
+    echo "fuzzing $name"
+    "$fuzzer" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$work" $seeds 2>&1 | tail -n 2
+    rm -rf "$work"
+done
+
+step "handheld device layer compiles"
+if pkg-config --exists tslib 2>/dev/null; then
+    cmake -S . -B build-wiz -DCHORDVOLT_WIZ=ON -DCHORDVOLT_TESTS=OFF >/dev/null
+    cmake --build build-wiz -j "$JOBS" --target chordvolt
+else
+    echo "tslib not installed: skipped"
+fi
+
+echo; echo "All tests passed."
