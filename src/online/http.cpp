@@ -233,7 +233,8 @@ int HTTPDownload::buildRequest(char* request)
     length += added;
     if (bodyLength > HTTP_REQUEST_SIZE - length)
         return -1;
-    memcpy(request + length, postData, bodyLength);
+    if (bodyLength > 0)
+        memcpy(request + length, postData, bodyLength);
     return length + bodyLength;
 }
 
@@ -395,7 +396,10 @@ int HTTPDownload::readLength(SocketStream& stream, long length)
 
 int HTTPDownload::readUntilClose(SocketStream& stream)
 {
-    if (!growData(HTTP_STREAM_BUFFER))
+    // Read 4096 bytes at a time until a read comes up short (the server closed). The buffer
+    // doubles as it fills so that a large reply is not copied over and over.
+    long capacity = HTTP_STREAM_BUFFER;
+    if (!growData(capacity))
         return HTTP_NO_MEMORY;
     for (;;) {
         int got = stream.readData(data + dataSize, HTTP_STREAM_BUFFER);
@@ -405,7 +409,10 @@ int HTTPDownload::readUntilClose(SocketStream& stream)
             return HTTP_OK;
         if (dataSize + HTTP_STREAM_BUFFER > HTTP_BODY_LIMIT)
             return HTTP_BAD_LENGTH;
-        if (!growData(dataSize + HTTP_STREAM_BUFFER))
-            return HTTP_NO_MEMORY;
+        if (dataSize + HTTP_STREAM_BUFFER > capacity) {
+            capacity = capacity * 2 < HTTP_BODY_LIMIT ? capacity * 2 : HTTP_BODY_LIMIT;
+            if (!growData(capacity))
+                return HTTP_NO_MEMORY;
+        }
     }
 }
