@@ -32,6 +32,7 @@ API_PATH = "/chordvolt/wii.php"
 BOARD_PATHS = ("/chordvolt/", "/chordvolt", "/")
 KEY_ALPHABET = string.ascii_letters + string.digits
 KEY_LENGTH = 24
+UNCONFIRMED_KEY_LIFETIME = 24 * 3600  # seconds
 MAX_BODY = 8192          # the game's whole request fits in 4096 bytes
 MAX_NAME = 64            # characters kept of a player name
 MAX_TEXT = 256           # characters kept of an artist or title
@@ -118,6 +119,10 @@ def text_field(values, name, limit):
 
 
 def new_key(db):
+    # Keys nobody confirmed within a day are forgotten, so key requests cannot pile up forever.
+    with db:
+        db.execute("DELETE FROM keys WHERE confirmed IS NULL AND issued < ?",
+                   (time.time() - UNCONFIRMED_KEY_LIFETIME,))
     for _ in range(10):
         key = "".join(secrets.choice(KEY_ALPHABET) for _ in range(KEY_LENGTH))
         try:

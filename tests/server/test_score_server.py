@@ -159,6 +159,16 @@ class ServerTest(unittest.TestCase):
         self.assertLess(page.index("high"), page.index("low"))  # best first
         self.assertIn("50.25 %", page)
 
+    def test_unconfirmed_keys_expire(self):
+        stale = self.get(API)[1][2:].decode()
+        db = sqlite3.connect(self.db_path)
+        with db:
+            db.execute("UPDATE keys SET issued = issued - 2 * 86400 WHERE key = ?", (stale,))
+        db.close()
+        self.get(API)  # a later key request clears it out
+        status, body = self.get(API + "?REGKEY=" + stale)
+        self.assertEqual((400, b"0\x01unknown key"), (status, body))
+
     def test_a_stalled_client_does_not_block_others(self):
         stalled = socket.create_connection(("127.0.0.1", self.port))
         try:
