@@ -1,5 +1,7 @@
 // Fuzz target for the high-score file: any bytes as a song's high-score file. Whatever was read
-// must survive a save and a reload unchanged. Runs in a temporary working directory.
+// must survive a save and a reload unchanged. Runs in a temporary folder, which is the working
+// directory while an input runs.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
@@ -7,18 +9,49 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
 #include "library/songinfo.h"
+
+static std::string workFolder;
+
+static void removeWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(workFolder, ignored);
+}
+
+// libFuzzer reads its corpus by paths relative to the directory it was started in, so the
+// working directory changes only while one input runs.
+class TInWorkFolder {
+public:
+    TInWorkFolder() : previous(open(".", O_RDONLY | O_DIRECTORY))
+    {
+        if (previous < 0 || chdir(workFolder.c_str()) != 0)
+            abort();
+    }
+    ~TInWorkFolder()
+    {
+        if (fchdir(previous) != 0)
+            abort();
+        close(previous);
+    }
+
+private:
+    int previous;
+};
 
 static std::string songFolder()
 {
     static std::string folder;
     if (folder.empty()) {
         char work[] = "/tmp/chordvolt-fuzz-XXXXXX";
-        if (!mkdtemp(work) || chdir(work) != 0)
+        if (!mkdtemp(work))
             abort();
+        workFolder = work;
+        atexit(removeWorkFolder);
         folder = std::string(work) + "/Song";
         mkdir(folder.c_str(), 0755);
         FILE* ini = fopen((folder + "/song.ini").c_str(), "w");
@@ -33,6 +66,7 @@ static std::string songFolder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string folder = songFolder();
+    TInWorkFolder inWork;
     FILE* file = fopen("highscore_Test_Fuzz.dat", "wb");
     if (!file)
         abort();

@@ -1,23 +1,56 @@
 // Fuzz target for song.ini: any bytes as a song's song.ini, read the way the song tree reads it.
-// Runs in a temporary folder that is also the working directory (high-score files live there).
+// Runs in a temporary folder, which is the working directory while an input runs (high-score
+// files are looked up there).
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <sys/stat.h>
 
 #include "library/songinfo.h"
+
+static std::string workFolder;
+
+static void removeWorkFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(workFolder, ignored);
+}
+
+// libFuzzer reads its corpus by paths relative to the directory it was started in, so the
+// working directory changes only while one input runs.
+class TInWorkFolder {
+public:
+    TInWorkFolder() : previous(open(".", O_RDONLY | O_DIRECTORY))
+    {
+        if (previous < 0 || chdir(workFolder.c_str()) != 0)
+            abort();
+    }
+    ~TInWorkFolder()
+    {
+        if (fchdir(previous) != 0)
+            abort();
+        close(previous);
+    }
+
+private:
+    int previous;
+};
 
 static std::string songFolder()
 {
     static std::string folder;
     if (folder.empty()) {
         char work[] = "/tmp/chordvolt-fuzz-XXXXXX";
-        if (!mkdtemp(work) || chdir(work) != 0)
+        if (!mkdtemp(work))
             abort();
+        workFolder = work;
+        atexit(removeWorkFolder);
         folder = std::string(work) + "/Song";
         mkdir(folder.c_str(), 0755);
     }
@@ -27,6 +60,7 @@ static std::string songFolder()
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string folder = songFolder();
+    TInWorkFolder inWork;
     FILE* ini = fopen((folder + "/song.ini").c_str(), "wb");
     if (!ini)
         abort();
