@@ -1,6 +1,8 @@
 // Effect files: decoding, bad files, start-up loading, and the game's own sound files.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,8 @@ TEST_F(AudioEffects, InitAudioLoadsEveryFamilyAndSurvivesAMissingFile)
         ASSERT_TRUE(writeOggFile(sfx + "/" + names[i] + ".ogg", toneSamples(1000 + (int)i, 200 + 50 * i, 0.2)));
     {
         TWorkingDir cwd(dir.path());
+        closeAudio_sys();
+        setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound card needed
         initAudio();
         closeAudio_sys();
     }
