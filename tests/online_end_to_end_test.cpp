@@ -18,6 +18,7 @@
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/scripted_device.h"
+#include "support/scripted_http_server.h"
 
 #ifndef CHORDVOLT_PYTHON3
 #define CHORDVOLT_PYTHON3 "python3"
@@ -97,8 +98,6 @@ public:
     }
 };
 
-TNetSong playedSong() { return {"Night <Drive>", "The Testers", -1234567}; }
-
 TEST(OnlineEndToEnd, RegisterSubmitAndSeeTheScore)
 {
     if (system(CHORDVOLT_PYTHON3 " -c 'import sqlite3' >/dev/null 2>&1") != 0)
@@ -112,7 +111,7 @@ TEST(OnlineEndToEnd, RegisterSubmitAndSeeTheScore)
     nprintf(scoreServerBase, sizeof scoreServerBase, "http://127.0.0.1:%i", server.port);
     setNetKey("");
     netEnabled = 0;
-    netCurrentSong = playedSong;
+    TPlayedSong song("Night <Drive>", "The Testers", -1234567);
 
     // Registration: a key of 24 letters and digits, kept once confirmed.
     ASSERT_EQ(0, generateKey());
@@ -148,7 +147,6 @@ TEST(OnlineEndToEnd, RegisterSubmitAndSeeTheScore)
     EXPECT_NE(std::string::npos, html.find("87.65 %"));
     EXPECT_EQ(std::string::npos, html.find("Mallory"));
 
-    netCurrentSong = nullptr;
     setNetKey("");
     netEnabled = 0;
 }

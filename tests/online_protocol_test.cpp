@@ -13,9 +13,6 @@
 
 namespace {
 
-TNetSong testSong = {"My Song", nullptr, -42};
-TNetSong currentTestSong() { return testSong; }
-
 class OnlineProtocol : public ::testing::Test {
 protected:
     TScriptedHttpServer server;
@@ -29,12 +26,9 @@ protected:
         nprintf(scoreServerBase, sizeof scoreServerBase, "%s", server.url("").c_str());
         setNetKey("");
         netEnabled = 0;
-        testSong = {"My Song", nullptr, -42};
-        netCurrentSong = currentTestSong;
     }
     void TearDown() override
     {
-        netCurrentSong = nullptr;
         setNetKey("");
         netEnabled = 0;
     }
@@ -133,7 +127,10 @@ TEST_F(OnlineProtocol, SubmitsTheScoreExactly)
 {
     registerKey("Key_1.x");
     server.reply(httpReply("1\x01"));
-    EXPECT_EQ(0, netSubmitScore("Ace Player", 3, 1, 12345, 9876));
+    {
+        TPlayedSong song("My Song", nullptr, -42);
+        EXPECT_EQ(0, netSubmitScore("Ace Player", 3, 1, 12345, 9876));
+    }
     ASSERT_EQ(1u, server.requests().size());
     const std::string request = server.requests()[0];
     EXPECT_EQ("POST /chordvolt/wii.php?KEY=Key_1.x&DIFF=3&INSTR=1&SIGN=-42&SCORE=12345&HIT=9876 HTTP/1.1",
@@ -143,7 +140,7 @@ TEST_F(OnlineProtocol, SubmitsTheScoreExactly)
     EXPECT_EQ(body, request.substr(request.size() - body.size()));
     EXPECT_NE(std::string::npos, request.find("\r\nContent-Length: 37\r\n"));
 
-    testSong = {"T\xC3\xADtulo", "Band & Co", 7};
+    TPlayedSong song("T\xC3\xADtulo", "Band & Co", 7);
     server.reply(httpReply("1\x01"));
     EXPECT_EQ(0, netSubmitScore("P", 0, 2, 0, 0));
     const std::string second = server.requests()[1];
@@ -193,9 +190,8 @@ TEST_F(OnlineProtocol, NothingIsSentWhileSwitchedOffWithoutKeyOrNetwork)
     device->timeMs = 2999;
     EXPECT_EQ(0, netSubmitScore("P", 1, 0, 10, 20));
     EXPECT_EQ(0, server.connections());
-    // Song details missing altogether: still a well-formed request.
+    // No song loaded at all: still a well-formed request.
     device->timeMs = 3000;
-    netCurrentSong = nullptr;
     server.reply(httpReply("1\x01"));
     EXPECT_EQ(0, netSubmitScore("P", 1, 0, 10, 20));
     const std::string request = server.requests().at(0);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "chart/chart.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
+#include "library/readdir.h"
 #include "online/http.h"
 #include "settings/settings.h"
 
@@ -13,7 +15,6 @@
 #endif
 
 char scoreServerBase[256] = CHORDVOLT_SCORE_SERVER;
-TNetSong (*netCurrentSong)() = nullptr;
 
 static char netKey[32];
 
@@ -118,23 +119,25 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
     if (netStatus() != 1 || !netKey[0] || !netFeaturesEnabled())
         return 0;
 
-    TNetSong song = {nullptr, nullptr, 0};
-    if (netCurrentSong)
-        song = netCurrentSong();
+    // The song just played: its title and artist (empty when it has none) and its chart.
+    const TSongInfo* song = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    const char* title = song && song->name ? song->name : "";
+    const char* artist = song && song->artist ? song->artist : "";
+    int signature = track.calcSignature();
 
     char encoded[32 * 3];
     char query[256];
     char url[1024];
     urlEncode(encoded, sizeof encoded, netKey);
     nprintf(query, sizeof query, "?KEY=%s&DIFF=%i&INSTR=%i&SIGN=%i&SCORE=%i&HIT=%i", encoded,
-            difficulty, instrument, song.signature, score, hitRate);
+            difficulty, instrument, signature, score, hitRate);
     if (!serverUrl(url, sizeof url, query))
         return HTTP_NO_URL;
 
     HTTPDownload request(url, nullptr);
     request.setPostData("NAME", playerName ? playerName : "");
-    request.setPostData("ARTIST", song.artist ? song.artist : "");
-    request.setPostData("TITLE", song.title ? song.title : "");
+    request.setPostData("ARTIST", artist);
+    request.setPostData("TITLE", title);
     int result = request.run();
     if (result != 0)
         return result;

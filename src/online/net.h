@@ -12,14 +12,3 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
 // "/chordvolt/wii.php" below it. Set at build time (CHORDVOLT_SCORE_SERVER); tests point it at
 // their own server.
 extern char scoreServerBase[256];
-
-// The song a score belongs to: its title and artist (null or empty when it has none) and the
-// signature of its chart. Score submission asks for it through netCurrentSong, which the game
-// points at the song last loaded; while it is null the title and artist go out empty and the
-// signature as 0.
-struct TNetSong {
-    const char* title;
-    const char* artist;
-    int signature;
-};
-extern TNetSong (*netCurrentSong)();

@@ -10,6 +10,9 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "chart/chart.h"
+#include "library/readdir.h"
+
 static int listenLoopback(int* port)
 {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
@@ -178,4 +181,31 @@ void TScriptedHttpServer::handle(int fd)
                 break;
         }
     }
+}
+
+TPlayedSong::TPlayedSong(const char* title, const char* artist, int signature)
+{
+    entry = new TDirEntry(nullptr, nullptr, "played");
+    entry->songInfo = new TSongInfo("/nonexistent/played");
+    free(entry->songInfo->name);
+    entry->songInfo->name = strdup(title);
+    entry->songInfo->artist = artist ? strdup(artist) : nullptr;
+    currentSongEntry = entry;
+    // The signature sums time + frets + length over the chart's notes.
+    track.reset();
+    TNote* note = new TNote();
+    note->frets = 1;
+    note->time = signature - 1;
+    note->length = 0;
+    note->type = NOTE_SINGLE;
+    note->next = nullptr;
+    track.difficulty[3].notes[0] = note;
+}
+
+TPlayedSong::~TPlayedSong()
+{
+    if (currentSongEntry == entry)
+        currentSongEntry = nullptr;
+    track.reset();
+    delete entry;
 }

@@ -47,3 +47,19 @@ int closedLoopbackPort();
 
 // A complete reply with the given body and a Content-Length.
 std::string httpReply(const std::string& body);
+
+class TDirEntry;
+
+// Makes a song the "song just played" for score submission: currentSongEntry gets a song of
+// that title and artist (null = none), and the chart one note whose signature is `signature`.
+// Both are put back (no song, empty chart) when it goes.
+class TPlayedSong {
+public:
+    TPlayedSong(const char* title, const char* artist, int signature);
+    ~TPlayedSong();
+    TPlayedSong(const TPlayedSong&) = delete;
+    TPlayedSong& operator=(const TPlayedSong&) = delete;
+
+private:
+    TDirEntry* entry;
+};
