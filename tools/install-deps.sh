@@ -6,7 +6,7 @@ PKGS="build-essential cmake pkg-config python3
 libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 libvorbis-dev liblua5.1-0-dev libpng-dev libgtest-dev googletest
 clang libclang-rt-dev xvfb xauth
-vorbis-tools sox espeak-ng midicsv fonts-dejavu-core libts-dev
+vorbis-tools sox espeak-ng midicsv fonts-dejavu-core libts-dev python3-pil
 xdotool imagemagick"
 missing=""
 for p in $PKGS; do
