@@ -79,8 +79,9 @@ TEST_F(MenuNavigation, ScrollsWithTheSelectionAndShowsMoreMarkers)
     TMenu menu;
     fill(menu, 10);
     menu.visibleRows = 8;
-    // Region of the "More..." markers, left of where the rows' text starts.
-    const float left = -0.84f, right = -0.6f;
+    // The first glyph of the "More..." markers ("M"), left of the selection marker that the
+    // highlighted row puts next to a marker in the first and last rows.
+    const float left = -0.86f, right = -0.81f;
     struct Step {
         int selected, firstVisible;
         bool top, bottom;

@@ -2,7 +2,8 @@
 # End-to-end start-up under a virtual X server: assembles a game folder, starts chordvolt there,
 # drives the main menu with real key events and checks that Quit ends the game cleanly.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
-# Leaves the game's output and screenshots of the main menu in the work folder.
+# Leaves the game's output and screenshots of the main menu in the work folder (the loading
+# screen is up for too short a time to catch here; the AppScreens tests picture it).
 set -u
 
 if [ "${1:-}" = "--inside" ]; then
@@ -42,12 +43,13 @@ shot() {
     import -window "$win" "$work/$1.png" 2>/dev/null || echo "xvfb_startup: screenshot $1 failed" >&2
 }
 
-# Holds a key long enough for the game to see it in a frame, short of the 500 ms repeat delay.
+# Holds a key long enough for the game to see it in a frame even on a busy machine, yet short
+# of the 500 ms after which a held key repeats.
 key() {
     xdotool keydown "$1"
-    sleep 0.15
+    sleep 0.3
     xdotool keyup "$1"
-    sleep 0.2
+    sleep 0.3
 }
 
 alive() {
@@ -67,7 +69,6 @@ if [ -z "$win" ]; then
     cat "$work/stderr.txt" >&2
     fail "no game window appeared"
 fi
-shot loading
 xdotool windowfocus "$win" 2>/dev/null
 sleep 2
 alive || fail "the game ended before the main menu"
