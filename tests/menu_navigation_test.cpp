@@ -6,6 +6,7 @@
 #include <string>
 
 #include "device/input_wiz.h"
+#include "device/net_wiz.h"
 #include "menu/menu.h"
 #include "render/video.h"
 #include "support/menu_harness.h"
@@ -216,6 +217,31 @@ TEST_F(MenuNavigation, MenuOfOnePlayerIgnoresTheOthers)
     device->press({KEY_DOWN});
     frame(menu);
     EXPECT_EQ(menu.selected, 0);
+    flipBuffers();
+}
+
+TEST_F(MenuNavigation, NetIndicatorFadesInThenStaysOnceTheNetworkIsReady)
+{
+    TMenu menu;
+    fill(menu, 2);
+    device->timeMs = 0;
+    initNetwork();
+    struct Case {
+        int timeMs;
+        bool visible;
+    } cases[] = {{0, false}, {500, true}, {1010, false}, {3600, true}, {4100, true}};
+    for (const Case& c : cases) {
+        device->timeMs = c.timeMs;
+        device->frameMs = 0;
+        frame(menu);
+        // The icon sits at (0.8, -0.8) with half size 0.075.
+        EXPECT_EQ(countWhitePixels(0.73f, -0.87f, 0.87f, -0.73f, 40) > 0, c.visible)
+            << "at " << c.timeMs << " ms";
+        flipBuffers();
+    }
+    menu.showNetStatus = 0;
+    frame(menu);
+    EXPECT_EQ(countWhitePixels(0.73f, -0.87f, 0.87f, -0.73f, 40), 0);
     flipBuffers();
 }
 
