@@ -193,6 +193,11 @@ TEST_F(MenuNavigation, ChangeTextKeepsThirtyOneCharacters)
     EXPECT_EQ(strlen(added->text), 31u);
     EXPECT_EQ(menu.itemCount, 1);
     EXPECT_EQ(menu.items[0], added);
+
+    // A null item is not added, so no row can be null.
+    EXPECT_EQ(menu.addItem(static_cast<TDefaultMenuItem*>(nullptr)), nullptr);
+    menu.addCustomItem(nullptr);
+    EXPECT_EQ(menu.itemCount, 1);
 }
 
 TEST_F(MenuNavigation, CopySettingsTakesPlayerIndicatorAndRows)

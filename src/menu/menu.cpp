@@ -72,16 +72,19 @@ TMenu::~TMenu()
 }
 
 // The array grows by one slot per item: menus are built once and hold a handful of rows.
-void TMenu::append(TMenuItemBase* item)
+bool TMenu::append(TMenuItemBase* item)
 {
+    if (!item)
+        return false;  // every row must be drawable and selectable
     TMenuItemBase** grown =
         static_cast<TMenuItemBase**>(realloc(items, sizeof(TMenuItemBase*) * (itemCount + 1)));
     if (!grown) {
         delete item;  // the menu owns what it was given, even when it cannot keep it
-        return;
+        return false;
     }
     items = grown;
     items[itemCount++] = item;
+    return true;
 }
 
 TDefaultMenuItem* TMenu::addItem(const char* text, TMenuCallback callback)
@@ -91,8 +94,7 @@ TDefaultMenuItem* TMenu::addItem(const char* text, TMenuCallback callback)
 
 TDefaultMenuItem* TMenu::addItem(TDefaultMenuItem* item)
 {
-    append(item);
-    return item;
+    return append(item) ? item : nullptr;
 }
 
 void TMenu::addCustomItem(TMenuItemBase* item)

@@ -41,7 +41,8 @@ public:
     TMenu(const TMenu&) = delete;
     TMenu& operator=(const TMenu&) = delete;
 
-    // Appending hands the item to the menu, which deletes it with itself.
+    // Appending hands the item to the menu, which deletes it with itself (at once, and null is
+    // returned, in the unlikely case that there is no memory left to hold it).
     TDefaultMenuItem* addItem(const char* text, TMenuCallback callback);
     TDefaultMenuItem* addItem(TDefaultMenuItem* item);
     void addCustomItem(TMenuItemBase* item);
@@ -65,7 +66,7 @@ public:
     int visibleRows;   // rows shown at once
 
 private:
-    void append(TMenuItemBase* item);
+    bool append(TMenuItemBase* item);
     void scrollToSelection();
     void drawNetIndicator();
 };
