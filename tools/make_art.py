@@ -22,13 +22,16 @@ FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
 
 # The font image: 1024 x 1024, 16 x 8 cells of 64 x 128 pixels. A glyph quad is as tall as two
 # text lines: the line's writing area is rows 32..96 of the cell (96 = the line's bottom), and
-# the advance slot is columns 12.8..64, so glyphs are centred on column 38.4.
+# the advance slot is columns 12.8..64 (centre 38.4). Glyphs sit a little left of that centre
+# so that a border of MARGIN pixels stays empty on every side of the cell.
 FONT_SIZE = 1024
 CELL_W, CELL_H = 64, 128
 SUPER = 2  # drawn at twice the size and scaled down for smooth edges
 BASELINE = 88
-SLOT_CENTER = 38.4
+GLYPH_CENTER = 36
+MARGIN = 3
 OUTLINE = 4
+GLYPH_STRETCH = 1.3
 
 
 def cell_origin(code):
@@ -37,13 +40,36 @@ def cell_origin(code):
 
 
 def draw_ascii(image):
-    draw = ImageDraw.Draw(image)
+    # Monospaced glyphs widened by up to GLYPH_STRETCH, so they fill the fixed advance like a
+    # proportional text would instead of standing apart; wide ones are narrowed to fit.
     font = ImageFont.truetype(FONT_FILE, 66 * SUPER)
+    w, h = CELL_W * SUPER, CELL_H * SUPER
+    widest = (CELL_W - 2 * MARGIN) * SUPER
     for code in range(33, 127):
+        glyph = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        ImageDraw.Draw(glyph).text((w / 2, BASELINE * SUPER), chr(code), font=font, anchor="ms",
+                                   fill=(255, 255, 255, 255), stroke_width=OUTLINE * SUPER,
+                                   stroke_fill=(0, 0, 0, 255))
+        box = glyph.getbbox()
+        if not box:
+            continue
+        glyph = glyph.crop((box[0], 0, box[2], h))
+        wide = min(int(glyph.width * GLYPH_STRETCH), widest)
+        glyph = glyph.resize((wide, h), Image.LANCZOS)
         x, y = cell_origin(code)
-        draw.text(((x + SLOT_CENTER) * SUPER, (y + BASELINE) * SUPER), chr(code), font=font,
-                  anchor="ms", fill=(255, 255, 255, 255), stroke_width=OUTLINE * SUPER,
-                  stroke_fill=(0, 0, 0, 255))
+        left = int(round(GLYPH_CENTER * SUPER - wide / 2))
+        left = max(MARGIN * SUPER, min(left, (CELL_W - MARGIN) * SUPER - wide))
+        image.alpha_composite(glyph, (x * SUPER + left, y * SUPER))
+
+
+def clear_cell_borders(image, cell_w, cell_h):
+    """Keeps a transparent border around every cell, so filtering never mixes in a neighbour."""
+    px = image.load()
+    for y in range(image.height):
+        for x in range(image.width):
+            cx, cy = x % cell_w, y % cell_h
+            if cx < MARGIN or cell_w - cx <= MARGIN or cy < MARGIN or cell_h - cy <= MARGIN:
+                px[x, y] = (0, 0, 0, 0)
 
 
 class Cell:
@@ -88,56 +114,56 @@ def draw_symbols(image):
     c = Cell(draw, 0x80)
     star = []
     for i in range(10):
-        r = 28 if i % 2 == 0 else 12
+        r = 25 if i % 2 == 0 else 11
         a = math.pi / 2 + i * math.pi / 5
-        star.append((38.4 + r * math.cos(a), 66 - r * math.sin(a)))
+        star.append((36 + r * math.cos(a), 66 - r * math.sin(a)))
     c.poly(star, fill=(255, 215, 40, 255), outline=BLACK, width=3)
     # 0x81: a round button mark, put before the words that name a choice.
     c = Cell(draw, 0x81)
-    c.ellipse(12, 40, 64, 92, fill=BLACK)
-    c.ellipse(16, 44, 60, 88, fill=(40, 200, 60, 255))
-    c.ellipse(22, 48, 48, 66, fill=(150, 255, 160, 255))
-    c.ellipse(26, 51, 40, 60, fill=(230, 255, 230, 255))
+    c.ellipse(10, 42, 60, 92, fill=BLACK)
+    c.ellipse(14, 46, 56, 88, fill=(40, 200, 60, 255))
+    c.ellipse(20, 50, 44, 67, fill=(150, 255, 160, 255))
+    c.ellipse(24, 53, 36, 61, fill=(230, 255, 230, 255))
     # 0x82..0x85: arrows up, down, left, right.
     arrows = {
-        0x82: [(38, 38), (62, 70), (48, 70), (48, 94), (28, 94), (28, 70), (14, 70)],
-        0x83: [(38, 94), (62, 62), (48, 62), (48, 38), (28, 38), (28, 62), (14, 62)],
-        0x84: [(12, 66), (40, 40), (40, 56), (62, 56), (62, 76), (40, 76), (40, 92)],
-        0x85: [(64, 66), (36, 40), (36, 56), (14, 56), (14, 76), (36, 76), (36, 92)],
+        0x82: [(36, 40), (58, 70), (45, 70), (45, 92), (27, 92), (27, 70), (14, 70)],
+        0x83: [(36, 92), (58, 62), (45, 62), (45, 40), (27, 40), (27, 62), (14, 62)],
+        0x84: [(10, 66), (36, 42), (36, 57), (58, 57), (58, 75), (36, 75), (36, 90)],
+        0x85: [(60, 66), (34, 42), (34, 57), (12, 57), (12, 75), (34, 75), (34, 90)],
     }
     for code, points in arrows.items():
         Cell(draw, code).poly(points, fill=WHITE, outline=BLACK, width=3)
     # 0x88..0x8C: the five fret buttons in their colours.
     for lane, rgb in enumerate(FRET_COLORS):
         c = Cell(draw, 0x88 + lane)
-        c.ellipse(13, 42, 63, 92, fill=BLACK)
-        c.ellipse(17, 46, 59, 88, fill=rgb + (255,))
-        c.ellipse(25, 52, 45, 66, fill=tuple(min(255, v + 110) for v in rgb) + (255,))
+        c.ellipse(11, 42, 61, 92, fill=BLACK)
+        c.ellipse(15, 46, 57, 88, fill=rgb + (255,))
+        c.ellipse(23, 52, 43, 66, fill=tuple(min(255, v + 110) for v in rgb) + (255,))
     # 0x90: a folder; 0x91: the folder one level up (folder with an up arrow).
     for code in (0x90, 0x91):
         c = Cell(draw, code)
-        c.poly([(12, 46), (30, 46), (35, 52), (64, 52), (64, 92), (12, 92)], fill=BLACK)
-        c.poly([(15, 49), (29, 49), (34, 55), (61, 55), (61, 89), (15, 89)],
+        c.poly([(10, 46), (28, 46), (33, 52), (60, 52), (60, 92), (10, 92)], fill=BLACK)
+        c.poly([(13, 49), (27, 49), (32, 55), (57, 55), (57, 89), (13, 89)],
                fill=(240, 190, 60, 255))
-        c.rect(15, 60, 61, 89, fill=(255, 215, 100, 255))
+        c.rect(13, 60, 57, 89, fill=(255, 215, 100, 255))
         if code == 0x91:
-            c.poly([(38, 58), (52, 72), (44, 72), (44, 86), (32, 86), (32, 72), (24, 72)],
+            c.poly([(35, 58), (49, 72), (41, 72), (41, 86), (29, 86), (29, 72), (21, 72)],
                    fill=(90, 60, 10, 255))
     # 0x92: a music note (a song).
     c = Cell(draw, 0x92)
-    c.line([(50, 84), (50, 40), (62, 48)], fill=BLACK, width=9)
-    c.ellipse(24, 72, 52, 94, fill=BLACK)
-    c.line([(50, 84), (50, 40), (60, 46)], fill=WHITE, width=4)
-    c.ellipse(27, 75, 49, 91, fill=WHITE)
+    c.line([(46, 84), (46, 40), (56, 48)], fill=BLACK, width=9)
+    c.ellipse(20, 72, 48, 94, fill=BLACK)
+    c.line([(46, 84), (46, 40), (54, 46)], fill=WHITE, width=4)
+    c.ellipse(23, 75, 45, 91, fill=WHITE)
     # 0x9E: a ticked box (a setting that is on); 0x9F: an empty box (off).
     for code in (0x9E, 0x9F):
         c = Cell(draw, code)
-        c.rect(14, 42, 62, 90, fill=BLACK, radius=6)
-        c.rect(18, 46, 58, 86, fill=(235, 235, 235, 255), radius=4)
-        c.rect(22, 50, 54, 82, fill=(40, 40, 40, 255), radius=3)
+        c.rect(12, 44, 58, 90, fill=BLACK, radius=6)
+        c.rect(16, 48, 54, 86, fill=(235, 235, 235, 255), radius=4)
+        c.rect(20, 52, 50, 82, fill=(40, 40, 40, 255), radius=3)
         if code == 0x9E:
-            c.line([(24, 64), (35, 76), (60, 38)], fill=BLACK, width=12)
-            c.line([(24, 64), (35, 76), (60, 38)], fill=(80, 255, 80, 255), width=6)
+            c.line([(22, 64), (33, 76), (53, 42)], fill=BLACK, width=12)
+            c.line([(22, 64), (33, 76), (53, 42)], fill=(80, 255, 80, 255), width=6)
 
 
 def make_font(path):
@@ -145,6 +171,7 @@ def make_font(path):
     draw_ascii(image)
     draw_symbols(image)
     image = image.resize((FONT_SIZE, FONT_SIZE), Image.LANCZOS)
+    clear_cell_borders(image, CELL_W, CELL_H)
     image.save(path, optimize=True)
 
 
@@ -203,9 +230,10 @@ def selection_marker():
     image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
     d = ImageDraw.Draw(image)
     u = s / 256
-    outline = [(20, 60), (70, 40), (236, 128), (70, 216), (20, 196), (40, 128)]
-    inner = [(34, 70), (72, 56), (210, 128), (72, 200), (34, 186), (52, 128)]
-    shine = [(60, 76), (80, 68), (170, 118), (70, 110)]
+    # The point stays clear of the right edge: the menus put the label just right of it.
+    outline = [(14, 60), (64, 40), (204, 128), (64, 216), (14, 196), (34, 128)]
+    inner = [(28, 70), (66, 56), (180, 128), (66, 200), (28, 186), (46, 128)]
+    shine = [(54, 76), (74, 68), (146, 118), (64, 110)]
     d.polygon([(x * u, y * u) for x, y in outline], fill=BLACK)
     d.polygon([(x * u, y * u) for x, y in inner], fill=(255, 200, 40, 255))
     d.polygon([(x * u, y * u) for x, y in shine], fill=(255, 245, 190, 255))
@@ -251,7 +279,7 @@ def network_indicator():
 
 def flame_particle():
     # White, so the fire's colours tint it; the alpha falls off softly to the edge.
-    return radial(ICON * SUPER, 0.0, 0.98, (255, 255, 255), power=1.5)
+    return radial(ICON * SUPER, 0.12, 0.98, (255, 255, 255), power=1.3)
 
 
 def star_icon():
@@ -300,6 +328,7 @@ def make_menu_objects(path):
     for n, icon in enumerate(icons):
         icon = icon.resize((ICON, ICON), Image.LANCZOS)
         sheet.paste(icon, ((n % 4) * ICON, (n // 4) * ICON))
+    clear_cell_borders(sheet, ICON, ICON)
     sheet.save(path, optimize=True)
 
 

@@ -44,6 +44,11 @@ static void fitViewport(int surfaceW, int surfaceH, int* x, int* y, int* width, 
 #ifdef CHORDVOLT_WIZ
 
 // The handheld: the vendor EGL takes its memory block as the window and the LCD is 320 x 240.
+bool openWindowSystem()
+{
+    return true;
+}
+
 uintptr_t openVideoWindow(int, void* deviceBlock)
 {
     return reinterpret_cast<uintptr_t>(deviceBlock);
@@ -95,17 +100,24 @@ static int windowEvents(const SDL_Event* event)
     return 0;  // the input pump still sees window events (focus loss releases keys)
 }
 
-uintptr_t openVideoWindow(int visualId, void*)
+bool openWindowSystem()
 {
-    if (window)
-        closeVideoWindow();
     // The X11 driver: EGL draws into the window through its X11 platform.
     if (!SDL_getenv("SDL_VIDEODRIVER"))
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         fprintf(stderr, "Failed to open the game window: %s\n", SDL_GetError());
-        return 0;
+        return false;
     }
+    return true;
+}
+
+uintptr_t openVideoWindow(int visualId, void*)
+{
+    if (window)
+        closeVideoWindow();
+    if (!openWindowSystem())
+        return 0;
     if (visualId != 0) {
         char id[32];
         snprintf(id, sizeof(id), "%d", visualId);

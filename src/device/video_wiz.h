@@ -12,6 +12,9 @@ bool videoHeadless();
 void setHeadlessSurfaceSize(int width, int height);
 void headlessSurfaceSize(int* width, int* height);
 
+// Connects to the window system before the EGL display is opened; false after printing why.
+bool openWindowSystem();
+
 // Opens the window the game draws in, with the pixel format of the native visual visualId
 // (0 = the default one). Returns the native window handle for EGL, or 0 after printing why.
 // deviceBlock is the handheld's window block; the handheld returns it unchanged.

@@ -192,6 +192,9 @@ int GLAPI::InitContext()
     if (!nativeWindow)
         return 0;
     bool headless = videoHeadless();
+    // A desktop without a reachable window system says so rather than failing later on.
+    if (!headless && !openWindowSystem())
+        return 0;
     display = headless ? headlessDisplay(this) : eglGetDisplay(EGL_DEFAULT_DISPLAY);
     if (display == EGL_NO_DISPLAY) {
         fprintf(stderr, "eglGetDisplay returned NO_DISPLAY.\n");
