@@ -58,27 +58,47 @@ TEST(AppStartup, RealStepsAreTheDeviceDisplayAudioNetworkAndSettings)
     EXPECT_EQ(startupSteps[4].run, &loadSettings);
 }
 
+// Runs the game's start-up in folder dir with the audio step replaced by an exit with status
+// 77, so a start-up that reaches the audio step shows in the exit status.
+void startGameIn(const char* dir)
+{
+    if (chdir(dir) != 0)
+        _exit(3);
+    startupSteps[0].run = [] {
+        setDeviceBackend(new TScriptedBackend());
+        initPlatform();
+    };
+    startupSteps[2].run = [] { _exit(77); };
+    startGame();
+    _exit(0);
+}
+
+class AppStartupDeathTest : public testing::Test {
+protected:
+    void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }  // no display yet
+};
+
 // Without any GL library the loader's message is printed and the process ends with status 255
 // before the audio step loads a single sound.
-TEST(AppStartupDeathTest, NoGlLibraryEndsWith255BeforeAnySound)
+TEST_F(AppStartupDeathTest, NoGlLibraryEndsWith255BeforeAnySound)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");  // a fresh process: no display yet
+    char dir[] = "/tmp/chordvolt-nogl-XXXXXX";  // no ./libopengles_lite.so in an empty folder
+    ASSERT_NE(mkdtemp(dir), nullptr);
     EXPECT_EXIT(
         {
-            char dir[] = "/tmp/chordvolt-nogl-XXXXXX";
-            if (!mkdtemp(dir) || chdir(dir) != 0)
-                _exit(3);  // no ./libopengles_lite.so in an empty folder
             S_SystemEGLName = "libchordvolt-absent-egl.so.1";
             S_SystemGLESName = "libchordvolt-absent-glesv1.so.1";
-            startupSteps[0].run = [] {
-                setDeviceBackend(new TScriptedBackend());
-                initPlatform();
-            };
-            startupSteps[2].run = [] { _exit(77); };  // the audio step must never start
-            startGame();
-            _exit(0);
+            startGameIn(dir);
         },
-        ::testing::ExitedWithCode(255), "Failed to open libopengles_lite\\.so\\. Error: .+\\.");
+        testing::ExitedWithCode(255), "Failed to open libopengles_lite\\.so\\. Error: .+\\.");
+    rmdir(dir);
+}
+
+// A GL library that lacks an entry point is named, and the game ends before any sound.
+TEST_F(AppStartupDeathTest, MissingEntryPointEndsWith255BeforeAnySound)
+{
+    EXPECT_EXIT(startGameIn(CHORDVOLT_BINARY_DIR "/tests/gl_stub_missing"),
+                testing::ExitedWithCode(255), "^Function glTexEnvi not found\\.$");
 }
 
 TEST(AppMainMenu, HasFourRowsInOrderWithDefaultSettings)
