@@ -133,44 +133,6 @@ bool writeFile(const std::string& path, const std::string& text)
     return writeFile(path, TBytes(text.begin(), text.end()));
 }
 
-TTempDir::TTempDir()
-{
-    std::string pattern = (std::filesystem::temp_directory_path() / "chordvolt-XXXXXX").string();
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back(0);
-    if (mkdtemp(buffer.data()))
-        dir = buffer.data();
-}
-
-TTempDir::~TTempDir()
-{
-    std::error_code ignored;
-    if (!dir.empty())
-        std::filesystem::remove_all(dir, ignored);
-}
-
-std::string TTempDir::mkdir(const std::string& relative) const
-{
-    std::string path = dir + "/" + relative;
-    std::error_code ignored;
-    std::filesystem::create_directories(path, ignored);
-    return path;
-}
-
-TChdir::TChdir(const std::string& dir)
-{
-    char cwd[4096];
-    if (getcwd(cwd, sizeof cwd))
-        previous = cwd;
-    if (chdir(dir.c_str()) != 0)
-        perror("chdir");
-}
-
-TChdir::~TChdir()
-{
-    if (!previous.empty() && chdir(previous.c_str()) != 0)
-        perror("chdir");
-}
 
 void writeSong(const std::string& dir, const std::string& ini, const TBytes& midi)
 {

@@ -1,6 +1,7 @@
 // Builds small Standard MIDI Files and song folders for the chart and library tests, the fuzz
 // seeds and the benchmarks. Files go into temporary folders, never into the source tree.
 #pragma once
+#include "support/temp_dir.h"
 
 #include <cstdint>
 #include <ostream>
@@ -44,34 +45,6 @@ TBytes midiFile(int format, int division, const std::vector<TMidiTrackWriter>& t
 
 bool writeFile(const std::string& path, const TBytes& data);
 bool writeFile(const std::string& path, const std::string& text);
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
-    const std::string& path() const { return dir; }
-    // Creates a sub-folder (and its parents) and returns its path.
-    std::string mkdir(const std::string& relative) const;
-
-private:
-    std::string dir;
-};
-
-// Makes a folder the working directory for the lifetime of the object (the high-score files
-// are written into the working directory).
-class TChdir {
-public:
-    explicit TChdir(const std::string& dir);
-    ~TChdir();
-    TChdir(const TChdir&) = delete;
-    TChdir& operator=(const TChdir&) = delete;
-
-private:
-    std::string previous;
-};
 
 // Creates folder dir with a song.ini holding ini and, unless midi is empty, a notes.mid.
 void writeSong(const std::string& dir, const std::string& ini, const TBytes& midi = TBytes());
