@@ -1,7 +1,8 @@
 #!/bin/sh
 # End-to-end start-up under a virtual X server: assembles a game folder, starts chordvolt there,
-# drives the main menu with real key events and checks that Quit ends the game cleanly. A second
-# run does the same in a folder whose art files are damaged.
+# drives the main menu with real key events and checks that Quit ends the game cleanly and
+# writes settings.ini only when a setting changed. A second run does the same in a folder whose
+# art files are damaged, and lowers the volume first.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
 # Leaves the game's output and screenshots of the main menu in the work folder (the loading
 # screen is up for too short a time to catch here; the AppScreens tests picture it).
@@ -177,9 +178,20 @@ sleep 1
 alive || fail "backing out of the main menu ended the game"
 [ "$(bar_row)" = 1 ] || fail "backing out of the main menu moved the highlight"
 quit_game main_menu_quit game
+# Nothing was changed, so Quit wrote no settings file.
+[ ! -e "$work/game/settings.ini" ] || fail "game: Quit wrote settings.ini though nothing changed"
 echo "xvfb_startup: Quit ended the game with status 0"
 
 start_game damaged damaged
 shot damaged_art
+# The volume-down key acts once per press however long it is held: held for a second it is
+# seen on a busy machine too. The changed volume is saved by Quit.
+xdotool keydown minus
+sleep 1
+xdotool keyup minus
+sleep 0.5
 quit_game "" damaged
-echo "xvfb_startup: with damaged art the game still ran and quit with status 0; screenshots in $work"
+grep -qx "wizvolume:0 = 90" "$work/damaged/settings.ini" ||
+    fail "damaged: Quit did not save the lowered volume in settings.ini"
+echo "xvfb_startup: with damaged art the game still ran, saved a changed volume and quit with 0"
+echo "xvfb_startup: screenshots in $work"
