@@ -105,8 +105,11 @@ void TMenu::copySettings(TMenu* from)
 }
 
 // Keeps the highlighted row on screen: the window follows the selection by the smallest step.
+// An owner or a callback may have set the highlight from outside: it is kept inside the list.
 void TMenu::scrollToSelection()
 {
+    if (selected < 0 || selected >= itemCount)
+        selected = 0;
     int rows = visibleRows > 0 ? visibleRows : 1;
     if (selected < firstVisible)
         firstVisible = selected;
@@ -134,9 +137,8 @@ int TMenu::runNoLoop()
 {
     if (itemCount <= 0 || !items)
         return -1;
-    // An owner may have set the highlight from outside; never index past the list.
     if (selected < 0 || selected >= itemCount)
-        selected = 0;
+        selected = 0;  // set from outside: never index past the list
 
     uint32_t press = getInputPress(player);
     if (press & INPUT_MENU_UP) {
