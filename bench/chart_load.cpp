@@ -66,7 +66,7 @@ double timeLoad(const std::string& dir)
 
 int main()
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     std::string song = tmp.mkdir("Generated");
     TBytes file = generatedChart(5000);
     writeFile(song + "/notes.mid", file);

@@ -54,7 +54,7 @@ int runQuiet(const std::vector<std::string>& args)
 
 int main()
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     TChdir into(tmp.path());
     std::vector<std::string> catArgs = {"cat"};
     for (int g = 0; g < GROUPS; g++) {

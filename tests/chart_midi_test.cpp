@@ -32,7 +32,7 @@ void expectChart(const TExpectedLists& expected)
 
 class ChartReader : public ::testing::Test {
 protected:
-    TTempDir tmp;
+    TTestFolder tmp;
     std::string midiPath() const { return tmp.path() + "/notes.mid"; }
 
     // Only the reader: no classification, no dropping of short lists, no delay.

@@ -55,7 +55,7 @@ TBytes tenNoteChart()
 
 TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     writeSong(tmp.path() + "/Song", "name=S\ndelay=-100\n", tenNoteChart());
     TRun run = inspect(tmp.path(), "chart Song/");
     EXPECT_EQ(run.status, 0);
@@ -80,7 +80,7 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
 
 TEST(InspectTool, SongPrintsMetadataAndHighscores)
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     writeSong(tmp.path() + "/songs/Foo", "artist=A \"B\"\ndelay=12\n");
     TBytes scores = {2, 0, 0, 0};
     scores.resize(484, 0);
@@ -102,7 +102,7 @@ TEST(InspectTool, SongPrintsMetadataAndHighscores)
 
 TEST(InspectTool, LibraryPrintsTheSortedTree)
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     writeSong(tmp.path() + "/lib/b", "");
     writeSong(tmp.path() + "/lib/G/inner", "name=In\nunlock_id=1");
     writeSong(tmp.path() + "/lib/key", "unlock_id=9");
@@ -122,7 +122,7 @@ TEST(InspectTool, LibraryPrintsTheSortedTree)
 
 TEST(InspectTool, MissingFoldersAndFilesFail)
 {
-    TTempDir tmp;
+    TTestFolder tmp;
     tmp.mkdir("Empty");
     const char* cases[] = {"chart nowhere", "chart Empty", "song Empty", "song nowhere",
                            "library nowhere", "unknown Empty", "chart"};

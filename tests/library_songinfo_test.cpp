@@ -15,7 +15,7 @@ namespace {
 // high-score files live in the working directory.
 class SongInfo : public ::testing::Test {
 protected:
-    TTempDir tmp;
+    TTestFolder tmp;
     TChdir into{tmp.path()};
 
     std::string song(const std::string& folder, const std::string& ini)

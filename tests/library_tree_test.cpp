@@ -16,7 +16,7 @@ namespace {
 // Each test gets an empty folder as working directory with "./songs" in it, and fresh caches.
 class SongTree : public ::testing::Test {
 protected:
-    TTempDir tmp;
+    TTestFolder tmp;
     TChdir into{tmp.path()};
     TDirBase** savedBases = dirBaseList;
     int savedUSB = useUSBdrive;

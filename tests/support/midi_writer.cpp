@@ -133,7 +133,7 @@ bool writeFile(const std::string& path, const std::string& text)
     return writeFile(path, TBytes(text.begin(), text.end()));
 }
 
-TTempDir::TTempDir()
+TTestFolder::TTestFolder()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "chordvolt-XXXXXX").string();
     std::vector<char> buffer(pattern.begin(), pattern.end());
@@ -142,14 +142,14 @@ TTempDir::TTempDir()
         dir = buffer.data();
 }
 
-TTempDir::~TTempDir()
+TTestFolder::~TTestFolder()
 {
     std::error_code ignored;
     if (!dir.empty())
         std::filesystem::remove_all(dir, ignored);
 }
 
-std::string TTempDir::mkdir(const std::string& relative) const
+std::string TTestFolder::mkdir(const std::string& relative) const
 {
     std::string path = dir + "/" + relative;
     std::error_code ignored;

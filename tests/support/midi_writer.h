@@ -46,12 +46,12 @@ bool writeFile(const std::string& path, const TBytes& data);
 bool writeFile(const std::string& path, const std::string& text);
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TTempDir {
+class TTestFolder {
 public:
-    TTempDir();
-    ~TTempDir();
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    TTestFolder();
+    ~TTestFolder();
+    TTestFolder(const TTestFolder&) = delete;
+    TTestFolder& operator=(const TTestFolder&) = delete;
     const std::string& path() const { return dir; }
     // Creates a sub-folder (and its parents) and returns its path.
     std::string mkdir(const std::string& relative) const;
