@@ -55,7 +55,7 @@ int runQuiet(const std::vector<std::string>& args)
 int main()
 {
     TTestFolder tmp;
-    TChdir into(tmp.path());
+    TInFolder into(tmp.path());
     std::vector<std::string> catArgs = {"cat"};
     for (int g = 0; g < GROUPS; g++) {
         for (int s = 0; s < SONGS_PER_GROUP; s++) {

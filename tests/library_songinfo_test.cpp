@@ -16,7 +16,7 @@ namespace {
 class SongInfo : public ::testing::Test {
 protected:
     TTestFolder tmp;
-    TChdir into{tmp.path()};
+    TInFolder into{tmp.path()};
 
     std::string song(const std::string& folder, const std::string& ini)
     {

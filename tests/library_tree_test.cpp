@@ -17,7 +17,7 @@ namespace {
 class SongTree : public ::testing::Test {
 protected:
     TTestFolder tmp;
-    TChdir into{tmp.path()};
+    TInFolder into{tmp.path()};
     TDirBase** savedBases = dirBaseList;
     int savedUSB = useUSBdrive;
 

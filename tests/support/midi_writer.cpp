@@ -157,7 +157,7 @@ std::string TTestFolder::mkdir(const std::string& relative) const
     return path;
 }
 
-TChdir::TChdir(const std::string& dir)
+TInFolder::TInFolder(const std::string& dir)
 {
     char cwd[4096];
     if (getcwd(cwd, sizeof cwd))
@@ -166,7 +166,7 @@ TChdir::TChdir(const std::string& dir)
         perror("chdir");
 }
 
-TChdir::~TChdir()
+TInFolder::~TInFolder()
 {
     if (!previous.empty() && chdir(previous.c_str()) != 0)
         perror("chdir");

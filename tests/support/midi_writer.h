@@ -62,12 +62,12 @@ private:
 
 // Makes a folder the working directory for the lifetime of the object (the high-score files
 // are written into the working directory).
-class TChdir {
+class TInFolder {
 public:
-    explicit TChdir(const std::string& dir);
-    ~TChdir();
-    TChdir(const TChdir&) = delete;
-    TChdir& operator=(const TChdir&) = delete;
+    explicit TInFolder(const std::string& dir);
+    ~TInFolder();
+    TInFolder(const TInFolder&) = delete;
+    TInFolder& operator=(const TInFolder&) = delete;
 
 private:
     std::string previous;
