@@ -72,7 +72,7 @@ TEST_F(AudioEffects, InitAudioLoadsEveryFamilyAndSurvivesAMissingFile)
     for (size_t i = 0; i < names.size(); i++)
         ASSERT_TRUE(writeOggFile(sfx + "/" + names[i] + ".ogg", toneSamples(1000 + (int)i, 200 + 50 * i, 0.2)));
     {
-        TWorkingDir cwd(dir.path());
+        TChdir cwd(dir.path());
         closeAudio_sys();
         setenv("SDL_AUDIODRIVER", "dummy", 1);  // no sound card needed
         initAudio();

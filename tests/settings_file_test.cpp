@@ -24,7 +24,7 @@ protected:
         for (int i = 0; i < KEYMAP_SIZE; i++)
             setKeyboardKey(i, 0);
         resetSettingsToDefaults();
-        cwd.reset(new TWorkingDir(dir.path()));
+        cwd.reset(new TChdir(dir.path()));
     }
     void TearDown() override
     {
@@ -40,7 +40,7 @@ protected:
     std::string saved() { return readBytes(dir.file("settings.ini")); }
 
     TTempDir dir;
-    std::unique_ptr<TWorkingDir> cwd;
+    std::unique_ptr<TChdir> cwd;
 };
 
 std::string defaultFile()
@@ -253,7 +253,7 @@ TEST_F(SettingsFile, UnwritableFolderLeavesTheSnapshot)
     effectVolume = 4;
     {
         TTempDir gone;
-        TWorkingDir inside(gone.path());
+        TChdir inside(gone.path());
         ASSERT_EQ(rmdir(gone.path().c_str()), 0);  // fails to create even for root
         saveSettings();
         EXPECT_TRUE(settingsChanged());

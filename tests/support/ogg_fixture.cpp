@@ -13,40 +13,6 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-TTempDir::TTempDir()
-{
-    const char* base = getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/chordvolt-test-XXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back(0);
-    if (mkdtemp(name.data()))
-        dir = name.data();
-}
-
-TTempDir::~TTempDir()
-{
-    if (dir.empty())
-        return;
-    // The folder may have been made read-only or replaced by a test.
-    std::string command = "chmod -R u+rwx '" + dir + "' 2>/dev/null; rm -rf '" + dir + "'";
-    if (system(command.c_str()) != 0)
-        fprintf(stderr, "could not remove %s\n", dir.c_str());
-}
-
-TWorkingDir::TWorkingDir(const std::string& path)
-{
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer))
-        previous = buffer;
-    if (chdir(path.c_str()) != 0)
-        perror("chdir");
-}
-
-TWorkingDir::~TWorkingDir()
-{
-    if (!previous.empty() && chdir(previous.c_str()) != 0)
-        perror("chdir");
-}
 
 std::vector<short> toneSamples(int frames, double frequency, double amplitude)
 {

@@ -1,30 +1,9 @@
 // Small audio fixtures for the audio tests: temporary folders, generated sample data, Ogg Vorbis
 // files encoded with oggenc, and a reference decode of them with libvorbisfile.
 #pragma once
+#include "support/temp_dir.h"
 #include <string>
 #include <vector>
-
-// A fresh folder under the system's temporary directory, removed with its contents at the end.
-class TTempDir {
-public:
-    TTempDir();
-    ~TTempDir();
-    const std::string& path() const { return dir; }
-    std::string file(const std::string& name) const { return dir + "/" + name; }
-
-private:
-    std::string dir;
-};
-
-// Changes the working directory for the lifetime of the object.
-class TWorkingDir {
-public:
-    explicit TWorkingDir(const std::string& path);
-    ~TWorkingDir();
-
-private:
-    std::string previous;
-};
 
 // Interleaved stereo: a sine on the left and the same at another phase on the right.
 std::vector<short> toneSamples(int frames, double frequency, double amplitude);

@@ -1,0 +1,414 @@
+#!/usr/bin/python3
+"""Generates the game's shared art in data/gfx:
+
+  font.png          16 x 8 glyph cells: ASCII 32..126 in DejaVu Sans Mono Bold with a dark
+                    outline, and the game's own symbols in codes 128..159.
+  menu_objects.png  4 x 2 menu icons (medals, selection marker, battery warning, network
+                    indicator, flame particle, star, music note).
+  note.raw, note_pull.raw, note_bg.raw
+                    the default note models (note gem, hammer-on ring, dark base) in the
+                    plain-text triangle format: one triangle (9 numbers) or quad (12) a line.
+
+Run from anywhere: tools/make_art.py [output-dir] (Debian's python3 with python3-pil). The output is deterministic.
+"""
+import math
+import os
+import sys
+
+from PIL import Image, ImageDraw, ImageFilter, ImageFont
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
+
+# The font image: 1024 x 1024, 16 x 8 cells of 64 x 128 pixels. A glyph quad is as tall as two
+# text lines: the line's writing area is rows 32..96 of the cell (96 = the line's bottom), and
+# the advance slot is columns 12.8..64 (centre 38.4). Glyphs sit a little left of that centre
+# so that a border of MARGIN pixels stays empty on every side of the cell.
+FONT_SIZE = 1024
+CELL_W, CELL_H = 64, 128
+SUPER = 2  # drawn at twice the size and scaled down for smooth edges
+BASELINE = 88
+GLYPH_CENTER = 36
+MARGIN = 3
+OUTLINE = 4
+GLYPH_STRETCH = 1.3
+
+
+def cell_origin(code):
+    index = code - 32
+    return (index % 16) * CELL_W, (index // 16) * CELL_H
+
+
+def draw_ascii(image):
+    # Monospaced glyphs widened by up to GLYPH_STRETCH, so they fill the fixed advance like a
+    # proportional text would instead of standing apart; wide ones are narrowed to fit.
+    font = ImageFont.truetype(FONT_FILE, 66 * SUPER)
+    w, h = CELL_W * SUPER, CELL_H * SUPER
+    widest = (CELL_W - 2 * MARGIN) * SUPER
+    for code in range(33, 127):
+        glyph = Image.new("RGBA", (w, h), (0, 0, 0, 0))
+        ImageDraw.Draw(glyph).text((w / 2, BASELINE * SUPER), chr(code), font=font, anchor="ms",
+                                   fill=(255, 255, 255, 255), stroke_width=OUTLINE * SUPER,
+                                   stroke_fill=(0, 0, 0, 255))
+        box = glyph.getbbox()
+        if not box:
+            continue
+        glyph = glyph.crop((box[0], 0, box[2], h))
+        wide = min(int(glyph.width * GLYPH_STRETCH), widest)
+        glyph = glyph.resize((wide, h), Image.LANCZOS)
+        x, y = cell_origin(code)
+        left = int(round(GLYPH_CENTER * SUPER - wide / 2))
+        left = max(MARGIN * SUPER, min(left, (CELL_W - MARGIN) * SUPER - wide))
+        image.alpha_composite(glyph, (x * SUPER + left, y * SUPER))
+
+
+def clear_cell_borders(image, cell_w, cell_h):
+    """Keeps a transparent border around every cell, so filtering never mixes in a neighbour."""
+    px = image.load()
+    for y in range(image.height):
+        for x in range(image.width):
+            cx, cy = x % cell_w, y % cell_h
+            if cx < MARGIN or cell_w - cx <= MARGIN or cy < MARGIN or cell_h - cy <= MARGIN:
+                px[x, y] = (0, 0, 0, 0)
+
+
+class Cell:
+    """Drawing helpers in the coordinates of one symbol cell, scaled to the supersampled image.
+    The symbol area is columns 14..62 and rows 36..96 of the cell."""
+
+    def __init__(self, draw, code):
+        self.draw = draw
+        self.x, self.y = cell_origin(code)
+
+    def p(self, x, y):
+        return ((self.x + x) * SUPER, (self.y + y) * SUPER)
+
+    def box(self, x0, y0, x1, y1):
+        return [self.p(x0, y0), self.p(x1, y1)]
+
+    def ellipse(self, x0, y0, x1, y1, fill, outline=None, width=0):
+        self.draw.ellipse(self.box(x0, y0, x1, y1), fill=fill, outline=outline,
+                          width=width * SUPER)
+
+    def rect(self, x0, y0, x1, y1, fill, outline=None, width=0, radius=0):
+        self.draw.rounded_rectangle(self.box(x0, y0, x1, y1), radius=radius * SUPER, fill=fill,
+                                    outline=outline, width=width * SUPER)
+
+    def poly(self, points, fill, outline=None, width=0):
+        self.draw.polygon([self.p(x, y) for x, y in points], fill=fill, outline=outline,
+                          width=width * SUPER)
+
+    def line(self, points, fill, width):
+        self.draw.line([self.p(x, y) for x, y in points], fill=fill, width=width * SUPER,
+                       joint="curve")
+
+
+BLACK = (0, 0, 0, 255)
+WHITE = (255, 255, 255, 255)
+FRET_COLORS = [(25, 230, 25), (240, 30, 30), (250, 230, 20), (40, 90, 255), (255, 140, 0)]
+
+
+def draw_symbols(image):
+    draw = ImageDraw.Draw(image)
+    # 0x80: a star (rating / highlight).
+    c = Cell(draw, 0x80)
+    star = []
+    for i in range(10):
+        r = 25 if i % 2 == 0 else 11
+        a = math.pi / 2 + i * math.pi / 5
+        star.append((36 + r * math.cos(a), 66 - r * math.sin(a)))
+    c.poly(star, fill=(255, 215, 40, 255), outline=BLACK, width=3)
+    # 0x81: a round button mark, put before the words that name a choice.
+    c = Cell(draw, 0x81)
+    c.ellipse(10, 42, 60, 92, fill=BLACK)
+    c.ellipse(14, 46, 56, 88, fill=(40, 200, 60, 255))
+    c.ellipse(20, 50, 44, 67, fill=(150, 255, 160, 255))
+    c.ellipse(24, 53, 36, 61, fill=(230, 255, 230, 255))
+    # 0x82..0x85: arrows up, down, left, right.
+    arrows = {
+        0x82: [(36, 40), (58, 70), (45, 70), (45, 92), (27, 92), (27, 70), (14, 70)],
+        0x83: [(36, 92), (58, 62), (45, 62), (45, 40), (27, 40), (27, 62), (14, 62)],
+        0x84: [(10, 66), (36, 42), (36, 57), (58, 57), (58, 75), (36, 75), (36, 90)],
+        0x85: [(60, 66), (34, 42), (34, 57), (12, 57), (12, 75), (34, 75), (34, 90)],
+    }
+    for code, points in arrows.items():
+        Cell(draw, code).poly(points, fill=WHITE, outline=BLACK, width=3)
+    # 0x88..0x8C: the five fret buttons in their colours.
+    for lane, rgb in enumerate(FRET_COLORS):
+        c = Cell(draw, 0x88 + lane)
+        c.ellipse(11, 42, 61, 92, fill=BLACK)
+        c.ellipse(15, 46, 57, 88, fill=rgb + (255,))
+        c.ellipse(23, 52, 43, 66, fill=tuple(min(255, v + 110) for v in rgb) + (255,))
+    # 0x90: a folder; 0x91: the folder one level up (folder with an up arrow).
+    for code in (0x90, 0x91):
+        c = Cell(draw, code)
+        c.poly([(10, 46), (28, 46), (33, 52), (60, 52), (60, 92), (10, 92)], fill=BLACK)
+        c.poly([(13, 49), (27, 49), (32, 55), (57, 55), (57, 89), (13, 89)],
+               fill=(240, 190, 60, 255))
+        c.rect(13, 60, 57, 89, fill=(255, 215, 100, 255))
+        if code == 0x91:
+            c.poly([(35, 58), (49, 72), (41, 72), (41, 86), (29, 86), (29, 72), (21, 72)],
+                   fill=(90, 60, 10, 255))
+    # 0x92: a music note (a song).
+    c = Cell(draw, 0x92)
+    c.line([(46, 84), (46, 40), (56, 48)], fill=BLACK, width=9)
+    c.ellipse(20, 72, 48, 94, fill=BLACK)
+    c.line([(46, 84), (46, 40), (54, 46)], fill=WHITE, width=4)
+    c.ellipse(23, 75, 45, 91, fill=WHITE)
+    # 0x9E: a ticked box (a setting that is on); 0x9F: an empty box (off).
+    for code in (0x9E, 0x9F):
+        c = Cell(draw, code)
+        c.rect(12, 44, 58, 90, fill=BLACK, radius=6)
+        c.rect(16, 48, 54, 86, fill=(235, 235, 235, 255), radius=4)
+        c.rect(20, 52, 50, 82, fill=(40, 40, 40, 255), radius=3)
+        if code == 0x9E:
+            c.line([(22, 64), (33, 76), (53, 42)], fill=BLACK, width=12)
+            c.line([(22, 64), (33, 76), (53, 42)], fill=(80, 255, 80, 255), width=6)
+
+
+def make_font(path):
+    image = Image.new("RGBA", (FONT_SIZE * SUPER, FONT_SIZE * SUPER), (0, 0, 0, 0))
+    draw_ascii(image)
+    draw_symbols(image)
+    image = image.resize((FONT_SIZE, FONT_SIZE), Image.LANCZOS)
+    clear_cell_borders(image, CELL_W, CELL_H)
+    image.save(path, optimize=True)
+
+
+# Menu icons: 1024 x 512, 4 x 2 cells of 256 x 256 (icons are drawn on square quads).
+ICON = 256
+
+
+def radial(size, inner, outer, color, power=1.0):
+    """A soft disc: full alpha inside inner, fading to 0 at outer (radii as fractions)."""
+    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
+    px = image.load()
+    half = size / 2
+    for y in range(size):
+        for x in range(size):
+            d = math.hypot(x + 0.5 - half, y + 0.5 - half) / half
+            if d >= outer:
+                continue
+            t = 1.0 if d <= inner else 1.0 - (d - inner) / (outer - inner)
+            a = int(255 * (t ** power) + 0.5)
+            px[x, y] = color + (a,)
+    return image
+
+
+def medal(metal, dark, ribbon):
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    # Ribbon: two bands from the top edge to the disc.
+    d.polygon([(70 * u, 8 * u), (112 * u, 8 * u), (150 * u, 120 * u), (108 * u, 120 * u)],
+              fill=BLACK)
+    d.polygon([(144 * u, 8 * u), (186 * u, 8 * u), (148 * u, 120 * u), (106 * u, 120 * u)],
+              fill=BLACK)
+    d.polygon([(78 * u, 12 * u), (106 * u, 12 * u), (142 * u, 116 * u), (114 * u, 116 * u)],
+              fill=ribbon[0])
+    d.polygon([(150 * u, 12 * u), (178 * u, 12 * u), (142 * u, 116 * u), (114 * u, 116 * u)],
+              fill=ribbon[1])
+    # Disc with a rim and a star.
+    d.ellipse([56 * u, 96 * u, 200 * u, 240 * u], fill=BLACK)
+    d.ellipse([62 * u, 102 * u, 194 * u, 234 * u], fill=dark)
+    d.ellipse([76 * u, 116 * u, 180 * u, 220 * u], fill=metal)
+    star = []
+    for i in range(10):
+        r = (40 if i % 2 == 0 else 17) * u
+        a = math.pi / 2 + i * math.pi / 5
+        star.append((128 * u + r * math.cos(a), 170 * u - r * math.sin(a)))
+    d.polygon(star, fill=dark)
+    shine = tuple(min(255, c + 45) for c in metal[:3]) + (255,)
+    d.ellipse([92 * u, 126 * u, 122 * u, 146 * u], fill=shine)
+    return image
+
+
+def selection_marker():
+    # A gold plectrum pointing right; drawn mirrored over itself it makes a double point.
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    # The point stays clear of the right edge: the menus put the label just right of it.
+    outline = [(14, 60), (64, 40), (204, 128), (64, 216), (14, 196), (34, 128)]
+    inner = [(28, 70), (66, 56), (180, 128), (66, 200), (28, 186), (46, 128)]
+    shine = [(54, 76), (74, 68), (146, 118), (64, 110)]
+    d.polygon([(x * u, y * u) for x, y in outline], fill=BLACK)
+    d.polygon([(x * u, y * u) for x, y in inner], fill=(255, 200, 40, 255))
+    d.polygon([(x * u, y * u) for x, y in shine], fill=(255, 245, 190, 255))
+    return image
+
+
+def battery_warning():
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    d.rounded_rectangle([24 * u, 70 * u, 214 * u, 186 * u], radius=18 * u, fill=BLACK)
+    d.rectangle([214 * u, 104 * u, 238 * u, 152 * u], fill=BLACK)
+    d.rounded_rectangle([36 * u, 82 * u, 202 * u, 174 * u], radius=10 * u, fill=(235, 235, 235, 255))
+    d.rounded_rectangle([46 * u, 92 * u, 192 * u, 164 * u], radius=6 * u, fill=(40, 40, 40, 255))
+    d.rectangle([52 * u, 98 * u, 84 * u, 158 * u], fill=(240, 40, 30, 255))
+    # Exclamation mark.
+    d.rectangle([124 * u, 100 * u, 146 * u, 138 * u], fill=(255, 220, 40, 255))
+    d.ellipse([124 * u, 144 * u, 146 * u, 162 * u], fill=(255, 220, 40, 255))
+    return image
+
+
+def network_indicator():
+    # A radio mast sending waves.
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    cx, cy = 128 * u, 150 * u
+    for r, w in ((40, 20), (76, 20), (112, 20)):
+        box = [cx - r * u, cy - r * u, cx + r * u, cy + r * u]
+        d.arc(box, 215, 325, fill=BLACK, width=int((w + 10) * u))
+    for r, w in ((40, 20), (76, 20), (112, 20)):
+        box = [cx - (r - 1) * u, cy - (r - 1) * u, cx + (r - 1) * u, cy + (r - 1) * u]
+        d.arc(box, 218, 322, fill=(120, 230, 255, 255), width=int(w * u))
+    d.polygon([(128 * u, 140 * u), (158 * u, 244 * u), (98 * u, 244 * u)], fill=BLACK)
+    d.polygon([(128 * u, 152 * u), (148 * u, 238 * u), (108 * u, 238 * u)],
+              fill=(220, 220, 220, 255))
+    d.ellipse([108 * u, 130 * u, 148 * u, 170 * u], fill=BLACK)
+    d.ellipse([114 * u, 136 * u, 142 * u, 164 * u], fill=(120, 230, 255, 255))
+    return image
+
+
+def flame_particle():
+    # White, so the fire's colours tint it; the alpha falls off softly to the edge.
+    return radial(ICON * SUPER, 0.12, 0.98, (255, 255, 255), power=1.3)
+
+
+def star_icon():
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    for r_out, r_in, fill in ((118, 50, BLACK), (104, 42, (255, 215, 40, 255))):
+        star = []
+        for i in range(10):
+            r = (r_out if i % 2 == 0 else r_in) * u
+            a = math.pi / 2 + i * math.pi / 5
+            star.append((128 * u + r * math.cos(a), 136 * u - r * math.sin(a)))
+        d.polygon(star, fill=fill)
+    return image
+
+
+def note_icon():
+    s = ICON * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    d = ImageDraw.Draw(image)
+    u = s / 256
+    for grow, fill in ((8, BLACK), (0, WHITE)):
+        g = grow * u
+        d.ellipse([40 * u - g, 160 * u - g, 120 * u + g, 220 * u + g], fill=fill)
+        d.ellipse([140 * u - g, 140 * u - g, 220 * u + g, 200 * u + g], fill=fill)
+        d.rectangle([104 * u - g, 40 * u - g, 120 * u + g, 192 * u], fill=fill)
+        d.rectangle([204 * u - g, 20 * u - g, 220 * u + g, 172 * u], fill=fill)
+        d.polygon([(104 * u - g, 40 * u - g), (220 * u + g, 20 * u - g),
+                   (220 * u + g, 56 * u + g), (104 * u - g, 76 * u + g)], fill=fill)
+    return image
+
+
+def make_menu_objects(path):
+    icons = [
+        medal((215, 220, 230, 255), (140, 145, 160, 255), ((40, 90, 220, 255), (30, 60, 170, 255))),
+        selection_marker(),
+        battery_warning(),
+        network_indicator(),
+        flame_particle(),
+        medal((225, 150, 80, 255), (150, 90, 40, 255), ((220, 40, 40, 255), (170, 25, 25, 255))),
+        star_icon(),
+        note_icon(),
+    ]
+    sheet = Image.new("RGBA", (4 * ICON, 2 * ICON), (0, 0, 0, 0))
+    for n, icon in enumerate(icons):
+        icon = icon.resize((ICON, ICON), Image.LANCZOS)
+        sheet.paste(icon, ((n % 4) * ICON, (n // 4) * ICON))
+    clear_cell_borders(sheet, ICON, ICON)
+    sheet.save(path, optimize=True)
+
+
+# Note models. The play screen draws them in the neck's frame: x across the neck (lanes 0.4
+# apart), y up from the surface, z along the neck toward the player. The loader scales every
+# coordinate by 0.8, so these numbers are 1.25 times the drawn size. The light the play screen
+# passes brightens with height, so the tops show the full fret colour and the sides are darker.
+SEGMENTS = 24
+
+
+def ring(radius_x, radius_z, y):
+    return [(radius_x * math.cos(2 * math.pi * i / SEGMENTS), y,
+             radius_z * math.sin(2 * math.pi * i / SEGMENTS)) for i in range(SEGMENTS)]
+
+
+def band(lower, upper):
+    """Quads joining two rings (outward side walls)."""
+    quads = []
+    for i in range(SEGMENTS):
+        j = (i + 1) % SEGMENTS
+        quads.append((lower[i], lower[j], upper[j], upper[i]))
+    return quads
+
+
+def cap(outer, y):
+    """Triangles closing a ring with its centre."""
+    centre = (0.0, y, 0.0)
+    return [(centre, outer[i], outer[(i + 1) % SEGMENTS]) for i in range(SEGMENTS)]
+
+
+def write_raw(path, comment, faces):
+    with open(path, "w") as out:
+        out.write("# %s\n" % comment)
+        out.write("# one triangle (x y z x y z x y z) or quad (four corners) per line\n")
+        for face in faces:
+            out.write(" ".join("%.4f %.4f %.4f" % corner for corner in face) + "\n")
+
+
+def make_note(path):
+    # A bevelled gem: side wall, bevel, flat top.
+    rx, rz = 0.19, 0.11
+    base = ring(rx, rz, 0.0)
+    wall = ring(rx, rz, 0.035)
+    top = ring(rx * 0.72, rz * 0.72, 0.075)
+    faces = band(base, wall) + band(wall, top) + cap(top, 0.075)
+    write_raw(path, "note: a bevelled gem in the fret colour", faces)
+
+
+def make_note_pull(path):
+    # A hammer-on: a raised ring with an open centre (the dark base shows through), taller and
+    # a little smaller than the plain note.
+    rx, rz = 0.17, 0.10
+    outer_low = ring(rx, rz, 0.0)
+    outer_high = ring(rx, rz, 0.09)
+    inner_high = ring(rx * 0.55, rz * 0.55, 0.09)
+    inner_low = ring(rx * 0.55, rz * 0.55, 0.03)
+    faces = band(outer_low, outer_high) + band(inner_high, outer_high)
+    faces += band(inner_low, inner_high)
+    write_raw(path, "hammer-on note: a raised ring with an open centre", faces)
+
+
+def make_note_bg(path):
+    # The dark base under every note, a little wider so it frames the note.
+    rx, rz = 0.23, 0.14
+    low = ring(rx, rz, -0.01)
+    high = ring(rx, rz, 0.02)
+    faces = band(low, high) + cap(high, 0.02)
+    write_raw(path, "note base: a flat dark disc under the note", faces)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "data", "gfx")
+    os.makedirs(out, exist_ok=True)
+    make_font(os.path.join(out, "font.png"))
+    make_menu_objects(os.path.join(out, "menu_objects.png"))
+    make_note(os.path.join(out, "note.raw"))
+    make_note_pull(os.path.join(out, "note_pull.raw"))
+    make_note_bg(os.path.join(out, "note_bg.raw"))
+    print("art written to", out)
+
+
+if __name__ == "__main__":
+    main()
