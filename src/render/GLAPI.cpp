@@ -33,7 +33,7 @@ static bool openLibraries(char* error, int errorSize)
     bool vendorPresent = false;
     error[0] = 0;
     for (const char* path : vendorLibraries) {
-        S_ModuleGL = dlopen(path, RTLD_LAZY);
+        S_ModuleGL = dlopen(path, RTLD_LAZY | RTLD_NODELETE);
         if (S_ModuleGL)
             return true;
         const char* text = dlerror();
@@ -45,9 +45,9 @@ static bool openLibraries(char* error, int errorSize)
     if (vendorPresent)
         return false;
 
-    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY);
+    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL)
-        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY);
+        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL && S_ModuleGL)
         return true;
     const char* text = dlerror();
