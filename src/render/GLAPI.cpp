@@ -113,14 +113,12 @@ void GLAPI_Exit()
         delete GL;
         GL = nullptr;
     }
-    if (S_ModuleGL) {
+    // The vendor library is unloaded. The system's EGL and GLES stay mapped: their drivers
+    // keep thread and exit-time state that must not outlive the code that frees it.
+    if (S_ModuleGL && !S_ModuleEGL)
         dlclose(S_ModuleGL);
-        S_ModuleGL = nullptr;
-    }
-    if (S_ModuleEGL) {
-        dlclose(S_ModuleEGL);
-        S_ModuleEGL = nullptr;
-    }
+    S_ModuleGL = nullptr;
+    S_ModuleEGL = nullptr;
     printf("GLAPI_Exit done.\n");
     fflush(stdout);
 }
