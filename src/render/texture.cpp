@@ -2,26 +2,9 @@
 #include <cstring>
 
 #include "render/GLAPI.h"
+#include "render/leak_check.h"
 #include "render/png_image.h"
 #include "render/video.h"
-
-// Mesa's automatic mipmap generation keeps a few bytes of one-time state that it never frees;
-// in leak-checked builds the upload is hidden from the checker so it does not blame the game.
-#if defined(__SANITIZE_ADDRESS__)
-#define CHORDVOLT_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define CHORDVOLT_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef CHORDVOLT_LEAK_CHECKED
-#include <sanitizer/lsan_interface.h>
-#define DRIVER_ALLOCATIONS_BEGIN() __lsan_disable()
-#define DRIVER_ALLOCATIONS_END() __lsan_enable()
-#else
-#define DRIVER_ALLOCATIONS_BEGIN()
-#define DRIVER_ALLOCATIONS_END()
-#endif
 
 #ifndef GL_GENERATE_MIPMAP
 #define GL_GENERATE_MIPMAP 0x8191
@@ -80,9 +63,10 @@ int loadTexture(const char* pngPath, ETextureType slot)
     // sampling only the full-size image would drop strokes and shimmer.
     GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     GL->glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    DRIVER_ALLOCATIONS_BEGIN();
-    GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
-    DRIVER_ALLOCATIONS_END();
+    {
+        TDriverAllocations driver;
+        GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
     GL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     free(pixels);
     return set.count - 1;
