@@ -19,5 +19,8 @@ struct TDriverAllocations {
     ~TDriverAllocations() { __lsan_enable(); }
 };
 #else
-struct TDriverAllocations {};
+struct TDriverAllocations {
+    TDriverAllocations() {}
+    ~TDriverAllocations() {}
+};
 #endif
