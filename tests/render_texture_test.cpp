@@ -79,6 +79,8 @@ std::vector<uint8_t> readFile(const std::string& path)
 void writeFile(const std::string& path, const std::vector<uint8_t>& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return;
     if (!bytes.empty())
         fwrite(bytes.data(), 1, bytes.size(), f);
     fclose(f);

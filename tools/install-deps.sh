@@ -6,7 +6,8 @@ PKGS="build-essential cmake pkg-config python3
 libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 libvorbis-dev liblua5.1-0-dev libpng-dev libgtest-dev googletest
 clang libclang-rt-dev xvfb xauth
-vorbis-tools sox espeak-ng midicsv fonts-dejavu-core libts-dev python3-pil"
+vorbis-tools sox espeak-ng midicsv fonts-dejavu-core libts-dev python3-pil
+xdotool imagemagick"
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -1,7 +1,9 @@
-#include "device/platform_wiz.h"
+#include "app/startup.h"
 
+// Started from the game folder, without arguments. Returning runs the exit handlers that the
+// start-up steps registered, in reverse order.
 int main()
 {
-    initPlatform();
-    return 0;
+    startGame();
+    return runMainMenu();
 }

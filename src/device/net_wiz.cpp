@@ -7,6 +7,7 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "device/system_wiz.h"
@@ -55,6 +56,23 @@ int netSend(int socket, const void* data, int length)
         return -1;
     ssize_t sent = send(socket, data, (size_t)length, MSG_NOSIGNAL);
     return sent > 0 ? 0 : -1;
+}
+
+int netSendAll(int socket, const void* data, int length)
+{
+    const char* p = static_cast<const char*>(data);
+    if (length <= 0)
+        return -1;
+    while (length > 0) {
+        ssize_t sent = send(socket, p, (size_t)length, MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR)
+            continue;
+        if (sent <= 0)
+            return -1;
+        p += sent;
+        length -= (int)sent;
+    }
+    return 0;
 }
 
 int netRecv(int socket, void* buffer, int length)

@@ -7,3 +7,8 @@ void setNetKey(const char* key);
 void netSetFeaturesEnabled(int on);
 int generateKey();
 int netSubmitScore(const char* playerName, int difficulty, int instrument, int score, int hitRate);
+
+// "http://" + host and optionally ":port" of the score server; every request goes to
+// "/chordvolt/wii.php" below it. Set at build time (CHORDVOLT_SCORE_SERVER); tests point it at
+// their own server.
+extern char scoreServerBase[256];

@@ -34,7 +34,7 @@ static bool openLibraries(char* error, int errorSize)
     bool vendorPresent = false;
     error[0] = 0;
     for (const char* path : vendorLibraries) {
-        S_ModuleGL = dlopen(path, RTLD_LAZY);
+        S_ModuleGL = dlopen(path, RTLD_LAZY | RTLD_NODELETE);
         if (S_ModuleGL)
             return true;
         const char* text = dlerror();
@@ -46,9 +46,9 @@ static bool openLibraries(char* error, int errorSize)
     if (vendorPresent)
         return false;
 
-    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY);
+    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL)
-        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY);
+        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL && S_ModuleGL)
         return true;
     const char* text = dlerror();
@@ -114,12 +114,14 @@ void GLAPI_Exit()
         delete GL;
         GL = nullptr;
     }
-    // The vendor library is unloaded. The system's EGL and GLES stay mapped: their drivers
-    // keep thread and exit-time state that must not outlive the code that frees it.
-    if (S_ModuleGL && !S_ModuleEGL)
+    if (S_ModuleGL) {
         dlclose(S_ModuleGL);
-    S_ModuleGL = nullptr;
-    S_ModuleEGL = nullptr;
+        S_ModuleGL = nullptr;
+    }
+    if (S_ModuleEGL) {
+        dlclose(S_ModuleEGL);
+        S_ModuleEGL = nullptr;
+    }
     printf("GLAPI_Exit done.\n");
     fflush(stdout);
 }

@@ -1,12 +1,282 @@
-// Placeholder until the settings file lands: defaults only, nothing is saved.
 #include "settings/settings.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "device/system_wiz.h"
+#include "game/player.h"
+#include "online/net.h"
+
 int useUSBdrive = 0;
-int effectVolume = 7, guitarVolume = 7, bassVolume = 7, drumVolume = 7, rhythmVolume = 7;
+std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
 char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 
-void loadSettings() {}
-void saveSettings() {}
-bool settingsChanged() { return false; }
-void updateOldSettings() {}
+static const char settingsFileName[] = "./settings.ini";
+
+// Snapshot of the values as last loaded or saved; the smb values are not tracked.
+static int oldUSBdrive, oldEffectVolume, oldGuitarVolume, oldBassVolume, oldDrumVolume,
+    oldRhythmVolume, oldWizVolume;
+static int oldKeyboardKey[KEYMAP_SIZE];
+static int oldLeftyFlip[MAX_PLAYERS], oldPercisionMode[MAX_PLAYERS], oldInstrument[MAX_PLAYERS],
+    oldDifficulty[MAX_PLAYERS], oldHyperspeed[MAX_PLAYERS];
+static char oldPlayerName[MAX_PLAYERS][16];
+static char oldNetKey[32];
+static int oldNetEnabled;
+
+static void setDefaultNames()
+{
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        nprintf(player[i].name, sizeof player[i].name, "Player%i", i + 1);
+}
+
+void resetSettingsToDefaults()
+{
+    for (TPlayer& p : player) {
+        p.leftyFlip = p.precisionMode = p.instrument = p.difficulty = p.hyperspeed = 0;
+    }
+    setDefaultNames();
+    useUSBdrive = 0;
+    effectVolume = guitarVolume = bassVolume = drumVolume = rhythmVolume = 7;
+    netEnabled = 0;
+    setNetKey("");
+    smbUser[0] = smbPass[0] = smbShare[0] = smbServer[0] = 0;
+    SetVolume(100);
+}
+
+bool settingsChanged()
+{
+    if (useUSBdrive != oldUSBdrive || effectVolume != oldEffectVolume ||
+        guitarVolume != oldGuitarVolume || bassVolume != oldBassVolume ||
+        drumVolume != oldDrumVolume || rhythmVolume != oldRhythmVolume || wizVolume != oldWizVolume)
+        return true;
+    for (int i = 0; i < KEYMAP_SIZE; i++)
+        if (getKeyboardKey(i) != oldKeyboardKey[i])
+            return true;
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        const TPlayer& p = player[i];
+        if (p.leftyFlip != oldLeftyFlip[i] || p.precisionMode != oldPercisionMode[i] ||
+            p.instrument != oldInstrument[i] || p.difficulty != oldDifficulty[i] ||
+            p.hyperspeed != oldHyperspeed[i] || strcmp(p.name, oldPlayerName[i]) != 0)
+            return true;
+    }
+    if (strcmp(getNetKey(), oldNetKey) != 0)
+        return true;
+    return netFeaturesEnabled() != oldNetEnabled;
+}
+
+void updateOldSettings()
+{
+    oldUSBdrive = useUSBdrive;
+    oldEffectVolume = effectVolume;
+    oldGuitarVolume = guitarVolume;
+    oldBassVolume = bassVolume;
+    oldDrumVolume = drumVolume;
+    oldRhythmVolume = rhythmVolume;
+    oldWizVolume = wizVolume;
+    for (int i = 0; i < KEYMAP_SIZE; i++)
+        oldKeyboardKey[i] = getKeyboardKey(i);
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        const TPlayer& p = player[i];
+        oldLeftyFlip[i] = p.leftyFlip;
+        oldPercisionMode[i] = p.precisionMode;
+        oldInstrument[i] = p.instrument;
+        oldDifficulty[i] = p.difficulty;
+        oldHyperspeed[i] = p.hyperspeed;
+        nprintf(oldPlayerName[i], sizeof oldPlayerName[i], "%s", p.name);
+    }
+    nprintf(oldNetKey, sizeof oldNetKey, "%s", getNetKey());
+    oldNetEnabled = netFeaturesEnabled();
+}
+
+// Decimal integer as the file holds it; text that is not a number reads as 0 and numbers too
+// large for an int are taken at the nearest end instead of overflowing.
+static int readInt(const char* text)
+{
+    long value = strtol(text, nullptr, 10);
+    if (value > INT_MAX)
+        return INT_MAX;
+    if (value < INT_MIN)
+        return INT_MIN;
+    return (int)value;
+}
+
+// Loaded values are clamped to their ranges: an instrument of 7 or a volume of 50 in a hand-
+// edited file must not index outside a table or overdrive the mix.
+static int readRanged(const char* text, int low, int high)
+{
+    int value = readInt(text);
+    return value < low ? low : (value > high ? high : value);
+}
+
+struct TPlayerKey {
+    const char* key;
+    int TPlayer::*field;
+    int high;
+};
+static const TPlayerKey playerKeys[] = {
+    {"leftyFlip", &TPlayer::leftyFlip, 1},   {"precisionMode", &TPlayer::precisionMode, 1},
+    {"instrument", &TPlayer::instrument, 2}, {"difficulty", &TPlayer::difficulty, 3},
+    {"hyperspeed", &TPlayer::hyperspeed, 5},
+};
+
+struct TVolumeKey {
+    const char* key;
+    std::atomic<int>* value;
+};
+static const TVolumeKey volumeKeys[] = {
+    {"effectVolume", &effectVolume}, {"guitarVolume", &guitarVolume}, {"bassVolume", &bassVolume},
+    {"drumVolume", &drumVolume},     {"rhythmVolume", &rhythmVolume},
+};
+
+struct TTextKey {
+    const char* key;
+    char* value;
+};
+static const TTextKey textKeys[] = {
+    {"smbuser", smbUser}, {"smbpass", smbPass}, {"smbshare", smbShare}, {"smbserver", smbServer},
+};
+
+static bool applyPlayerKey(const char* key, int index, const char* value)
+{
+    if (strcasecmp(key, "name") == 0) {
+        if (index >= 0 && index < MAX_PLAYERS)
+            nprintf(player[index].name, sizeof player[index].name, "%s", value);
+        return true;
+    }
+    for (const TPlayerKey& k : playerKeys) {
+        if (strcasecmp(key, k.key) != 0)
+            continue;
+        if (index >= 0 && index < MAX_PLAYERS)
+            player[index].*k.field = readRanged(value, 0, k.high);
+        return true;
+    }
+    return false;
+}
+
+static void applyGlobalKey(const char* key, const char* value)
+{
+    for (const TVolumeKey& k : volumeKeys)
+        if (strcasecmp(key, k.key) == 0) {
+            k.value->store(readRanged(value, 0, VOLUME_MAX));
+            return;
+        }
+    for (const TTextKey& k : textKeys)
+        if (strcasecmp(key, k.key) == 0) {
+            nprintf(k.value, 64, "%s", value);
+            return;
+        }
+    if (strcasecmp(key, "useusbdrive") == 0)
+        useUSBdrive = readRanged(value, 0, 1);
+    else if (strcasecmp(key, "netenabled") == 0)
+        netEnabled = readRanged(value, 0, 1);
+    else if (strcasecmp(key, "netkey") == 0)
+        setNetKey(value);
+    else if (strcasecmp(key, "wizvolume") == 0)
+        SetVolume(readRanged(value, 0, 100));
+}
+
+// One line "key:index = value". Lines without ':' or '=' are ignored, as are unknown keys and
+// per-player or keymap lines whose index is out of range.
+static void parseLine(char* line)
+{
+    char* colon = strchr(line, ':');
+    char* equals = strchr(line, '=');
+    if (!colon || !equals)
+        return;
+    *colon = 0;
+    *equals = 0;
+    const char* key = trim(line);
+    const char* value = trim(equals + 1);
+    // The index runs from after the ':' to the '=' when the '=' comes later; an '=' before the
+    // ':' has already cut the key short, and the index is then the rest of the line.
+    int index = readInt(trim(colon + 1)) - 1;
+    if (applyPlayerKey(key, index, value))
+        return;
+    if (strcasecmp(key, "keymap") == 0) {
+        if (index >= 0 && index < KEYMAP_SIZE)
+            setKeyboardKey(index, readInt(value));
+        return;
+    }
+    applyGlobalKey(key, value);
+}
+
+void loadSettings()
+{
+    setDefaultNames();
+    FILE* file = fopen(settingsFileName, "r");
+    if (file) {
+        char line[1024];
+        while (fgets(line, sizeof line, file))
+            parseLine(line);
+        fclose(file);
+    }
+    updateOldSettings();
+}
+
+static bool writeSettings(FILE* file)
+{
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        const TPlayer& p = player[i];
+        int n = i + 1;
+        fprintf(file, "leftyFlip:%i = %i\n", n, p.leftyFlip);
+        fprintf(file, "precisionMode:%i = %i\n", n, p.precisionMode);
+        fprintf(file, "instrument:%i = %i\n", n, p.instrument);
+        fprintf(file, "difficulty:%i = %i\n", n, p.difficulty);
+        fprintf(file, "hyperspeed:%i = %i\n", n, p.hyperspeed);
+        fprintf(file, "name:%i = %s\n", n, p.name);
+    }
+    for (int i = 0; i < KEYMAP_SIZE; i++)
+        fprintf(file, "keymap:%i = %i\n", i + 1, getKeyboardKey(i));
+    fprintf(file, "useusbdrive:0 = %i\n", useUSBdrive);
+    fprintf(file, "effectVolume:0 = %i\n", effectVolume.load());
+    fprintf(file, "guitarVolume:0 = %i\n", guitarVolume.load());
+    fprintf(file, "bassVolume:0 = %i\n", bassVolume.load());
+    fprintf(file, "drumVolume:0 = %i\n", drumVolume.load());
+    fprintf(file, "rhythmVolume:0 = %i\n", rhythmVolume.load());
+    fprintf(file, "netkey:0 = %s\n", getNetKey());
+    fprintf(file, "netenabled:0 = %i\n", netFeaturesEnabled());
+    fprintf(file, "smbuser:0 = %s\n", smbUser);
+    fprintf(file, "smbpass:0 = %s\n", smbPass);
+    fprintf(file, "smbshare:0 = %s\n", smbShare);
+    fprintf(file, "smbserver:0 = %s\n", smbServer);
+    fprintf(file, "wizvolume:0 = %i\n", wizVolume.load());
+    return fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
+}
+
+// The new contents go to a private temporary file beside the old one, which is then renamed
+// over it: a crash or a full disk while writing leaves the previous settings intact. mkstemp
+// creates the file with mode 0600, since the file carries the online key and a password.
+void saveSettings()
+{
+    if (!settingsChanged())
+        return;
+    char tempName[] = "./settings.ini.XXXXXX";
+    int fd = mkstemp(tempName);
+    if (fd < 0)
+        return;
+    FILE* file = fdopen(fd, "w");
+    if (!file) {
+        close(fd);
+        unlink(tempName);
+        return;
+    }
+    bool written = writeSettings(file);
+    if (fclose(file) != 0)
+        written = false;
+    if (!written || rename(tempName, settingsFileName) != 0) {
+        unlink(tempName);
+        return;
+    }
+    updateOldSettings();
+}

@@ -1,12 +1,22 @@
 // The settings file ./settings.ini and the globals it persists.
 #pragma once
+#include <atomic>
 
 extern int useUSBdrive;
-extern int effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume;  // 0..11
+// Volumes 0..11. The audio thread reads them while the menus change them, so they are atomic
+// words; read them once into an int where a plain value is needed (printf, pointers).
+extern std::atomic<int> effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume;
 extern int netEnabled;
+// A network share's details, carried along only so that a rewrite keeps them. smbPass is a
+// password: never print or log it.
 extern char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 
-void loadSettings();
-void saveSettings();
+const int VOLUME_MAX = 11;
+
+void loadSettings();   // reads ./settings.ini (defaults where it is absent) and takes the snapshot
+void saveSettings();   // rewrites ./settings.ini when settingsChanged(); keeps it on failure
 bool settingsChanged();
 void updateOldSettings();
+
+// Puts every persisted value back to its default (tests, and a fresh start).
+void resetSettingsToDefaults();

@@ -1,0 +1,109 @@
+// Plays a generated four-stem song of three minutes through TMixedAudioProvider::read and the
+// mixer as fast as it can, and decodes the same four files with oggdec in the same run. Prints
+// the CPU time per second of music of both and their ratio: decoding dominates, so the mix
+// should cost little more than oggdec.
+#include <sys/resource.h>
+#include <sys/time.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/audioProvider.h"
+#include "support/ogg_fixture.h"
+
+static const int songSeconds = 180;
+static const int songFrames = 44100 * songSeconds;
+
+// A stem that sounds a little like music: a few notes changing every half second over a bed of
+// quiet noise, so that the encoder spends a realistic number of bits on it.
+static std::vector<short> stemSamples(double baseFrequency, unsigned seed)
+{
+    std::vector<short> samples((size_t)songFrames * 2);
+    unsigned state = seed;
+    static const double steps[] = {1.0, 1.25, 1.5, 2.0, 1.125, 1.333};
+    for (int i = 0; i < songFrames; i++) {
+        double t = i / 44100.0;
+        int note = (i / 22050 + (int)seed) % 6;
+        double f = baseFrequency * steps[note];
+        double tone = 0.25 * sin(2 * M_PI * f * t) + 0.1 * sin(2 * M_PI * 2 * f * t + 0.5);
+        state = state * 1664525u + 1013904223u;
+        double noise = 0.04 * (((state >> 16) & 0xFFFF) / 32768.0 - 1.0);
+        double v = (tone + noise) * 32767;
+        samples[2 * i] = (short)v;
+        samples[2 * i + 1] = (short)(v * 0.8);
+    }
+    return samples;
+}
+
+static double processCpuSeconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+static double childCpuSeconds()
+{
+    rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec +
+           usage.ru_stime.tv_usec / 1e6;
+}
+
+int main()
+{
+    TTempDir dir;
+    const char* names[4] = {"guitar.ogg", "rhythm.ogg", "drums.ogg", "song.ogg"};
+    const double bases[4] = {330, 110, 880, 220};
+    printf("generating a %d s four-stem song...\n", songSeconds);
+    for (int s = 0; s < 4; s++)
+        if (!writeOggFile(dir.file(names[s]), stemSamples(bases[s], 11 + s))) {
+            fprintf(stderr, "oggenc failed\n");
+            return 1;
+        }
+
+    double start = processCpuSeconds();
+    TMixedAudioProvider* mix = new TMixedAudioProvider(
+        new TOGGProvider(dir.file(names[0]).c_str()), new TOGGProvider(dir.file(names[1]).c_str()),
+        new TOGGProvider(dir.file(names[2]).c_str()), new TOGGProvider(dir.file(names[3]).c_str()));
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    setNewAudioProvider(mix);
+    mix->seek(-1);
+    mix->setPause(0);
+    static unsigned char block[4096];
+    long blocks = 0;
+    long long checksum = 0;
+    while (!mix->reachedEnd()) {
+        for (unsigned char& b : block)
+            b = 0;
+        audio_callback2(nullptr, block, sizeof block);
+        checksum += block[blocks % sizeof block];
+        blocks++;
+    }
+    double mixSeconds = processCpuSeconds() - start;
+    setNewAudioProvider(nullAudioProvider);
+    runAudioProviderCleanup();
+
+    double before = childCpuSeconds();
+    for (const char* name : names) {
+        std::string command = "oggdec -Q -o /dev/null '" + dir.file(name) + "'";
+        if (system(command.c_str()) != 0) {
+            fprintf(stderr, "oggdec failed\n");
+            return 1;
+        }
+    }
+    double decodeSeconds = childCpuSeconds() - before;
+
+    double music = blocks * 1024 / 44100.0;
+    printf("played %.1f s of music in %ld blocks of 1024 frames (checksum %lld)\n", music, blocks, checksum);
+    printf("mixer + providers: %.3f ms CPU per second of music\n", 1000 * mixSeconds / music);
+    printf("oggdec, 4 files:   %.3f ms CPU per second of music\n", 1000 * decodeSeconds / music);
+    printf("ratio: %.3f (aim: at most 1.15)\n", mixSeconds / decodeSeconds);
+    return 0;
+}

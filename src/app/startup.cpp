@@ -1,0 +1,55 @@
+#include "app/startup.h"
+
+#include "app/modes.h"
+#include "audio/audio.h"
+#include "device/hw_desktop.h"
+#include "device/net_wiz.h"
+#include "device/platform_wiz.h"
+#include "menu/menu.h"
+#include "render/video.h"
+#include "settings/settings.h"
+
+// The order matters: the display needs the device's timer, the loading screen is up before the
+// slow audio and settings steps, and the settings apply the device volume last.
+TStartupStep startupSteps[STARTUP_STEPS] = {
+    {"platform", initPlatform},
+    {"video", initVideo},
+    {"audio", initAudio},
+    {"network", initNetwork},
+    {"settings", loadSettings},
+};
+
+void startGame()
+{
+    for (TStartupStep& step : startupSteps)
+        step.run();
+    // Closing the desktop window leaves like Quit does, settings saved. Set only now: before
+    // the settings are loaded there is nothing of the player's to save.
+    desktopQuitHandler = saveSettings;
+}
+
+int wizQuit(TMenu*, TDefaultMenuItem*)
+{
+    saveSettings();
+    return -1;
+}
+
+TMenu* createMainMenu()
+{
+    TMenu* menu = new TMenu();
+    menu->addItem("Play", quickPlay);
+    menu->addItem("Practice", practicePlay);
+    menu->addItem("Settings", settingsMenu);
+    menu->addItem("Quit", wizQuit);
+    return menu;
+}
+
+int runMainMenu()
+{
+    TMenu* menu = createMainMenu();
+    // Backing out of the main menu does not end the game; only Quit closes it.
+    while (menu->itemCount > 0 && menu->run() == -1) {
+    }
+    delete menu;
+    return 0;
+}

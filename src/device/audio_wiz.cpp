@@ -1,0 +1,86 @@
+#include "device/audio_wiz.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "audio/audio.h"
+#include "device/platform_wiz.h"
+#include "device/system_wiz.h"
+
+static SDL_AudioDeviceID S_AudioDevice = 0;
+static std::atomic<bool> S_AudioRunning{false};
+// Whether the block is scaled by wizVolume here: decided once when the device opens, so the
+// audio thread never reads the backend pointer.
+static std::atomic<bool> S_SoftwareVolume{true};
+
+void applyMasterVolume(short* samples, int count, int volume)
+{
+    if (volume >= 100)
+        return;
+    if (volume < 0)
+        volume = 0;
+    for (int i = 0; i < count; i++)
+        samples[i] = (short)(samples[i] * volume / 100);
+}
+
+void audio_callback(void* userdata, unsigned char* stream, int len)
+{
+    // SDL2 hands over the block as it is; the mixer adds to silence.
+    memset(stream, 0, (size_t)len);
+    audio_callback2(userdata, stream, len);
+    if (S_SoftwareVolume.load(std::memory_order_relaxed)) {
+        // wizVolume is one aligned word stored by the main thread; a block-old value is fine.
+        int volume = wizVolume.load(std::memory_order_relaxed);
+        applyMasterVolume(reinterpret_cast<short*>(stream), len / 2, volume);
+    }
+}
+
+void initAudio_sys()
+{
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
+        exit(-1);
+    }
+    SDL_AudioSpec wanted;
+    SDL_AudioSpec obtained;
+    memset(&wanted, 0, sizeof wanted);
+    memset(&obtained, 0, sizeof obtained);
+    wanted.freq = 44100;
+    wanted.format = AUDIO_S16LSB;
+    wanted.channels = 2;
+    wanted.samples = 1024;
+    wanted.callback = audio_callback;
+    wanted.userdata = nullptr;
+    S_SoftwareVolume.store(deviceBackend()->softwareVolume());
+    // Only the block size may differ from the request; SDL converts anything else for us, so the
+    // format check below holds on any sound card.
+    S_AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (S_AudioDevice == 0) {
+        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
+        exit(-1);
+    }
+    if (obtained.freq != 44100 || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
+        exit(-1);
+    S_AudioRunning.store(true);
+    SDL_PauseAudioDevice(S_AudioDevice, 0);
+}
+
+bool audioOutputRunning()
+{
+    return S_AudioRunning.load();
+}
+
+void closeAudio_sys()
+{
+    if (S_AudioDevice != 0) {
+        SDL_CloseAudioDevice(S_AudioDevice);  // waits for the audio thread to finish
+        S_AudioDevice = 0;
+    }
+    S_AudioRunning.store(false);
+    if (SDL_WasInit(SDL_INIT_AUDIO))
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}

@@ -1,0 +1,50 @@
+// The five player records, shared by the set-up screen, the play loop, judging, the play screen,
+// the stage scripts and the settings file, and the tables the gameplay rules are tuned by.
+#pragma once
+
+struct TNote;
+
+const int MAX_PLAYERS = 5;
+
+struct TPlayer {
+    int score;
+    int streak;
+    int bestStreak;
+    int multiplier;      // 1..4 during play, 0 at the very start of a song
+    int difficulty;      // persistent: 0 Easy .. 3 Expert
+    int instrument;      // persistent: 0 Guitar, 1 Bass, 2 Drum; also the stem muted on a miss
+    int playDifficulty;  // the chart actually played (may fall back from difficulty)
+    int playInstrument;
+    int hyperspeed;  // persistent: 0..5, index into hyperSpeedFactor
+    int quality;     // rock meter 0..1000, 500 at the start; 0 = failed
+    int playing;
+    int ready;
+    int visibleTime;  // ms before its time a note appears at the far end of the neck
+    int leftyFlip;      // persistent
+    int precisionMode;  // persistent
+    char name[16];      // persistent, at most 15 characters, always terminated
+    char message[32];   // pop-up over the neck
+    int messageTime;    // getTime() when message was set, -1 = none showing
+    TNote* firstNote;   // first note of the played list that may still be on screen
+    TNote* nextNote;    // first note not yet judged
+    TNote* heldNote;    // last hit note whose sustain may be held, or null
+};
+
+extern TPlayer player[MAX_PLAYERS];
+extern int perPlayerQuality;  // 1: quality moves and players can fail (quick play); 0: practice
+extern int playerInMenu[MAX_PLAYERS];  // set-up screen: 0 main, 1 instrument, 2 difficulty, 4 options
+
+extern const int showTime[4];            // by difficulty, ms
+extern const float hyperSpeedFactor[6];  // by hyperspeed
+extern const int qualityUp[4];           // by difficulty, gained per hit
+extern const int qualityDown[4];         // by difficulty, lost per miss or wrong strum
+
+// Colours are R, G, B in 0..255, passed to the drawing primitives by pointer.
+extern const int keyColor[5][3];
+extern const int darkKeyColor[5][3];
+extern const int grayColor[3];
+extern const int noColor[3];
+
+// How long before its time a note is first shown: showTime by difficulty times the hyperspeed
+// factor, in single precision, truncated. Out-of-range choices are taken at the nearest end.
+int visibleTimeFor(int difficulty, int hyperspeed);

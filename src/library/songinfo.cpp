@@ -1,0 +1,218 @@
+#include "library/songinfo.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "device/strfunc.h"
+
+namespace {
+
+bool isDirectory(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool fileExists(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0;
+}
+
+void replaceString(char*& field, const char* value)
+{
+    free(field);
+    field = strdup(value);
+}
+
+// Keys match when they begin with the known word, in any case: "Name", "names" and "NAME" all
+// set the title.
+bool keyIs(const char* key, const char* known)
+{
+    return strncasecmp(key, known, strlen(known)) == 0;
+}
+
+// Base-10 integer with an optional sign; reading stops at the first other character.
+int32_t parseDelay(const char* text)
+{
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    uint32_t value = 0;
+    while (*text >= '0' && *text <= '9')
+        value = value * 10 + (uint32_t)(*text++ - '0');
+    return (int32_t)(negative ? 0u - value : value);
+}
+
+int32_t readLittle32(const unsigned char* p)
+{
+    return (int32_t)((uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) |
+                     ((uint32_t)p[3] << 24));
+}
+
+void writeLittle32(unsigned char* p, int32_t value)
+{
+    uint32_t v = (uint32_t)value;
+    p[0] = (unsigned char)v;
+    p[1] = (unsigned char)(v >> 8);
+    p[2] = (unsigned char)(v >> 16);
+    p[3] = (unsigned char)(v >> 24);
+}
+
+// A 16-byte name field holds at most 15 characters; without a zero byte the 16th is dropped.
+void readName(char* name, const unsigned char* field)
+{
+    memcpy(name, field, 15);
+    name[15] = 0;
+}
+
+void writeName(unsigned char* field, const char* name)
+{
+    memset(field, 0, 16);
+    memcpy(field, name, strnlen(name, 15));
+}
+
+}  // namespace
+
+TSongInfo::TSongInfo(const char* songDir)
+{
+    char path[1024];
+    nprintf(path, sizeof path, "%s/song.ini", songDir);
+    if (!isDirectory(songDir) || !fileExists(path))
+        return;
+
+    const char* slash = strrchr(songDir, '/');
+    name = strdup(slash ? slash + 1 : songDir);
+
+    if (FILE* ini = fopen(path, "r")) {
+        char line[1024];
+        while (fgets(line, sizeof line, ini))
+            readIniLine(line);
+        fclose(ini);
+    }
+
+    char scoreFile[1024];
+    highscoreFilename(scoreFile, sizeof scoreFile);
+    if (FILE* scores = fopen(scoreFile, "rb")) {
+        unsigned char data[HIGHSCORE_FILE_SIZE];
+        size_t got = fread(data, 1, sizeof data, scores);
+        fclose(scores);
+        readHighscores(data, (long)got);
+    }
+}
+
+TSongInfo::~TSongInfo()
+{
+    free(name);
+    free(artist);
+    free(unlock_id);
+}
+
+void TSongInfo::readIniLine(char* line)
+{
+    char* equals = strchr(line, '=');
+    if (!equals)
+        return;
+    *equals = 0;
+    char* key = trim(line);
+    char* value = trim(equals + 1);
+    if (keyIs(key, "name"))
+        replaceString(name, value);
+    else if (keyIs(key, "artist"))
+        replaceString(artist, value);
+    else if (keyIs(key, "unlock_id"))
+        replaceString(unlock_id, value);
+    else if (keyIs(key, "delay"))
+        delay = parseDelay(value);
+}
+
+void TSongInfo::readHighscores(const unsigned char* data, long size)
+{
+    if (size < 4)
+        return;
+    int32_t version = readLittle32(data);
+    const unsigned char* p = data + 4;
+    long left = size - 4;
+    for (int i = 0; i < 3; i++) {
+        for (int d = 0; d < 4; d++) {
+            THighscore& cell = highscore[i][d];
+            if (version == 1 && left >= 4) {
+                cell.score = readLittle32(p);
+                strcpy(cell.scoreName, "Unknown");
+                p += 4;
+                left -= 4;
+            } else if (version == 2 && left >= 40) {
+                cell.score = readLittle32(p);
+                readName(cell.scoreName, p + 4);
+                cell.percentage = readLittle32(p + 20);
+                readName(cell.percentageName, p + 24);
+                p += 40;
+                left -= 40;
+            }
+        }
+    }
+}
+
+int TSongInfo::difficultyDone() const
+{
+    for (int d = 3; d >= 0; d--)
+        for (int i = 0; i < 3; i++)
+            if (highscore[i][d].score > 0)
+                return d;
+    return -1;
+}
+
+void TSongInfo::highscoreFilename(char* buf, int size) const
+{
+    if (!buf || size <= 0)
+        return;
+    char base[1024];
+    const char* title = name ? name : "";
+    if (artist && unlock_id)
+        nprintf(base, sizeof base, "highscore_%s_%s_%s.dat", artist, title, unlock_id);
+    else if (artist)
+        nprintf(base, sizeof base, "highscore_%s_%s.dat", artist, title);
+    else
+        nprintf(base, sizeof base, "highscore_%s.dat", title);
+    makePathSafe(base);
+    nprintf(buf, (unsigned)size, "./%s", base);
+}
+
+// The table is written to a temporary file beside the old one and renamed over it, so a crash
+// or a full disk while saving leaves the previous table intact instead of an empty file.
+int TSongInfo::saveHighscores() const
+{
+    unsigned char data[HIGHSCORE_FILE_SIZE];
+    writeLittle32(data, HIGHSCORE_VERSION);
+    unsigned char* p = data + 4;
+    for (int i = 0; i < 3; i++) {
+        for (int d = 0; d < 4; d++, p += 40) {
+            const THighscore& cell = highscore[i][d];
+            writeLittle32(p, cell.score);
+            writeName(p + 4, cell.scoreName);
+            writeLittle32(p + 20, cell.percentage);
+            writeName(p + 24, cell.percentageName);
+        }
+    }
+
+    char target[1024], temp[1040];
+    highscoreFilename(target, sizeof target);
+    nprintf(temp, sizeof temp, "%s.tmp", target);
+    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return 1;
+    bool written = write(fd, data, sizeof data) == (ssize_t)sizeof data;
+    written = fsync(fd) == 0 && written;
+    written = close(fd) == 0 && written;
+    if (!written || rename(temp, target) != 0) {
+        unlink(temp);
+        return 1;
+    }
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include <cstring>
+
+#include "audio/audio.h"
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "device/system_wiz.h"
+#include "menu/menu.h"
+#include "menu/menu_colors.h"
+#include "render/video.h"
+
+static const char* const gameTitle = "Chordvolt";
+
+static void drawTitle()
+{
+    drawTextCenter(gameTitle, 0.0f, 0.8f, 3.0f);
+}
+
+void showStatus(const char* text)
+{
+    if (!text)
+        text = "";
+    updateInputs(0);
+    // Drawn into both buffers so the status stays up while the caller works without drawing.
+    for (int i = 0; i < 2; i++) {
+        drawFire();
+        drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
+        drawTitle();
+        flipBuffers();
+    }
+}
+
+int showMessage(const char* text)
+{
+    if (!text)
+        text = "";
+    for (;;) {
+        drawFire();
+        updateInputs(1);
+        uint32_t press = getInputPress(-1);
+        if (press & INPUT_MENU_CONFIRM)
+            return 0;
+        if (press & INPUT_MENU_BACK)
+            return 1;
+        drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
+        drawTitle();
+        flipBuffers();
+    }
+}
+
+const char* const textLines[KEYBOARD_ROWS] = {
+    "ABCDE", "FGHIJ", "KLMNO", "PQRST", "UVWXY", "Z_ .,", "12345",
+    "abcde", "fghij", "klmno", "pqrst", "uvwxy", "z?!+-", "67890",
+};
+
+static const int keyboardDone = KEYBOARD_ROWS;  // the cursor position of "Done <-"
+static const int keyboardPositions = KEYBOARD_ROWS + 1;
+static const uint32_t fretBits[5] = {
+    INPUT_FRET_GREEN, INPUT_FRET_RED, INPUT_FRET_YELLOW, INPUT_FRET_BLUE, INPUT_FRET_ORANGE,
+};
+
+// Appends one character unless the buffer is full; a full buffer drops it.
+static void appendChar(char* buffer, int size, char c)
+{
+    size_t length = strlen(buffer);
+    if ((int)length + 1 < size) {
+        buffer[length] = c;
+        buffer[length + 1] = 0;
+    }
+}
+
+// Five coloured squares behind the row's letters, one per fret.
+static void drawRowHighlight(int row)
+{
+    static const float leftX[5] = {-1.52f, -1.22f, -0.92f, -0.62f, -0.32f};
+    static const float rightX[5] = {0.27f, 0.57f, 0.87f, 1.17f, 1.47f};
+    const float* xs = row < 7 ? leftX : rightX;
+    float y = (float)(0.9 - 0.35 * (row % 7));
+    for (int i = 0; i < 5; i++) {
+        setDrawPos(xs[i], y, -2.0f);
+        drawQuad(0.15f, 0.15f, menuFretColor[i], 255);
+    }
+}
+
+static void drawDoneHighlight()
+{
+    setDrawPos(0.57f, -1.6f, -2.0f);
+    drawQuad(0.5f, 0.15f, menuFretColor[0], 255);
+    setDrawPos(1.37f, -1.6f, -2.0f);
+    drawQuad(0.3f, 0.15f, menuFretColor[1], 255);
+}
+
+static void drawKeyboard()
+{
+    static const float leftX[5] = {-0.8f, -0.65f, -0.5f, -0.35f, -0.2f};
+    static const float rightX[5] = {0.1f, 0.25f, 0.4f, 0.55f, 0.7f};
+    char glyph[2] = {0, 0};
+    for (int i = 0; i < 7; i++) {
+        float y = (float)(0.4 - 0.175 * i);
+        for (int c = 0; c < 5; c++) {
+            glyph[0] = textLines[i][c];
+            drawText(glyph, leftX[c], y, 2.5f);
+            glyph[0] = textLines[i + 7][c];
+            drawText(glyph, rightX[c], y, 2.5f);
+        }
+    }
+    drawText("Done <-", 0.1f, -0.85f, 2.5f);
+}
+
+int enterText(char* buffer, int size, const char* prompt, int player)
+{
+    if (!buffer || size < 1)
+        return 1;  // nothing can be typed into no room
+    if (!memchr(buffer, 0, size))
+        buffer[size - 1] = 0;  // an unterminated buffer is cut to fit
+    if (!prompt)
+        prompt = "";
+
+    int cursor = 0;
+    for (;;) {
+        drawFire();
+        updateInputs(1);
+        uint32_t press = getInputPress(player);
+        if (press & INPUT_MENU_UP) {
+            cursor = (cursor + keyboardPositions - 1) % keyboardPositions;
+            playCrunch();
+        }
+        if (press & INPUT_MENU_DOWN) {
+            cursor = (cursor + 1) % keyboardPositions;
+            playCrunch();
+        }
+
+        if (cursor < keyboardDone) {
+            for (int f = 0; f < 5; f++)
+                if (press & fretBits[f]) {
+                    playIn();
+                    appendChar(buffer, size, textLines[cursor][f]);
+                }
+            drawRowHighlight(cursor);
+        } else {
+            // Green finishes even when red comes in the same frame.
+            if (press & INPUT_FRET_GREEN) {
+                playIn();
+                return 1;
+            }
+            if (press & INPUT_FRET_RED) {
+                playOut();
+                size_t length = strlen(buffer);
+                if (length > 0)
+                    buffer[length - 1] = 0;
+            }
+            drawDoneHighlight();
+        }
+
+        drawTextCenterWidth(prompt, 0.0f, 0.85f, 1.0f, 2.0f);
+        char line[128];
+        if (getTime() % 700 <= 349)
+            nprintf(line, sizeof line, ":%s_", buffer);
+        else
+            nprintf(line, sizeof line, ":%s", buffer);
+        drawText(line, -0.6f, 0.6f, 3.0f);
+        drawKeyboard();
+        flipBuffers();
+    }
+}

@@ -1,0 +1,185 @@
+// The real output path: SDL's audio thread runs the mixer. The disk driver writes the stream it
+// plays to a file, so a played effect can be found in it; the dummy driver runs the thread for
+// the thread-sanitizer suite.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/audioProvider.h"
+#include "device/audio_wiz.h"
+#include "device/system_wiz.h"
+#include "settings/settings.h"
+#include "support/audio_state.h"
+#include "support/ogg_fixture.h"
+
+namespace {
+
+// Opens the output on the given SDL driver and closes it again at the end.
+class TAudioDriver {
+public:
+    explicit TAudioDriver(const char* driver, const std::string& diskFile = "")
+    {
+        closeAudio_sys();
+        const char* old = getenv("SDL_AUDIODRIVER");
+        previousDriver = old ? old : "";
+        setenv("SDL_AUDIODRIVER", driver, 1);
+        if (!diskFile.empty()) {
+            setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
+            setenv("SDL_DISKAUDIODELAY", "2", 1);  // write faster than real time
+        }
+        initAudio_sys();
+    }
+    ~TAudioDriver()
+    {
+        closeAudio_sys();
+        if (previousDriver.empty())
+            unsetenv("SDL_AUDIODRIVER");
+        else
+            setenv("SDL_AUDIODRIVER", previousDriver.c_str(), 1);
+        unsetenv("SDL_DISKAUDIOFILE");
+        unsetenv("SDL_DISKAUDIODELAY");
+    }
+
+private:
+    std::string previousDriver;
+};
+
+bool waitFor(const std::function<bool()>& condition, int ms)
+{
+    for (int waited = 0; waited < ms; waited += 2) {
+        if (condition())
+            return true;
+        SDL_Delay(2);
+    }
+    return condition();
+}
+
+class AudioOutput : public ::testing::Test {
+protected:
+    void SetUp() override { resetAudioState(); }
+    void TearDown() override { resetAudioState(); }
+    TTempDir dir;
+};
+
+TEST_F(AudioOutput, DiskDriverCarriesAPlayedEffect)
+{
+    ASSERT_TRUE(writeOggFile(dir.file("in.ogg"), toneSamples(3000, 660, 0.8)));
+    ReadSFX(dir.file("in.ogg").c_str(), &inSound[0]);
+    ASSERT_EQ(inSound[0].sampleCount, 6000);
+    std::vector<short> expected;
+    for (int i = 0; i < 6000; i++)
+        expected.push_back((short)clampSample(inSound[0].sampleData[i] / 4 * 7 / 10 * 60 / 100));
+    int savedVolume = wizVolume;
+    wizVolume = 60;  // the desktop scales the block by the master volume
+    std::string raw = dir.file("out.raw");
+    {
+        TAudioDriver driver("disk", raw);
+        ASSERT_TRUE(audioOutputRunning());
+        SDL_Delay(20);
+        playIn();
+        EXPECT_TRUE(waitFor([] { return inSound[0].playPos.load() == -1; }, 5000));
+        SDL_Delay(30);
+    }
+    wizVolume = savedVolume;
+    std::string bytes = readBytes(raw);
+    std::vector<short> out(bytes.size() / 2);
+    memcpy(out.data(), bytes.data(), out.size() * 2);
+    size_t first = 0;
+    while (first < out.size() && out[first] == 0)
+        first++;
+    ASSERT_LT(first, out.size()) << "nothing was played";
+    EXPECT_EQ(first % 2, 0u);  // starts on a frame
+    // The effect's leading samples may round to 0, so it may start a little before `first`.
+    bool found = false;
+    for (size_t s = first >= 64 ? first - 64 : 0; s <= first && !found; s += 2)
+        found = s + expected.size() <= out.size() &&
+                std::equal(expected.begin(), expected.end(), out.begin() + (long)s);
+    EXPECT_TRUE(found) << "the effect's samples are not in the written stream";
+    for (size_t i = 0; i < first; i++)
+        ASSERT_EQ(out[i], 0);
+}
+
+// Effects and music go through the running audio thread while the main thread installs
+// providers, preloads, seeks, mutes and starts effects. Run under the thread sanitizer.
+TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
+{
+    resetAudioState();
+    TTempDir dir;
+    ASSERT_TRUE(writeOggFile(dir.file("a.ogg"), toneSamples(44100, 220, 0.4)));
+    ASSERT_TRUE(writeOggFile(dir.file("b.ogg"), noiseSamples(44100, 5, 0.2)));
+    ASSERT_TRUE(writeBytes(dir.file("junk.ogg"), std::string(300000, 'j')));
+    setVoice(crunchSound[0], std::vector<short>(3000, 1000));
+    setVoice(crunchSound[1], std::vector<short>(3000, 1000));
+    setVoice(crunchSound[2], std::vector<short>(3000, 1000));
+    TAudioDriver driver("dummy");
+    ASSERT_TRUE(audioOutputRunning());
+    int played = 0;
+    for (int round = 0; round < 12; round++) {
+        TMixedAudioProvider* mix = new TMixedAudioProvider(
+            new TOGGProvider(dir.file("a.ogg").c_str()), new TOGGProvider(dir.file("b.ogg").c_str()),
+            new TOGGProvider(dir.file(round % 2 ? "junk.ogg" : "missing.ogg").c_str()),
+            new TOGGProvider(dir.file("b.ogg").c_str()));
+        setNewAudioProvider(mix);
+        // Every other round plays while the stems are still loading.
+        mix->seek(-441);
+        if (round % 2)
+            mix->setPause(0);
+        while (mix->preloadDone() < mix->preloadTotal())
+            mix->doPreloadStep();
+        mix->setPause(0);
+        for (int frame = 0; frame < 25; frame++) {
+            mix->updatePosition();
+            if (mix->position() > 0)
+                played++;
+            mix->setEnabled(frame & 1, frame % 3);
+            effectVolume = frame % 12;
+            guitarVolume = 11 - frame % 12;
+            playCrunch();
+            if (frame == 20)
+                mix->seek(-100);  // a restart while the audio thread decodes
+            SDL_Delay(4);
+        }
+        mix->setPause(1);
+    }
+    setNewAudioProvider(nullAudioProvider);
+    EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
+    EXPECT_GT(played, 0) << "the audio thread never played the music";
+}
+
+// Handovers faster than the audio thread's blocks wait for it instead of losing a provider.
+TEST(ThreadSafetyAudio, RapidHandoversDeleteEveryProviderOnTheAudioThread)
+{
+    resetAudioState();
+    TAudioDriver driver("dummy");
+    const int count = 20;
+    bool deleted[count] = {};
+    for (int i = 0; i < count; i++)
+        setNewAudioProvider(new TConstantProvider((short)i, &deleted[i]));
+    setNewAudioProvider(nullAudioProvider);
+    EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
+    for (int i = 0; i < count; i++)
+        EXPECT_TRUE(deleted[i]) << i;
+}
+
+TEST(AudioOutputDeathTest, UnavailableDeviceEndsWithAMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            closeAudio_sys();
+            setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+            initAudio_sys();
+        },
+        ::testing::ExitedWithCode(255), "Failed to open audio: ");
+}
+
+}  // namespace

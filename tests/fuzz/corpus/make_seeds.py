@@ -1,0 +1,88 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of the fuzz targets midi, songini and highscore into the folders
+beside this script. Every seed is made here; run it again after changing it."""
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def varlen(value):
+    out = [value & 0x7F]
+    value >>= 7
+    while value:
+        out.insert(0, (value & 0x7F) | 0x80)
+        value >>= 7
+    return bytes(out)
+
+
+def track(events, end=True):
+    """events: (absolute tick, bytes) pairs, written in tick order."""
+    body, last = b"", 0
+    for tick, data in sorted(events, key=lambda e: e[0]):
+        body += varlen(tick - last) + data
+        last = tick
+    if end:
+        body += b"\x00\xff\x2f\x00"
+    return b"MTrk" + struct.pack(">I", len(body)) + body
+
+
+def midi(tracks, division=480, fmt=1):
+    return b"MThd" + struct.pack(">IHHH", 6, fmt, len(tracks), division) + b"".join(tracks)
+
+
+def notes(keys, start=0, step=240, length=120):
+    events = []
+    for n, key in enumerate(keys):
+        events.append((start + n * step, bytes([0x90, key, 100])))
+        events.append((start + n * step + length, bytes([0x80, key, 0])))
+    return events
+
+
+def write(folder, name, data):
+    path = os.path.join(HERE, folder)
+    os.makedirs(path, exist_ok=True)
+    with open(os.path.join(path, name), "wb") as f:
+        f.write(data)
+
+
+def midi_seeds():
+    tempo = [(0, b"\xff\x51\x03\x07\xa1\x20"), (0, b"\xff\x58\x04\x04\x02\x18\x08"),
+             (0, b"\xff\x03\x06guitar")]
+    expert = [96 + n % 5 for n in range(12)]
+    write("midi", "four_tracks.mid", midi([
+        track(tempo + [(1920, b"\xff\x51\x03\x03\xd0\x90")]),
+        track(notes(expert)),
+        track(notes([84 + n % 5 for n in range(12)])),
+        track(notes([60 + n % 5 for n in range(12)]))]))
+    # Chords, running status, velocity-0 note-offs, other channel messages and sysex.
+    running = [(0, b"\x90\x60\x64"), (0, b"\x61\x64"), (240, b"\x60\x00"), (480, b"\x61\x00"),
+               (480, b"\xb0\x07\x64"), (480, b"\xc0\x05"), (480, b"\xf0\x03\x01\x02\xf7"),
+               (500, b"\xe0\x00\x40"), (600, b"\xff\x58\x04\x04\x02\x24\x08")]
+    write("midi", "running_status.mid", midi([track(running + notes(expert, start=960))], fmt=0))
+    write("midi", "no_end.mid", midi([track(notes(expert), end=False)]))
+    write("midi", "five_tracks.mid", midi([track(notes(expert)) for _ in range(5)]))
+    write("midi", "not_midi.mid", b"[song]\nname=not a chart\n")
+
+
+def songini_seeds():
+    write("songini", "full.ini",
+          b"[song]\r\nname = My Song\r\nartist=AC/DC\r\nunlock_id=07\r\ndelay = -250\r\n")
+    write("songini", "odd.ini", b"NAMES=Y\nDelay=12ms\n=x\nno equals\nartist = a = b\n\xff\xfe=\x01\n")
+
+
+def highscore_seeds():
+    def cell(score, name, percentage, pname):
+        return struct.pack("<i16si16s", score, name, percentage, pname)
+    v2 = struct.pack("<i", 2) + b"".join(
+        cell(100 * k, b"Player%d" % k, 50 * k, b"Rate%d" % k) for k in range(12))
+    write("highscore", "version2.dat", v2)
+    write("highscore", "version1.dat", struct.pack("<i", 1) + b"".join(
+        struct.pack("<i", k) for k in range(1, 13)))
+    write("highscore", "short.dat", v2[:101])
+
+
+if __name__ == "__main__":
+    midi_seeds()
+    songini_seeds()
+    highscore_seeds()

@@ -1,0 +1,293 @@
+// The settings file: loading rules, the fixed 59-line format, change tracking, safe rewriting.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "device/input_wiz.h"
+#include "device/system_wiz.h"
+#include "game/player.h"
+#include "online/net.h"
+#include "settings/settings.h"
+#include "support/ogg_fixture.h"
+#include "support/scripted_device.h"
+
+namespace {
+
+class SettingsFile : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        installScriptedDevice();
+        for (int i = 0; i < KEYMAP_SIZE; i++)
+            setKeyboardKey(i, 0);
+        resetSettingsToDefaults();
+        cwd.reset(new TChdir(dir.path()));
+    }
+    void TearDown() override
+    {
+        cwd.reset();
+        resetSettingsToDefaults();
+        updateOldSettings();
+    }
+    void load(const std::string& text)
+    {
+        ASSERT_TRUE(writeBytes(dir.file("settings.ini"), text));
+        loadSettings();
+    }
+    std::string saved() { return readBytes(dir.file("settings.ini")); }
+
+    TTempDir dir;
+    std::unique_ptr<TChdir> cwd;
+};
+
+std::string defaultFile()
+{
+    std::string text;
+    for (int n = 1; n <= 5; n++)
+        text += "leftyFlip:" + std::to_string(n) + " = 0\nprecisionMode:" + std::to_string(n) +
+                " = 0\ninstrument:" + std::to_string(n) + " = 0\ndifficulty:" + std::to_string(n) +
+                " = 0\nhyperspeed:" + std::to_string(n) + " = 0\nname:" + std::to_string(n) +
+                " = Player" + std::to_string(n) + "\n";
+    for (int n = 1; n <= 16; n++)
+        text += "keymap:" + std::to_string(n) + " = 0\n";
+    text += "useusbdrive:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
+            "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nsmbuser:0 = \n"
+            "smbpass:0 = \nsmbshare:0 = \nsmbserver:0 = \nwizvolume:0 = 100\n";
+    return text;
+}
+
+TEST_F(SettingsFile, NoFileGivesDefaultsAndNoRewrite)
+{
+    snprintf(player[2].name, sizeof player[2].name, "Someone");
+    loadSettings();
+    for (int i = 0; i < 5; i++)
+        EXPECT_EQ(std::string(player[i].name), "Player" + std::to_string(i + 1));
+    EXPECT_EQ(effectVolume, 7);
+    EXPECT_EQ(wizVolume, 100);
+    EXPECT_FALSE(settingsChanged());
+    saveSettings();
+    EXPECT_NE(access("settings.ini", F_OK), 0);
+}
+
+TEST_F(SettingsFile, LoadingRules)
+{
+    load("  NAME:2 =   Ace  \n"
+         "leftyFlip:0 = 1\n"
+         "leftyFlip:6 = 1\n"
+         "LEFTYFLIP:5=1\n"
+         "keymap:16 = 5\n"
+         "keymap:17 = 9\n"
+         "keymap:0 = 9\n"
+         "effectVolume = 3\n"
+         "guitarVolume:anything = 4\n"
+         "hyperspeed:3 = 2\n"
+         "hyperspeed:3 = 4\n"
+         "unknown:1 = 5\n"
+         "netkey:0 =  abc def \n"
+         "netenabled:0 = 1\n"
+         "wizvolume:0 = 42\n"
+         "smbserver:0 = host:445=x\n");
+    EXPECT_EQ(std::string(player[1].name), "Ace");
+    for (int i = 0; i < 4; i++)
+        EXPECT_EQ(player[i].leftyFlip, 0) << i;
+    EXPECT_EQ(player[4].leftyFlip, 1);
+    EXPECT_EQ(getKeyboardKey(15), 5);
+    for (int i = 0; i < 15; i++)
+        EXPECT_EQ(getKeyboardKey(i), 0) << i;
+    EXPECT_EQ(effectVolume, 7);  // no ':' -> ignored
+    EXPECT_EQ(guitarVolume, 4);  // the index of a global key does not matter
+    EXPECT_EQ(player[2].hyperspeed, 4);  // a later line overrides
+    EXPECT_EQ(std::string(getNetKey()), "abc def");
+    EXPECT_EQ(netFeaturesEnabled(), 1);
+    EXPECT_EQ(wizVolume, 42);  // applied to the device at once
+    EXPECT_EQ(std::string(smbServer), "host:445=x");  // only the first ':' and '=' cut
+    EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
+}
+
+TEST_F(SettingsFile, WritesTheExactFiftyNineLines)
+{
+    loadSettings();
+    effectVolume = 8;
+    saveSettings();
+    std::string expected = defaultFile();
+    expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
+    EXPECT_EQ(saved(), expected);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 59);
+    struct stat info;
+    ASSERT_EQ(stat("settings.ini", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_FALSE(settingsChanged());
+
+    // Every value finds its line, and reads back the same.
+    player[3].leftyFlip = 1;
+    player[3].precisionMode = 1;
+    player[3].instrument = 2;
+    player[3].difficulty = 3;
+    player[3].hyperspeed = 5;
+    snprintf(player[3].name, sizeof player[3].name, "Zed");
+    setKeyboardKey(4, 1073741882);
+    useUSBdrive = 1;
+    guitarVolume = 1;
+    bassVolume = 2;
+    drumVolume = 3;
+    rhythmVolume = 11;
+    setNetKey("k3y");
+    netEnabled = 1;
+    snprintf(smbUser, sizeof smbUser, "u");
+    snprintf(smbShare, sizeof smbShare, "share");
+    SetVolume(55);
+    saveSettings();
+    std::string text = saved();
+    for (const char* line : {"leftyFlip:4 = 1\n", "precisionMode:4 = 1\n", "instrument:4 = 2\n",
+                             "difficulty:4 = 3\n", "hyperspeed:4 = 5\n", "name:4 = Zed\n",
+                             "keymap:5 = 1073741882\n", "useusbdrive:0 = 1\n", "guitarVolume:0 = 1\n",
+                             "bassVolume:0 = 2\n", "drumVolume:0 = 3\n", "rhythmVolume:0 = 11\n",
+                             "netkey:0 = k3y\n", "netenabled:0 = 1\n", "smbuser:0 = u\n",
+                             "smbshare:0 = share\n", "wizvolume:0 = 55\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+    resetSettingsToDefaults();
+    setKeyboardKey(4, 0);
+    loadSettings();
+    EXPECT_FALSE(settingsChanged());
+    EXPECT_EQ(player[3].hyperspeed, 5);
+    EXPECT_EQ(std::string(player[3].name), "Zed");
+    EXPECT_EQ(getKeyboardKey(4), 1073741882);
+    EXPECT_EQ(rhythmVolume, 11);
+    EXPECT_EQ(wizVolume, 55);
+    EXPECT_EQ(std::string(smbShare), "share");
+}
+
+TEST_F(SettingsFile, NoRewriteWhenNothingChanged)
+{
+    // A hand-written file that sets nothing different: kept as it is.
+    std::string text = "# my settings\neffectVolume:0 = 7\nname:1 = Player1\n";
+    load(text);
+    saveSettings();
+    EXPECT_EQ(saved(), text);
+    // A change and its undo before the save: still nothing to write.
+    bassVolume = 3;
+    EXPECT_TRUE(settingsChanged());
+    bassVolume = 7;
+    saveSettings();
+    EXPECT_EQ(saved(), text);
+}
+
+TEST_F(SettingsFile, RewriteKeepsTheSmbLines)
+{
+    load("smbuser:0 = alice\nsmbpass:0 = s3cret pass\nsmbshare:0 = music\nsmbserver:0 = nas\n");
+    smbUser[0] = 0;  // the smb values are not tracked: changing them alone writes nothing
+    EXPECT_FALSE(settingsChanged());
+    snprintf(smbUser, sizeof smbUser, "alice");
+    drumVolume = 2;
+    saveSettings();
+    std::string text = saved();
+    EXPECT_NE(text.find("smbuser:0 = alice\nsmbpass:0 = s3cret pass\nsmbshare:0 = music\nsmbserver:0 = nas\n"),
+              std::string::npos);
+    EXPECT_NE(text.find("drumVolume:0 = 2\n"), std::string::npos);
+}
+
+TEST_F(SettingsFile, OverlongTextsAreCut)
+{
+    load("name:1 = ABCDEFGHIJKLMNOPQRST\n"
+         "netkey:0 = " + std::string(40, 'k') + "\n"
+         "smbpass:0 = " + std::string(100, 'p') + "\n");
+    EXPECT_EQ(std::string(player[0].name), "ABCDEFGHIJKLMNO");
+    EXPECT_EQ(std::string(getNetKey()), std::string(31, 'k'));
+    EXPECT_EQ(std::string(smbPass), std::string(63, 'p'));
+}
+
+TEST_F(SettingsFile, LoadedIntegersAreClampedToTheirRanges)
+{
+    struct Case {
+        const char* line;
+        int (*value)();
+        int expected;
+    } cases[] = {
+        {"instrument:1 = 7", [] { return player[0].instrument; }, 2},
+        {"difficulty:2 = -1", [] { return player[1].difficulty; }, 0},
+        {"difficulty:2 = 9", [] { return player[1].difficulty; }, 3},
+        {"hyperspeed:3 = 99", [] { return player[2].hyperspeed; }, 5},
+        {"leftyFlip:4 = 2", [] { return player[3].leftyFlip; }, 1},
+        {"precisionMode:5 = -4", [] { return player[4].precisionMode; }, 0},
+        {"effectVolume:0 = 50", [] { return effectVolume.load(); }, 11},
+        {"rhythmVolume:0 = -3", [] { return rhythmVolume.load(); }, 0},
+        {"guitarVolume:0 = 99999999999999999999", [] { return guitarVolume.load(); }, 11},
+        {"bassVolume:0 = -99999999999999999999", [] { return bassVolume.load(); }, 0},
+        {"drumVolume:0 = loud", [] { return drumVolume.load(); }, 0},
+        {"wizvolume:0 = 150", [] { return wizVolume.load(); }, 100},
+        {"netenabled:0 = 5", [] { return netEnabled; }, 1},
+        {"useusbdrive:0 = 3", [] { return useUSBdrive; }, 1},
+        {"keymap:2 = 99999999999", [] { return getKeyboardKey(1); }, 2147483647},
+        {"name:99999999999 = X", [] { return (int)(player[0].name[0] == 'X'); }, 0},
+    };
+    for (const Case& c : cases) {
+        resetSettingsToDefaults();
+        load(std::string(c.line) + "\n");
+        EXPECT_EQ(c.value(), c.expected) << c.line;
+    }
+}
+
+TEST_F(SettingsFile, GarbageLoadsWhatItCan)
+{
+    std::string text = "effectVolume:0 = 2\n";
+    text += std::string(3000, 'x') + "\n";                        // a line longer than the buffer
+    text += std::string("\x01\xff\xfe:=\x00zz\n", 9);             // control bytes and a zero byte
+    text += "::::====\n=:\n:\n=\nname:\n:3 = 4\nname:3=\n";
+    text += "name:2 = " + std::string(1500, 'N') + "\n";          // cut, its tail is a junk line
+    text += "bassVolume:0 = 9";                                    // no final line break
+    load(text);
+    EXPECT_EQ(effectVolume, 2);
+    EXPECT_EQ(bassVolume, 9);
+    EXPECT_EQ(std::string(player[1].name), std::string(15, 'N'));
+    EXPECT_EQ(std::string(player[2].name), "");  // an empty name is taken as written
+}
+
+// A folder where nothing can be created: nothing is written and the snapshot keeps the old
+// state, so the next save tries again.
+TEST_F(SettingsFile, UnwritableFolderLeavesTheSnapshot)
+{
+    loadSettings();
+    effectVolume = 4;
+    {
+        TTempDir gone;
+        TChdir inside(gone.path());
+        ASSERT_EQ(rmdir(gone.path().c_str()), 0);  // fails to create even for root
+        saveSettings();
+        EXPECT_TRUE(settingsChanged());
+    }
+    saveSettings();
+    EXPECT_FALSE(settingsChanged());
+    EXPECT_NE(saved().find("effectVolume:0 = 4\n"), std::string::npos);
+}
+
+// The rename over the old file fails: the old file stays whole and no temporary file is left.
+TEST_F(SettingsFile, FailedReplaceKeepsTheOldFileAndCleansUp)
+{
+    ASSERT_EQ(mkdir("settings.ini", 0700), 0);
+    ASSERT_TRUE(writeBytes(dir.file("settings.ini/keep"), "x"));
+    effectVolume = 5;
+    saveSettings();
+    EXPECT_TRUE(settingsChanged());
+    FILE* pipe = popen(("ls -A '" + dir.path() + "'").c_str(), "r");
+    char names[256] = {};
+    size_t n = fread(names, 1, sizeof names - 1, pipe);
+    pclose(pipe);
+    EXPECT_EQ(std::string(names, n), "settings.ini\n");
+}
+
+// The replacement is private to its owner whatever the old file's mode was.
+TEST_F(SettingsFile, RewrittenFileIsPrivate)
+{
+    load("effectVolume:0 = 3\n");
+    ASSERT_EQ(chmod("settings.ini", 0644), 0);
+    effectVolume = 6;
+    saveSettings();
+    struct stat info;
+    ASSERT_EQ(stat("settings.ini", &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+}  // namespace

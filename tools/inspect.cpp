@@ -1,0 +1,219 @@
+// chordvolt-inspect: shows what the game reads from a song folder or a library, as JSON, for
+// song authors checking their charts and for the tests. It goes through the game's own code:
+// the chart reader, song.ini and high-score reading, and the song tree.
+//
+//   chordvolt-inspect chart SONGDIR     the notes of every chart list, song delay applied
+//   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
+//   chordvolt-inspect library ROOT      the sorted song tree under ROOT and its song count
+//
+// High-score files are looked up in the working directory, as the game does.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "chart/midi.h"
+#include "library/readdir.h"
+
+namespace {
+
+const char* const usage =
+    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT\n";
+
+int fail(const char* what, const char* path)
+{
+    fprintf(stderr, "chordvolt-inspect: %s: %s\n", what, path);
+    return 1;
+}
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool isReadableFile(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && access(path.c_str(), R_OK) == 0;
+}
+
+// "songs/Foo/" names the folder Foo: the game's paths never end in a slash.
+std::string withoutTrailingSlash(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+// Length of a valid UTF-8 sequence starting at p, or 0.
+int utf8Length(const unsigned char* p)
+{
+    int n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
+    for (int k = 1; k < n; k++)
+        if ((p[k] & 0xC0) != 0x80)
+            return 0;
+    return n;
+}
+
+// A JSON string. Bytes that are not UTF-8 (names in a legacy encoding) are shown as the
+// characters of the same code, so the output is always valid JSON.
+std::string jsonString(const char* text)
+{
+    if (!text)
+        return "null";
+    std::string out = "\"";
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        char escape[8];
+        if (*p == '"' || *p == '\\') {
+            out += '\\';
+            out += (char)*p++;
+        } else if (*p < 0x20) {
+            snprintf(escape, sizeof escape, "\\u%04x", *p++);
+            out += escape;
+        } else if (*p < 0x80) {
+            out += (char)*p++;
+        } else if (int n = utf8Length(p)) {
+            out.append(reinterpret_cast<const char*>(p), (size_t)n);
+            p += n;
+        } else {
+            snprintf(escape, sizeof escape, "\\u%04x", *p++);
+            out += escape;
+        }
+    }
+    return out + "\"";
+}
+
+int inspectChart(const std::string& songDir)
+{
+    if (!isDirectory(songDir))
+        return fail("no such song folder", songDir.c_str());
+    if (!isReadableFile(songDir + "/notes.mid"))
+        return fail("no readable notes.mid in", songDir.c_str());
+
+    // Load the chart as song loading does: the song's entry is current, so its delay counts.
+    size_t slash = songDir.rfind('/');
+    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "" : songDir.substr(0, slash);
+    std::string name = slash == std::string::npos ? songDir : songDir.substr(slash + 1);
+    TDirBase base = {parent.c_str(), 0};
+    TDirEntry entry(&base, nullptr, name.c_str());
+    if (entry.kind == DIRENTRY_SONG)
+        currentSongEntry = &entry;
+    char path[1024];
+    entry.getFullPath(path, sizeof path);
+
+    // The reader reports its failures on standard output; keep them out of the JSON.
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(2, 1);
+    track.load(path);
+    fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    currentSongEntry = nullptr;
+
+    printf("{\"signature\": %d, \"lists\": [", track.calcSignature());
+    const char* separator = "";
+    for (int d = 0; d < DIFFICULTY_COUNT; d++) {
+        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+            const TNote* n = track.difficulty[d].notes[i];
+            if (!n)
+                continue;
+            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"notes\": [", separator, d, i);
+            for (const char* comma = ""; n; n = n->next, comma = ", ")
+                printf("%s[%d, %d, %d, %d]", comma, n->time, n->frets, n->length, n->type);
+            printf("]}");
+            separator = ",";
+        }
+    }
+    printf("%s]}\n", *separator ? "\n" : "");
+    track.reset();
+    return 0;
+}
+
+int inspectSong(const std::string& songDir)
+{
+    if (!isDirectory(songDir))
+        return fail("no such song folder", songDir.c_str());
+    if (!isReadableFile(songDir + "/song.ini"))
+        return fail("no readable song.ini in", songDir.c_str());
+    TSongInfo info(songDir.c_str());
+    char scoreFile[1024];
+    info.highscoreFilename(scoreFile, sizeof scoreFile);
+    printf("{\"name\": %s, \"artist\": %s, \"unlock_id\": %s, \"delay\": %d,\n",
+           jsonString(info.name).c_str(), jsonString(info.artist).c_str(),
+           jsonString(info.unlock_id).c_str(), info.delay);
+    printf(" \"highscoreFile\": %s, \"difficultyDone\": %d,\n \"highscore\": [",
+           jsonString(scoreFile).c_str(), info.difficultyDone());
+    for (int i = 0; i < 3; i++) {
+        printf("%s\n  [", i ? "," : "");
+        for (int d = 0; d < 4; d++) {
+            const THighscore& cell = info.highscore[i][d];
+            printf("%s{\"score\": %d, \"scoreName\": %s, \"percentage\": %d, \"percentageName\": %s}",
+                   d ? ", " : "", cell.score, jsonString(cell.scoreName).c_str(), cell.percentage,
+                   jsonString(cell.percentageName).c_str());
+        }
+        printf("]");
+    }
+    printf("]}\n");
+    return 0;
+}
+
+void printEntries(TDirList* list, int depth)
+{
+    std::string indent(2 * (size_t)depth, ' ');
+    printf("[");
+    for (int k = 0; k < list->count; k++) {
+        TDirEntry* e = list->entries[k];
+        printf("%s\n%s  {\"name\": %s, \"kind\": %d", k ? "," : "", indent.c_str(),
+               jsonString(e->name).c_str(), e->kind);
+        if (e->kind == DIRENTRY_SONG) {
+            printf(", \"title\": %s, \"artist\": %s, \"unlock_id\": %s}",
+                   jsonString(e->songInfo->name).c_str(), jsonString(e->songInfo->artist).c_str(),
+                   jsonString(e->songInfo->unlock_id).c_str());
+        } else {
+            printf(", \"children\": ");
+            printEntries(e->getDirList(), depth + 2);
+            printf("}");
+        }
+    }
+    printf("%s]", list->count ? ("\n" + indent).c_str() : "");
+}
+
+int inspectLibrary(const std::string& root)
+{
+    if (!isDirectory(root))
+        return fail("no such library folder", root.c_str());
+    TDirBase base = {root.c_str(), 0};
+    TDirBase* bases[] = {&base, nullptr};
+    dirBaseList = bases;
+    TDirList* top = getBaseDirList();
+    printf("{\"entries\": ");
+    printEntries(top, 0);
+    printf(",\n \"songCount\": %d}\n", top->songCount());
+    resetBaseDirLists();
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 3) {
+        fputs(usage, stderr);
+        return 2;
+    }
+    std::string command = argv[1];
+    std::string path = withoutTrailingSlash(argv[2]);
+    if (command == "chart")
+        return inspectChart(path);
+    if (command == "song")
+        return inspectSong(path);
+    if (command == "library")
+        return inspectLibrary(path);
+    fputs(usage, stderr);
+    return 2;
+}
