@@ -116,6 +116,7 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
     TTempDir dir;
     ASSERT_TRUE(writeOggFile(dir.file("a.ogg"), toneSamples(44100, 220, 0.4)));
     ASSERT_TRUE(writeOggFile(dir.file("b.ogg"), noiseSamples(44100, 5, 0.2)));
+    ASSERT_TRUE(writeBytes(dir.file("junk.ogg"), std::string(300000, 'j')));
     setVoice(crunchSound[0], std::vector<short>(3000, 1000));
     setVoice(crunchSound[1], std::vector<short>(3000, 1000));
     setVoice(crunchSound[2], std::vector<short>(3000, 1000));
@@ -125,11 +126,15 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
     for (int round = 0; round < 12; round++) {
         TMixedAudioProvider* mix = new TMixedAudioProvider(
             new TOGGProvider(dir.file("a.ogg").c_str()), new TOGGProvider(dir.file("b.ogg").c_str()),
-            new TOGGProvider(dir.file("missing.ogg").c_str()), new TOGGProvider(dir.file("b.ogg").c_str()));
+            new TOGGProvider(dir.file(round % 2 ? "junk.ogg" : "missing.ogg").c_str()),
+            new TOGGProvider(dir.file("b.ogg").c_str()));
         setNewAudioProvider(mix);
+        // Every other round plays while the stems are still loading.
+        mix->seek(-441);
+        if (round % 2)
+            mix->setPause(0);
         while (mix->preloadDone() < mix->preloadTotal())
             mix->doPreloadStep();
-        mix->seek(-441);
         mix->setPause(0);
         for (int frame = 0; frame < 25; frame++) {
             mix->updatePosition();

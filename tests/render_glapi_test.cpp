@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "render/GLAPI.h"
+#include "render/models.h"
 #include "render/video.h"
 #include "support/scripted_device.h"
 
@@ -79,4 +81,47 @@ TEST_F(RenderGlapiDeathTest, SystemLibrariesStandInWhenThereIsNoVendorLibrary)
 {
     std::string dir = emptyFolder("gl_system");
     EXPECT_EXIT(startDisplayIn(dir), testing::ExitedWithCode(0), "");
+}
+
+namespace {
+
+// Runs initVideo in dir and checks what it loaded; the exit code names the first failed check.
+void startVideoIn(const std::string& dir, bool expectArt)
+{
+    installScriptedDevice();
+    if (chdir(dir.c_str()) != 0)
+        _exit(3);
+    initVideo();
+    if ((fontTexture >= 0) != expectArt || (objectsTexture >= 0) != expectArt)
+        _exit(4);
+    if (!defaultNoteModel || !defaultNotePullModel || !defaultNoteBgModel)
+        _exit(5);
+    if (defaultNoteModel->valid() != expectArt || defaultNoteBgModel->valid() != expectArt ||
+        defaultNotePullModel->valid() != expectArt)
+        _exit(6);
+    // The display keeps working: a frame can be drawn and shown.
+    drawTextCenter("Chordvolt", 0, 0.8f, 3.0f);
+    flipBuffers();
+    exit(0);
+}
+
+}  // namespace
+
+TEST_F(RenderGlapiDeathTest, InitVideoLoadsTheArtBesideTheGame)
+{
+    std::string dir = emptyFolder("video_with_art");
+    std::string gfx = dir + "/gfx";
+    mkdir(gfx.c_str(), 0755);
+    for (const char* name : {"font.png", "menu_objects.png", "note.raw", "note_pull.raw", "note_bg.raw"}) {
+        std::string from = std::string(CHORDVOLT_SOURCE_DIR "/data/gfx/") + name;
+        std::string command = "cp '" + from + "' '" + gfx + "/'";
+        ASSERT_EQ(system(command.c_str()), 0);
+    }
+    EXPECT_EXIT(startVideoIn(dir, true), testing::ExitedWithCode(0), "");
+}
+
+TEST_F(RenderGlapiDeathTest, InitVideoRunsWithoutAnyArt)
+{
+    std::string dir = emptyFolder("video_without_art");
+    EXPECT_EXIT(startVideoIn(dir, false), testing::ExitedWithCode(0), "");
 }

@@ -230,6 +230,18 @@ TEST_F(RenderText, MissingFontDrawsNothingAndKeepsRunning)
     drawTextRotated("x", 0, 0, 1.0f, 45.0f);
     drawTextCenterWidth("abc", 0, 0, 1.0f, 2.0f);
     EXPECT_EQ(readHeadlessFrame().litPixels(0, 0, 320, 240, 0), 0);
+
+    // A font image too small for the grid still draws every code without trouble.
+    std::vector<uint8_t> strip(16 * 1 * 4, 255);
+    static int tiny = loadTexture(writeRgbaPng("tiny.png", 16, 1, strip).c_str(), TEXTURE_MENU);
+    ASSERT_GE(tiny, 0);
+    fontTexture = tiny;
+    std::string every;
+    for (int c = 1; c < 256; c++)
+        every += static_cast<char>(c);
+    drawText(every.c_str(), -1, 0, 1.0f);
+    drawTextRotated(every.c_str(), 0, 0, 1.0f, 10.0f);
+    EXPECT_GT(readHeadlessFrame().litPixels(0, 0, 320, 240), 0);
 }
 
 TEST_F(RenderText, MenuObjectsComeFromTheirCell)

@@ -217,7 +217,7 @@ TEST_F(SettingsFile, LoadedIntegersAreClampedToTheirRanges)
         {"guitarVolume:0 = 99999999999999999999", [] { return guitarVolume.load(); }, 11},
         {"bassVolume:0 = -99999999999999999999", [] { return bassVolume.load(); }, 0},
         {"drumVolume:0 = loud", [] { return drumVolume.load(); }, 0},
-        {"wizvolume:0 = 150", [] { return wizVolume; }, 100},
+        {"wizvolume:0 = 150", [] { return wizVolume.load(); }, 100},
         {"netenabled:0 = 5", [] { return netEnabled; }, 1},
         {"useusbdrive:0 = 3", [] { return useUSBdrive; }, 1},
         {"keymap:2 = 99999999999", [] { return getKeyboardKey(1); }, 2147483647},

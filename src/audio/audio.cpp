@@ -1,7 +1,6 @@
 // Sound effects: decoded whole at start-up so that starting one is a single store.
 #include "audio/audio.h"
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

@@ -34,7 +34,7 @@ void audio_callback(void* userdata, unsigned char* stream, int len)
     audio_callback2(userdata, stream, len);
     if (S_SoftwareVolume.load(std::memory_order_relaxed)) {
         // wizVolume is one aligned word stored by the main thread; a block-old value is fine.
-        int volume = __atomic_load_n(&wizVolume, __ATOMIC_RELAXED);
+        int volume = wizVolume.load(std::memory_order_relaxed);
         applyMasterVolume(reinterpret_cast<short*>(stream), len / 2, volume);
     }
 }

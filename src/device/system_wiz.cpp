@@ -4,7 +4,7 @@
 
 #include "device/platform_wiz.h"
 
-int wizVolume = 100;
+std::atomic<int> wizVolume(100);
 
 uint32_t GetTimerMilliSeconds()
 {

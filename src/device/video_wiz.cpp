@@ -1,6 +1,7 @@
 #include "device/video_wiz.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "device/platform_wiz.h"
 
@@ -166,17 +167,32 @@ void videoViewport(int* x, int* y, int* width, int* height)
 
 bool videoTakeResize()
 {
-    bool was = resized;
+    // Compared with the area last handed out: some window managers (and none at all) change the
+    // size when leaving full screen without a size event.
+    static int last[4] = {-1, -1, -1, -1};
+    int now[4];
+    videoViewport(&now[0], &now[1], &now[2], &now[3]);
+    bool changed = resized || memcmp(now, last, sizeof(now)) != 0;
+    memcpy(last, now, sizeof(now));
     resized = false;
-    return was;
+    return changed;
 }
 
 void toggleVideoFullscreen()
 {
     if (!window)
         return;
+    // The windowed size is put back by hand on leaving: without a window manager (and with
+    // some) the window would keep the screen's size.
+    static int windowedW = 960, windowedH = 720;
     bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (full) {
+        SDL_SetWindowFullscreen(window, 0);
+        SDL_SetWindowSize(window, windowedW, windowedH);
+    } else {
+        SDL_GetWindowSize(window, &windowedW, &windowedH);
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    }
     resized = true;
 }
 

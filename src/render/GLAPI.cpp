@@ -9,6 +9,7 @@
 
 #include "device/strfunc.h"
 #include "device/video_wiz.h"
+#include "render/leak_check.h"
 
 GLAPI* GL = nullptr;
 void* S_ModuleGL = nullptr;
@@ -33,7 +34,7 @@ static bool openLibraries(char* error, int errorSize)
     bool vendorPresent = false;
     error[0] = 0;
     for (const char* path : vendorLibraries) {
-        S_ModuleGL = dlopen(path, RTLD_LAZY);
+        S_ModuleGL = dlopen(path, RTLD_LAZY | RTLD_NODELETE);
         if (S_ModuleGL)
             return true;
         const char* text = dlerror();
@@ -45,9 +46,9 @@ static bool openLibraries(char* error, int errorSize)
     if (vendorPresent)
         return false;
 
-    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY);
+    S_ModuleEGL = dlopen(S_SystemEGLName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL)
-        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY);
+        S_ModuleGL = dlopen(S_SystemGLESName, RTLD_LAZY | RTLD_NODELETE);
     if (S_ModuleEGL && S_ModuleGL)
         return true;
     const char* text = dlerror();
@@ -215,6 +216,13 @@ int GLAPI::InitContext()
     if (surface == EGL_NO_SURFACE)
         return 0;
     eglMakeCurrent(display, surface, surface, context);
+#ifdef CHORDVOLT_LEAK_CHECKED
+    {
+        // A first draw of nothing (a quad of size 0) while the driver's one-time state is made.
+        TDriverAllocations driver;
+        DrawQuad_Vx(0, 0);
+    }
+#endif
     printf("GLAPI::InitContext done.\n");
     fflush(stdout);
     return 1;
@@ -305,3 +313,12 @@ void GLAPI::DrawQuad_VxTxCr(float* vertices, float* texCoords, unsigned char* co
         glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+#ifdef CHORDVOLT_LEAK_CHECKED
+// libdbus, which SDL's desktop video opens for the screensaver and input methods, keeps its
+// connection buffers until the process ends.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif

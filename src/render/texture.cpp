@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "render/GLAPI.h"
+#include "render/leak_check.h"
 #include "render/png_image.h"
 #include "render/video.h"
 
@@ -62,7 +63,10 @@ int loadTexture(const char* pngPath, ETextureType slot)
     // sampling only the full-size image would drop strokes and shimmer.
     GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     GL->glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-    GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    {
+        TDriverAllocations driver;
+        GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+    }
     GL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     free(pixels);
     return set.count - 1;

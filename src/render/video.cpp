@@ -23,7 +23,9 @@ static void applyViewport()
 
 void initVideoSys()
 {
-    if (SDL_Init(SDL_INIT_AUDIO | SDL_INIT_NOPARACHUTE) != 0) {
+    // SDL leaves SIGINT and SIGTERM to the process's default handling.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
         fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
         exit(-1);
     }

@@ -250,7 +250,7 @@ static bool writeSettings(FILE* file)
     fprintf(file, "smbpass:0 = %s\n", smbPass);
     fprintf(file, "smbshare:0 = %s\n", smbShare);
     fprintf(file, "smbserver:0 = %s\n", smbServer);
-    fprintf(file, "wizvolume:0 = %i\n", wizVolume);
+    fprintf(file, "wizvolume:0 = %i\n", wizVolume.load());
     return fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
 }
 
