@@ -2,7 +2,7 @@
 // the stage scripts and the settings file, and the tables the gameplay rules are tuned by.
 #pragma once
 
-struct TNote;
+class TNote;
 
 const int MAX_PLAYERS = 5;
 
