@@ -50,7 +50,11 @@ if [ "$inside" = 0 ]; then
     # card plays into the dummy driver.
     unset SDL_VIDEODRIVER
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
-    exec xvfb-run -a -s "-screen 0 1280x960x24" sh "$0" --inside "$bin" "$data" "$work"
+    # xvfb-run -a takes the first free display from its start number on; two runs starting at
+    # the same moment from the same number can end up on one server, so each starts at a
+    # random number.
+    first=$((100 + $(od -An -N2 -tu2 /dev/urandom) % 800))
+    exec xvfb-run -a -n "$first" -s "-screen 0 1280x960x24" sh "$0" --inside "$bin" "$data" "$work"
 fi
 
 # Inside the X server from here on.
