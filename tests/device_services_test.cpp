@@ -303,6 +303,12 @@ TEST(DesktopBackend, KeyboardFeedsTheButtonRegisters)
         sendKey(SDL_KEYUP, t.key);
         EXPECT_EQ(GetButtonState(), 0u);
     }
+    // Down and up between two reads: the next read still sees the key, the one after does not.
+    sendKey(SDL_KEYDOWN, SDLK_F2);
+    sendKey(SDL_KEYUP, SDLK_F2);
+    EXPECT_EQ(GetButtonState(), button(WIZ_BUTTON_RED));
+    EXPECT_EQ(GetButtonState(), 0u);
+
     // A remapped entry moves the button to the new key.
     setKeyboardKey(0, SDLK_a);
     sendKey(SDL_KEYDOWN, SDLK_F1);

@@ -52,6 +52,9 @@ static const TKeyAlias joyButtons[] = {
 
 static const int maxKeysHeld = 32;
 static int keysHeld[maxKeysHeld];
+// Keys that went down since the last read of the pads: a tap shorter than a frame still
+// reaches the game as one frame of the button held.
+static int keysTapped[maxKeysHeld];
 static const int maxWatchers = 4;
 static TEventWatcher watchers[maxWatchers];
 static int watcherCount = 0;
@@ -64,16 +67,22 @@ void addDesktopEventWatcher(TEventWatcher watcher)
         watchers[watcherCount++] = watcher;
 }
 
-static void keyDown(int key)
+static void addKey(int* keys, int key)
 {
     for (int i = 0; i < maxKeysHeld; i++)
-        if (keysHeld[i] == key)
+        if (keys[i] == key)
             return;
     for (int i = 0; i < maxKeysHeld; i++)
-        if (keysHeld[i] == 0) {
-            keysHeld[i] = key;
+        if (keys[i] == 0) {
+            keys[i] = key;
             return;
         }
+}
+
+static void keyDown(int key)
+{
+    addKey(keysHeld, key);
+    addKey(keysTapped, key);
 }
 
 static void keyUp(int key)
@@ -168,18 +177,26 @@ static uint32_t controllerButtons()
     return word;
 }
 
+static uint32_t keyButtons(int key)
+{
+    uint32_t word = 0;
+    for (int i = 0; i < 16 && activeDesktop; i++)
+        if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(i) == key)
+            word |= 1u << keymapButtonBit[i];
+    for (const TKeyAlias& a : keyAliases)
+        if (a.key == key)
+            word |= 1u << a.bit;
+    return word;
+}
+
 uint32_t desktopHeldButtons()
 {
     uint32_t word = 0;
-    for (int key : keysHeld) {
-        if (key == 0)
-            continue;
-        for (int i = 0; i < 16 && activeDesktop; i++)
-            if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(i) == key)
-                word |= 1u << keymapButtonBit[i];
-        for (const TKeyAlias& a : keyAliases)
-            if (a.key == key)
-                word |= 1u << a.bit;
+    for (int i = 0; i < maxKeysHeld; i++) {
+        if (keysHeld[i])
+            word |= keyButtons(keysHeld[i]);
+        if (keysTapped[i])
+            word |= keyButtons(keysTapped[i]);
     }
     if (SDL_WasInit(SDL_INIT_JOYSTICK))
         word |= controllerButtons();
@@ -237,8 +254,13 @@ void TDesktopBackend::beforeRead(uint32_t offset)
 {
     if (offset != REG_BUTTONS_LOW && offset != REG_BUTTONS_HIGH)
         return;
-    if (offset == REG_BUTTONS_LOW)
-        desktopPumpEvents();  // once per GetButtonState, which reads the low half first
+    if (offset == REG_BUTTONS_LOW) {
+        // Once per GetButtonState, which reads the low half first: taps reported by the last
+        // read are done, then the new events come in.
+        for (int& k : keysTapped)
+            k = 0;
+        desktopPumpEvents();
+    }
     uint32_t held = ~desktopHeldButtons();
     volatile uint16_t* regs = MEMREGS16;
     regs[REG_BUTTONS_LOW >> 1] = (uint16_t)(held & 0xFFFF);
