@@ -15,6 +15,7 @@
 #include "render/video.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -129,7 +130,10 @@ TEST(AppMainMenu, BackingOutKeepsTheGameRunningOnTheSameRow)
     EXPECT_EQ(menu->selected, 1);
     delete menu;
 
-    // The whole main-menu loop: a back-out goes on, Quit (row 3) ends it with 0.
+    // The whole main-menu loop: a back-out goes on, Quit (row 3) ends it with 0. Quit saves the
+    // settings into the working directory, so it runs in a folder of its own.
+    TTempDir folder;
+    TChdir inFolder(folder.path());
     device = startMenuTest();
     tap(device, {KEY_BACK, KEY_BACK, KEY_DOWN, KEY_DOWN, KEY_DOWN});
     device->press({KEY_CONFIRM});
@@ -139,6 +143,8 @@ TEST(AppMainMenu, BackingOutKeepsTheGameRunningOnTheSameRow)
 
 TEST(AppMainMenu, QuitClosesTheMenuWhateverItIsGiven)
 {
+    TTempDir folder;
+    TChdir inFolder(folder.path());
     EXPECT_EQ(wizQuit(nullptr, nullptr), -1);
     TMenu menu;
     TDefaultMenuItem* quit = menu.addItem("Quit", wizQuit);
