@@ -10,6 +10,7 @@
 #include "menu/menu.h"
 #include "render/video.h"
 #include "support/menu_harness.h"
+#include "support/temp_dir.h"
 
 namespace {
 
@@ -85,6 +86,8 @@ TEST(MenuSounds, KeyboardClicksTypesAndDeletes)
 
 TEST(MenuSounds, QuitClicksInThenOut)
 {
+    TTempDir folder;  // Quit saves the settings into the working directory
+    TChdir inFolder(folder.path());
     TScriptedBackend* device = startMenuTest();
     TMenu* menu = createMainMenu();
     menu->selected = 3;
