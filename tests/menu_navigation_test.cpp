@@ -177,6 +177,17 @@ TEST_F(MenuNavigation, OutOfRangeHighlightOrRowCountStaysInsideTheList)
     EXPECT_LT(menu.selected, 3);
     EXPECT_LE(menu.firstVisible, menu.selected);
     flipBuffers();
+
+    // A callback that moves the highlight out of the list.
+    TMenu other;
+    other.addItem("Wild", [](TMenu* m, TDefaultMenuItem*) {
+        m->selected = 99;
+        return 0;
+    });
+    device->press({KEY_CONFIRM});
+    EXPECT_EQ(frame(other), 0);
+    EXPECT_EQ(other.selected, 0);
+    flipBuffers();
 }
 
 TEST_F(MenuNavigation, ChangeTextKeepsThirtyOneCharacters)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,7 +18,7 @@
 #include "online/http.h"
 #include "online/net.h"
 #include "settings/settings.h"
-#include "support/scripted_device.h"
+#include "support/menu_harness.h"
 #include "support/scripted_http_server.h"
 
 #ifndef CHORDVOLT_PYTHON3
@@ -46,6 +47,7 @@ public:
             return false;
         pid = fork();
         if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);  // never outlive a test that crashed
             dup2(out[1], 1);
             close(out[0]);
             close(out[1]);
@@ -105,7 +107,7 @@ TEST(OnlineEndToEnd, RegisterSubmitAndSeeTheScore)
     TScoreServerProcess server;
     ASSERT_TRUE(server.start());
 
-    TScriptedBackend* device = installScriptedDevice();
+    TScriptedBackend* device = startMenuTest();
     device->timeMs = 10000;
     netStartTime = 0;
     nprintf(scoreServerBase, sizeof scoreServerBase, "http://127.0.0.1:%i", server.port);

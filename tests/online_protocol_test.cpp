@@ -8,7 +8,7 @@
 #include "device/strfunc.h"
 #include "online/net.h"
 #include "settings/settings.h"
-#include "support/scripted_device.h"
+#include "support/menu_harness.h"
 #include "support/scripted_http_server.h"
 
 namespace {
@@ -20,7 +20,7 @@ protected:
 
     void SetUp() override
     {
-        device = installScriptedDevice();
+        device = startMenuTest();  // key generation shows a status line
         device->timeMs = 10000;  // the network counts as up three seconds after start-up
         netStartTime = 0;
         nprintf(scoreServerBase, sizeof scoreServerBase, "%s", server.url("").c_str());
@@ -202,6 +202,7 @@ TEST_F(OnlineProtocol, NothingIsSentWhileSwitchedOffWithoutKeyOrNetwork)
 TEST_F(OnlineProtocol, SwitchingOffAndOnWithAKeyAsksNothing)
 {
     registerKey("k");
+    int framesBefore = device->framesRead;
     netSetFeaturesEnabled(0);
     EXPECT_EQ(0, netFeaturesEnabled());
     EXPECT_STREQ("k", getNetKey());
@@ -210,7 +211,7 @@ TEST_F(OnlineProtocol, SwitchingOffAndOnWithAKeyAsksNothing)
     netSetFeaturesEnabled(5);
     EXPECT_EQ(1, netFeaturesEnabled());
     EXPECT_EQ(0, server.connections());
-    EXPECT_EQ(0, device->framesRead);  // no dialog ran
+    EXPECT_EQ(framesBefore, device->framesRead);  // no dialog ran
 }
 
 TEST_F(OnlineProtocol, KeyIsCutTo31Characters)

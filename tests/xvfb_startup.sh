@@ -1,7 +1,8 @@
 #!/bin/sh
 # End-to-end start-up under a virtual X server: assembles a game folder, starts chordvolt there,
-# drives the main menu with real key events and checks that Quit ends the game cleanly. A second
-# run does the same in a folder whose art files are damaged.
+# drives the main menu with real key events and checks that Quit ends the game cleanly and
+# writes settings.ini only when a setting changed. A second run does the same in a folder whose
+# art files are damaged, and lowers the volume first.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
 # Leaves the game's output and screenshots of the main menu in the work folder (the loading
 # screen is up for too short a time to catch here; the AppScreens tests picture it).
@@ -45,8 +46,10 @@ if [ "$inside" = 0 ]; then
     printf '3\n1 2\nnan nan nan x\n-99999999999 1e400\n' >"$work/damaged/gfx/note.raw"
     head -c 2000 /dev/urandom >"$work/damaged/gfx/note_pull.raw"
     : >"$work/damaged/gfx/note_bg.raw"
-    # SDL's offscreen driver would hide the window from the X server.
+    # SDL's offscreen driver would hide the window from the X server; a machine without a sound
+    # card plays into the dummy driver.
     unset SDL_VIDEODRIVER
+    export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     exec xvfb-run -a -s "-screen 0 1280x960x24" sh "$0" --inside "$bin" "$data" "$work"
 fi
 
@@ -54,8 +57,12 @@ fi
 pid=""
 win=""
 
+# Taking a picture holds the X server for a moment, which stalls the game's frames: a key
+# pressed and released during the stall would reach the game in one go and count for nothing,
+# so the game gets a second to catch up afterwards.
 shot() {
-    import -window "$win" "$work/$1.png" 2>/dev/null || echo "xvfb_startup: screenshot $1 failed" >&2
+    timeout 10 import -window "$win" "$work/$1.png" 2>/dev/null || echo "xvfb_startup: screenshot $1 failed" >&2
+    sleep 1
 }
 
 # Holds a key long enough for the game to see it in a frame even on a busy machine, yet short
@@ -71,7 +78,39 @@ alive() {
     kill -0 "$pid" 2>/dev/null
 }
 
-# Starts the game in folder $1 (output to $work/$2.stdout / .stderr) and waits for its window.
+# The highlighted main-menu row, read from the green bar's position in a one-pixel column at
+# the right edge of the window (clear of text and icons); -1 when no bar is showing.
+bar_row() {
+    # import waits for ever on a window that has gone: the timeout ends it.
+    timeout 10 import -window "$win" -crop "1x${HEIGHT}+$((WIDTH - 30))+0" txt:- 2>/dev/null |
+        awk -F'[,:]' -v h="$HEIGHT" '/srgb\(25,255,25\)/ { if (first == "") first = $2; last = $2 }
+            END { if (first == "") print -1; else printf "%d\n", ((first + last) / 2 / h - 0.28) / 0.1 + 0.5 }'
+}
+
+# Moves the highlight to row $1 with Down and Up. Under load a key can come in while the game
+# is between frames for longer than the key is held and go unseen, or be held past the repeat
+# delay and count twice, so each step looks where the highlight went before the next key.
+goto_row() {
+    n=0
+    while [ $n -lt 30 ]; do
+        alive || fail "$2: the game ended in the main menu"
+        r=$(bar_row)
+        [ "$r" = "$1" ] && return 0
+        if [ "$r" -lt 0 ]; then
+            sleep 0.5
+        elif [ "$r" -lt "$1" ]; then
+            key Down
+        else
+            key Up
+        fi
+        sleep 0.3
+        n=$((n + 1))
+    done
+    fail "$2: could not move the highlight to row $1 (at $r)"
+}
+
+# Starts the game in folder $1 (output to $work/$2.stdout / .stderr) and waits for its window
+# and its main menu.
 start_game() {
     cd "$work/$1" || fail "no folder $1"
     ./chordvolt >"$work/$2.stdout" 2>"$work/$2.stderr" &
@@ -90,24 +129,33 @@ start_game() {
         fail "$2: no game window appeared"
     fi
     xdotool windowfocus "$win" 2>/dev/null
-    sleep 2
-    alive || fail "$2: the game ended before the main menu"
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    i=0
+    while [ "$(bar_row)" != 0 ]; do
+        alive || fail "$2: the game ended before the main menu"
+        i=$((i + 1))
+        [ $i -lt 60 ] || fail "$2: no main menu after 30 seconds"
+        sleep 0.5
+    done
+    sleep 0.5
 }
 
-# Down three times to "Quit", confirm, and check the exit status and the last output line.
+# Goes to "Quit", confirms, and checks the exit status and the last output line.
 quit_game() {
-    key Down
-    key Down
-    key Down
+    goto_row 3 "$2"
     [ -n "${1:-}" ] && shot "$1"
     key Return
     status=""
     i=0
-    while [ $i -lt 100 ]; do
+    while [ $i -lt 200 ]; do
         if ! alive; then
             wait "$pid"
             status=$?
             break
+        fi
+        # A confirm lost between frames leaves the highlight on "Quit": press it again.
+        if [ $i -eq 50 ] && [ "$(bar_row)" = 3 ]; then
+            key Return
         fi
         sleep 0.1
         i=$((i + 1))
@@ -122,15 +170,28 @@ quit_game() {
 }
 
 start_game game game
+goto_row 1 game
 shot main_menu
-# Backing out of the main menu must not end the game.
+# Backing out of the main menu must not end the game, and the highlight stays where it was.
 key Escape
-sleep 0.5
+sleep 1
 alive || fail "backing out of the main menu ended the game"
+[ "$(bar_row)" = 1 ] || fail "backing out of the main menu moved the highlight"
 quit_game main_menu_quit game
+# Nothing was changed, so Quit wrote no settings file.
+[ ! -e "$work/game/settings.ini" ] || fail "game: Quit wrote settings.ini though nothing changed"
 echo "xvfb_startup: Quit ended the game with status 0"
 
 start_game damaged damaged
 shot damaged_art
+# The volume-down key acts once per press however long it is held: held for a second it is
+# seen on a busy machine too. The changed volume is saved by Quit.
+xdotool keydown minus
+sleep 1
+xdotool keyup minus
+sleep 0.5
 quit_game "" damaged
-echo "xvfb_startup: with damaged art the game still ran and quit with status 0; screenshots in $work"
+grep -qx "wizvolume:0 = 90" "$work/damaged/settings.ini" ||
+    fail "damaged: Quit did not save the lowered volume in settings.ini"
+echo "xvfb_startup: with damaged art the game still ran, saved a changed volume and quit with 0"
+echo "xvfb_startup: screenshots in $work"

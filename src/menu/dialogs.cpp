@@ -4,8 +4,8 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "game/player.h"
 #include "menu/menu.h"
-#include "menu/menu_colors.h"
 #include "render/video.h"
 
 static const char* const gameTitle = "Chordvolt";
@@ -77,16 +77,16 @@ static void drawRowHighlight(int row)
     float y = (float)(0.9 - 0.35 * (row % 7));
     for (int i = 0; i < 5; i++) {
         setDrawPos(xs[i], y, -2.0f);
-        drawQuad(0.15f, 0.15f, menuFretColor[i], 255);
+        drawQuad(0.15f, 0.15f, keyColor[i], 255);
     }
 }
 
 static void drawDoneHighlight()
 {
     setDrawPos(0.57f, -1.6f, -2.0f);
-    drawQuad(0.5f, 0.15f, menuFretColor[0], 255);
+    drawQuad(0.5f, 0.15f, keyColor[0], 255);
     setDrawPos(1.37f, -1.6f, -2.0f);
-    drawQuad(0.3f, 0.15f, menuFretColor[1], 255);
+    drawQuad(0.3f, 0.15f, keyColor[1], 255);
 }
 
 static void drawKeyboard()

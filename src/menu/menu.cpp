@@ -8,15 +8,10 @@
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "menu/menu_colors.h"
+#include "game/player.h"
 #include "render/video.h"
 
 TFireParticle fireParticle[FIRE_PARTICLES];
-
-// The five fret colours, green first; green is also the highlight of menus.
-const int menuFretColor[5][3] = {
-    {25, 255, 25}, {255, 25, 25}, {255, 255, 25}, {64, 64, 255}, {255, 140, 25},
-};
 
 TDefaultMenuItem::TDefaultMenuItem(const char* label, TMenuCallback cb) : callback(cb)
 {
@@ -39,7 +34,7 @@ void TDefaultMenuItem::drawSelected(TMenu*, int row)
 {
     double d = 0.4 - 0.2 * row + 0.04;
     setDrawPos(0.0f, (float)(4 * d), -4.0f);
-    drawQuad(4.0f, 0.2f, menuFretColor[0], 255);
+    drawQuad(4.0f, 0.2f, keyColor[0], 255);
     setDrawPos(-1.2f, (float)(2 * d), -2.0f);
     drawMenuObject(1, 0.4f, 255);
 }
@@ -110,8 +105,11 @@ void TMenu::copySettings(TMenu* from)
 }
 
 // Keeps the highlighted row on screen: the window follows the selection by the smallest step.
+// An owner or a callback may have set the highlight from outside: it is kept inside the list.
 void TMenu::scrollToSelection()
 {
+    if (selected < 0 || selected >= itemCount)
+        selected = 0;
     int rows = visibleRows > 0 ? visibleRows : 1;
     if (selected < firstVisible)
         firstVisible = selected;
@@ -139,9 +137,8 @@ int TMenu::runNoLoop()
 {
     if (itemCount <= 0 || !items)
         return -1;
-    // An owner may have set the highlight from outside; never index past the list.
     if (selected < 0 || selected >= itemCount)
-        selected = 0;
+        selected = 0;  // set from outside: never index past the list
 
     uint32_t press = getInputPress(player);
     if (press & INPUT_MENU_UP) {

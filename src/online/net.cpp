@@ -6,7 +6,9 @@
 #include "chart/chart.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
+#include "game/player.h"
 #include "library/readdir.h"
+#include "menu/menu.h"
 #include "online/http.h"
 #include "settings/settings.h"
 
@@ -80,6 +82,7 @@ int generateKey()
     char url[256];
     char key[32];
 
+    showStatus("Getting unique key");
     if (!serverUrl(url, sizeof url, ""))
         return 1;
     HTTPDownload newKey(url, nullptr);
@@ -151,14 +154,35 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
 void netSetFeaturesEnabled(int on)
 {
     if (!on) {
-        netEnabled = 0;
+        netEnabled = 0;  // the key stays for the next time
         return;
     }
-    if (netStatus() != 1)
+    if (netStatus() != 1) {
+        showMessage("You need a working\nnetwork connection\nfor internet features");
         return;
+    }
     if (netEnabled || netKey[0]) {
         netEnabled = 1;
         return;
     }
-    // First time: consent, a key and a proper name come with the menus.
+
+    // The first time: ask, register with the server, and make sure scores go out under a name
+    // the player chose rather than the default one.
+    char text[256];
+    nprintf(text, sizeof text,
+            "Are you sure you want to\nenabled internet features?\n\nThis will report scores\n"
+            "and usage statistics.\n %c Accept  %c Cancel",
+            0x81, 0x81);
+    if (showMessage(text) != 0)
+        return;
+    int result = generateKey();
+    if (result != 0) {
+        char message[128];
+        nprintf(message, sizeof message, "Failed to get unique key...\n%i", result);
+        showMessage(message);
+        return;
+    }
+    if (strcmp(player[0].name, "Player1") == 0)
+        enterText(player[0].name, sizeof player[0].name, "Please choose a proper name", -1);
+    netEnabled = 1;
 }

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "audio/audio.h"
 #include "render/GLAPI.h"
 #include "support/headless_display.h"
 
@@ -84,4 +85,32 @@ void captureFlip(const char* path, int skip)
 bool capturedFlip()
 {
     return captureDone;
+}
+
+void resetSounds()
+{
+    for (TSFX& voice : crunchSound)
+        voice.playPos = -1;
+    inSound[0].playPos = -1;
+    outSound[0].playPos = -1;
+}
+
+std::string playedSounds()
+{
+    std::string played;
+    auto add = [&played](const char* name) {
+        if (!played.empty())
+            played += " ";
+        played += name;
+    };
+    for (TSFX& voice : crunchSound)
+        if (voice.playPos >= 0) {
+            add("crunch");
+            break;
+        }
+    if (inSound[0].playPos >= 0)
+        add("in");
+    if (outSound[0].playPos >= 0)
+        add("out");
+    return played;
 }

@@ -3,6 +3,7 @@
 // button taps and read back what a frame drew.
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "support/scripted_device.h"
@@ -38,6 +39,11 @@ int countWhitePixels(float x0, float y0, float x1, float y1, int level = 160);
 
 // Writes the frame being drawn as a PNG file; returns false when it cannot.
 bool saveFramePng(const char* path);
+
+// Menu sounds started since resetSounds, as "crunch", "in", "out" joined by spaces in that
+// order ("" for none). Without an audio output nothing plays them off, so a start stays seen.
+void resetSounds();
+std::string playedSounds();
 
 // Saves the frame presented by the flip `skip` flips from now (0 = the next one) as a PNG, just
 // before it is presented: this catches frames of screens that loop on their own.
