@@ -16,7 +16,9 @@
 #include <new>
 #include <string>
 
+#include "device/input_wiz.h"
 #include "device/video_wiz.h"
+#include "menu/menu.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -34,62 +36,17 @@ void* operator new(size_t size)
 void operator delete(void* p) noexcept { free(p); }
 void operator delete(void* p, size_t) noexcept { free(p); }
 
-static const int green[3] = {25, 255, 25};
 static const int noColor[3] = {0, 0, 0};
 static const int laneColor[5][3] = {
     {25, 255, 25}, {255, 25, 25}, {255, 255, 25}, {25, 25, 255}, {255, 128, 25}};
 
-// A fire of 100 flame sprites like the menus' background: born below the bottom edge at depth
-// -10, drifting and cooling from white through orange to red.
-struct TParticle {
-    float x, y, vx, vy, fade, size, life;
-};
-static TParticle particles[100];
-
-static void drawBackgroundFire()
+// One frame of a menu screen as the menus run it: the fire background, the menu's rows with
+// the highlight, the network indicator and the title.
+static void drawMenuFrame(TMenu& menu)
 {
-    setZBuffer(0);
-    for (TParticle& p : particles) {
-        if (p.life <= 0) {
-            p.x = (rand() % 200 - 100) * 0.1f;
-            p.y = -11.0f;
-            p.vx = (rand() % 200 - 100) * 0.001f;
-            p.vy = (rand() % 200 - 100) * 0.001f;
-            p.fade = (rand() % 50 + 75) * 0.0001f;
-            p.life = (rand() % 50 + 50) * 0.01f;
-            p.size = (rand() % 75 + 50) * 0.01f;
-        }
-        setDrawPos(p.x, p.y, -10.0f);
-        int color[3] = {255, 0, 0};
-        if (p.life > 0.7f) {
-            color[1] = 255;
-            color[2] = static_cast<int>((p.life - 0.7f) * 255 * 3);
-        } else if (p.life > 0.4f) {
-            color[1] = static_cast<int>((p.life - 0.4f) * 255 * 3);
-        }
-        drawMenuObject(4, p.size, color, static_cast<int>(p.life * 255));
-        p.x += p.vx;
-        p.y += p.vy;
-        p.life -= p.fade;
-    }
-    setZBuffer(1);
-}
-
-static void drawMenuFrame(int frame)
-{
-    static const char* const labels[4] = {"Play", "Practice", "Settings", "Quit"};
-    drawBackgroundFire();
-    int selected = (frame / 30) % 4;
-    double d = 0.4 - 0.2 * selected + 0.04;
-    setDrawPos(0, static_cast<float>(4 * d), -4);
-    drawQuad(4.0f, 0.2f, green, 255);
-    setDrawPos(-1.2f, static_cast<float>(2 * d), -2);
-    drawMenuObject(1, 0.4f, 255);
-    setDrawPos(1.6f, -1.6f, -2.0f);
-    drawMenuObject(3, 0.15f, (frame * 8) % 256);
-    for (int row = 0; row < 4; row++)
-        drawText(labels[row], -0.48f, static_cast<float>(0.4 - 0.2 * row), 2.0f);
-    drawText("More...", -0.85f, -0.95f, 1.0f);
+    updateInputs(1);
+    drawFire();
+    menu.runNoLoop();
     drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
 }
 
@@ -145,15 +102,18 @@ static int runSize(int width, int height, int frames, const char* shots, const s
     bringUpHeadlessDisplay(gfx.c_str());
     if (fontTexture < 0 || objectsTexture < 0)
         fprintf(stderr, "warning: art not found in %s\n", gfx.c_str());
+    TMenu menu;
+    for (const char* label : {"Play", "Practice", "Settings", "Quit"})
+        menu.addItem(label, nullptr);
     // Warm up (first texture uses, particle births), then measure.
     for (int i = 0; i < 30; i++) {
-        drawMenuFrame(i);
+        drawMenuFrame(menu);
         flipBuffers();
     }
     long allocationsBefore = allocations;
     double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
     for (int i = 0; i < frames; i++) {
-        drawMenuFrame(i);
+        drawMenuFrame(menu);
         flipBuffers();
     }
     wall = seconds(CLOCK_MONOTONIC) - wall;
@@ -164,7 +124,7 @@ static int runSize(int width, int height, int frames, const char* shots, const s
     fflush(stdout);
     if (shots) {
         char path[1024];
-        drawMenuFrame(frames);
+        drawMenuFrame(menu);
         snprintf(path, sizeof(path), "%s/menu_%dx%d.png", shots, width, height);
         writeFramePng(readHeadlessFrame(), path);
         flipBuffers();

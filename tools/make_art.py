@@ -279,7 +279,7 @@ def network_indicator():
 
 def flame_particle():
     # White, so the fire's colours tint it; the alpha falls off softly to the edge.
-    return radial(ICON * SUPER, 0.12, 0.98, (255, 255, 255), power=1.3)
+    return radial(ICON * SUPER, 0.3, 0.97, (255, 255, 255), power=1.1)
 
 
 def star_icon():

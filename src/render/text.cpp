@@ -30,7 +30,7 @@ static float glyphUnit(float size)
 int multistrlen(const char* text)
 {
     int longest = 0, line = 0;
-    for (const char* p = text; *p; p++) {
+    for (const char* p = text; p && *p; p++) {
         if (*p == '\n') {
             line = 0;
             continue;

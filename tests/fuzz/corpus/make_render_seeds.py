@@ -1,0 +1,43 @@
+#!/usr/bin/python3
+"""Writes the seed inputs of the fuzz targets png_image and note_model into the folders beside
+this script: small PNGs of each colour type written byte by byte, and note models with quads,
+triangles, comments and junk lines."""
+import os
+import struct
+import zlib
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def chunk(kind, body):
+    return struct.pack(">I", len(body)) + kind + body + struct.pack(">I", zlib.crc32(kind + body))
+
+
+def png(width, height, color_type, depth, rows, extra=b"", interlace=0):
+    ihdr = struct.pack(">IIBBBBB", width, height, depth, color_type, 0, 0, interlace)
+    raw = b"".join(b"\x00" + row for row in rows)
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", ihdr) + extra
+            + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
+
+def write(folder, name, data):
+    with open(os.path.join(HERE, folder, name), "wb") as out:
+        out.write(data)
+
+
+def main():
+    write("png_image", "rgba.png", png(2, 2, 6, 8, [bytes(range(8)), bytes(range(8, 16))]))
+    write("png_image", "rgb.png", png(3, 1, 2, 8, [bytes([255, 0, 0, 0, 255, 0, 0, 0, 255])]))
+    write("png_image", "gray16.png", png(2, 1, 0, 16, [b"\x12\x34\xff\xff"]))
+    palette = chunk(b"PLTE", b"\xff\x00\x00\x00\x00\xff") + chunk(b"tRNS", b"\x80")
+    write("png_image", "palette.png", png(4, 1, 3, 2, [b"\x1b"], extra=palette))
+    write("png_image", "interlaced.png",
+          png(3, 3, 4, 8, [b"\x10\x20" * 3, b"\x30\x40" * 3, b"\x50\x60" * 3], interlace=1))
+    write("note_model", "quad.raw", b"# a quad\n-1 -1 0 1 -1 0 1 1 0 -1 1 0\n")
+    write("note_model", "mixed.raw",
+          b"0 0 0 1 0 0 0 1 0\n1 2 3 4 5 6 7 8 9 10\nv 1 2 3\n\n1e3 -2.5e-2 .5 4 5 6 7 8 9 x\n")
+    print("seeds written")
+
+
+if __name__ == "__main__":
+    main()
