@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "device/strfunc.h"
+#include "library/files.h"
 #include "settings/settings.h"
 
 TDirList* baseDirList = nullptr;
@@ -44,18 +45,6 @@ bool joinPath(char* buf, int size, const char* dir, const char* name)
 {
     int n = snprintf(buf, (size_t)size, "%s/%s", dir, name);
     return n >= 0 && n < size;
-}
-
-bool isDirectory(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool fileExists(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0;
 }
 
 const char* sortKey(const TDirEntry* entry)

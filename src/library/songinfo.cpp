@@ -10,8 +10,7 @@
 #include <strings.h>
 
 #include "device/strfunc.h"
-
-namespace {
+#include "library/files.h"
 
 bool isDirectory(const char* path)
 {
@@ -24,6 +23,8 @@ bool fileExists(const char* path)
     struct stat info;
     return stat(path, &info) == 0;
 }
+
+namespace {
 
 void replaceString(char*& field, const char* value)
 {

@@ -14,58 +14,11 @@
 #include <sys/stat.h>
 
 #include "library/songinfo.h"
-
-static std::string workFolder;
-
-static void removeWorkFolder()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(workFolder, ignored);
-}
-
-// libFuzzer reads its corpus by paths relative to the directory it was started in, so the
-// working directory changes only while one input runs.
-class TInWorkFolder {
-public:
-    TInWorkFolder() : previous(open(".", O_RDONLY | O_DIRECTORY))
-    {
-        if (previous < 0 || chdir(workFolder.c_str()) != 0)
-            abort();
-    }
-    ~TInWorkFolder()
-    {
-        if (fchdir(previous) != 0)
-            abort();
-        close(previous);
-    }
-
-private:
-    int previous;
-};
-
-static std::string songFolder()
-{
-    static std::string folder;
-    if (folder.empty()) {
-        char work[] = "/tmp/chordvolt-fuzz-XXXXXX";
-        if (!mkdtemp(work))
-            abort();
-        workFolder = work;
-        atexit(removeWorkFolder);
-        folder = std::string(work) + "/Song";
-        mkdir(folder.c_str(), 0755);
-        FILE* ini = fopen((folder + "/song.ini").c_str(), "w");
-        if (!ini)
-            abort();
-        fputs("name=Fuzz\nartist=Test\n", ini);
-        fclose(ini);
-    }
-    return folder;
-}
+#include "song_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string folder = songFolder();
+    std::string folder = songFolder("name=Fuzz\nartist=Test\n");
     TInWorkFolder inWork;
     FILE* file = fopen("highscore_Test_Fuzz.dat", "wb");
     if (!file)
