@@ -143,6 +143,7 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
             mix->setEnabled(frame & 1, frame % 3);
             effectVolume = frame % 12;
             guitarVolume = 11 - frame % 12;
+            SetVolume(frame * 4);  // the master volume the callback applies
             playCrunch();
             if (frame == 20)
                 mix->seek(-100);  // a restart while the audio thread decodes
@@ -150,6 +151,7 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
         }
         mix->setPause(1);
     }
+    SetVolume(100);
     setNewAudioProvider(nullAudioProvider);
     EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
     EXPECT_GT(played, 0) << "the audio thread never played the music";
