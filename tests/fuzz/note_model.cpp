@@ -9,30 +9,11 @@
 #include <string>
 
 #include "render/models.h"
-
-static std::string fixturePath()
-{
-    static std::string path;
-    if (path.empty()) {
-        char name[] = "/tmp/chordvolt-fuzz-raw-XXXXXX";
-        int fd = mkstemp(name);
-        if (fd < 0)
-            abort();
-        close(fd);
-        path = name;
-        atexit([] { unlink(path.c_str()); });
-    }
-    return path;
-}
+#include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    std::string path = fixturePath();
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        abort();
-    fwrite(data, 1, size, file);
-    fclose(file);
+    std::string path = fuzzInputFile(data, size);
 
     T3DModel model(path.c_str());
     if (model.triangleCount < 0 || model.triangleCount > MODEL_MAX_TRIANGLES)
