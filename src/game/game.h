@@ -1,0 +1,48 @@
+// The play loop, note judging and the play screen: one song played once, frame by frame.
+#pragma once
+
+class T3DModel;
+class TNote;
+
+// Plays the loaded song on the selected stage with every joined player until it ends or the
+// player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
+// running; the caller seeks back and calls again), 2 = the song finished or every player failed.
+int playGame();
+
+// One frame of judging for one active player against the position fixed by updatePosition().
+void judgePlayer(int player);
+void hitNote(TNote* note, int player);
+void misNote(int player);
+
+// Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.
+struct TDisplayLoc {
+    float neckY, neckZ;
+    float viewLeft, viewRight, viewBottom, viewTop;
+    float neckTilt;
+    float textLeft, textHalfWidth;
+};
+extern TDisplayLoc displayLoc;
+
+// Play-screen art of the current play, loaded by playGame (stage first, then ./gfx).
+extern int neckTexture;
+extern int effectTexture;
+extern T3DModel* noteModel;
+extern T3DModel* notePullModel;
+extern T3DModel* noteBgModel;
+extern const float noteModelType[4];  // light vector of every note model
+
+// What the play screen needs from the loop for one frame.
+struct TPlayFrame {
+    int pos;          // song position of this frame, ms
+    int intro;        // neck still swinging up
+    int ending;       // neck swinging down
+    int timeBase;     // getTime() at the start of the play, or when the ending began
+    int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
+};
+
+// Draws one whole play frame (stage, necks, HUD, texts, pause overlay) and flips it.
+void drawPlayFrame(const TPlayFrame& frame);
+
+// Cell n of the 4 x 4 effect atlas on a square quad at the current drawing position.
+void drawEffect(int cell, float halfSize, int alpha);
+void drawEffect(int cell, float halfSize, int const* color, int alpha);
