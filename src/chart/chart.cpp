@@ -8,6 +8,13 @@ TTrackInfo track;
 char instrumentName[INSTRUMENT_COUNT][32] = {"Guitar", "Bass", "Drum"};
 char difficultyName[DIFFICULTY_COUNT][32] = {"Easy", "Normal", "Hard", "Expert"};
 
+bool TNote::match(int heldFrets) const
+{
+    if (type == NOTE_CHORD)
+        return heldFrets == frets;
+    return (heldFrets & frets) != 0 && (heldFrets & ~frets) < frets;
+}
+
 void freeNoteList(TNote*& head)
 {
     while (head) {
