@@ -374,12 +374,15 @@ def write_raw(path, comment, faces):
 
 
 def make_note(path):
-    # A bevelled gem: side wall, bevel, flat top.
+    # A bevelled gem: side wall, bevel, and a low dome on top. The light grows with height, so
+    # the dome's peak shines in the full fret colour over a darker rim; on the tilted neck a
+    # flat top read as a plain coloured disc.
     rx, rz = 0.19, 0.11
     base = ring(rx, rz, 0.0)
-    wall = ring(rx, rz, 0.035)
-    top = ring(rx * 0.72, rz * 0.72, 0.075)
-    faces = band(base, wall) + band(wall, top) + cap(top, 0.075)
+    wall = ring(rx, rz, 0.03)
+    top = ring(rx * 0.72, rz * 0.72, 0.05)
+    crown = ring(rx * 0.36, rz * 0.36, 0.085)
+    faces = band(base, wall) + band(wall, top) + band(top, crown) + cap(crown, 0.1)
     write_raw(path, "note: a bevelled gem in the fret colour", faces)
 
 
