@@ -231,6 +231,105 @@ TEST_F(GameScreen, QualityMeterOnlyWhenQualityCounts)
     }
 }
 
+// ---- Streak dots, multiplier badge and danger pulse --------------------------------------------
+
+// Where a point of the plane beside the neck (x across, tz along) lands on the frame.
+void besidePixel(const TFrame& f, float x, float tz, int* px, int* py)
+{
+    float fx, fy;
+    neckPixel(x, 0.0f, tz, f.width, f.height, &fx, &fy);
+    *px = int(fx);
+    *py = int(fy);
+}
+
+TEST_F(GameScreen, StreakDotsCountTowardTheNextMultiplierStep)
+{
+    struct TCase {
+        int streak;
+        int litDots;
+    } cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 0}, {25, 5}, {29, 9}, {30, 10}, {47, 10}};
+    setSceneNotes({});
+    neckTexture = -1;
+    perPlayerQuality = 0;
+    player[0].multiplier = 1;  // no badge over the far dots
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "streak " << c.streak);
+        player[0].streak = c.streak;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        int lit = 0;
+        for (int d = 0; d < 10; d++) {
+            int x, y;
+            besidePixel(f, 1.1f, -0.12f * d - 0.5f, &x, &y);
+            // A lit dot glows yellow; an unlit one is dark grey.
+            if (f.at(x, y, 0) > 200 && f.at(x, y, 1) > 140)
+                lit++;
+        }
+        EXPECT_EQ(lit, c.litDots);
+    }
+}
+
+TEST_F(GameScreen, BadgeShowsTheMultiplierFromTwo)
+{
+    struct TCase {
+        int multiplier;
+        int badge;  // nearest key colour of the badge's face; -1 none, -2 purple
+    } cases[] = {{0, -1}, {1, -1}, {2, 3}, {3, 0}, {4, -2}};  // x2 blue, x3 green, x4 purple
+    setSceneNotes({});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "multiplier " << c.multiplier);
+        player[0].multiplier = c.multiplier;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // The badge stands upright facing the player at (1.2, 0.2 above the neck, 1.7 along
+        // it); its coloured face shows below the label.
+        double tilt = displayLoc.neckTilt * M_PI / 180.0;
+        double wy = displayLoc.neckY + 0.2 * cos(tilt) + 1.7 * sin(tilt) - 0.21;
+        double wz = displayLoc.neckZ + 0.2 * sin(tilt) - 1.7 * cos(tilt);
+        int x = int((1.2 / -wz + 1) * 0.5 * f.width);
+        int y = int((1 - wy / -wz) * 0.5 * f.height);
+        int r = f.at(x, y, 0), g = f.at(x, y, 1), b = f.at(x, y, 2);
+        if (c.badge == -1)
+            EXPECT_LT(r + g + b, 60);
+        else if (c.badge == -2)
+            EXPECT_TRUE(r > g + 60 && b > g + 60) << r << " " << g << " " << b;
+        else
+            EXPECT_EQ(nearestKeyColor(r, g, b), c.badge) << r << " " << g << " " << b;
+    }
+}
+
+TEST_F(GameScreen, DangerPulseRedOnlyBelowAQuarterOfTheMeter)
+{
+    struct TCase {
+        int quality;
+        int clock;  // getTime() mod 512 = 255 is the pulse's peak
+        bool red;
+    } cases[] = {
+        {500, 255, false}, {256, 255, false}, {255, 255, false},  // amplitude 0 at 255
+        {1, 255, true},    {100, 255, true},  {1, 0, false},      // the pulse's trough
+        {0, 255, false},                                          // failed: no pulse
+    };
+    setSceneNotes({});
+    perPlayerQuality = 1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "quality " << c.quality << " clock " << c.clock);
+        device->timeMs = 512 * 200 + c.clock;
+        player[0].quality = 600;  // the meter's lit segment differs by quality: compare the neck
+        TFrame calm = drawSceneFrame(sceneFrame(POS));
+        player[0].quality = c.quality;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // The neck's face between the outer lanes, near half: redder than without the pulse?
+        long redder = 0;
+        int left, right;
+        for (int y = 0; y < f.height; y++)
+            if (bandColumns(y, f.width, f.height, -0.7f, -0.5f, -3.0f, -0.3f, &left, &right))
+                for (int x = left; x <= right; x++)
+                    redder += f.at(x, y, 0) - calm.at(x, y, 0);
+        if (c.red)
+            EXPECT_GT(redder, 2000);
+        else
+            EXPECT_EQ(redder, 0);
+    }
+}
+
 // ---- Pause overlay ---------------------------------------------------------------------------
 
 TEST_F(GameScreen, PauseOverlayDarkensTheFrameAndHighlightsTheCursor)

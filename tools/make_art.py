@@ -413,6 +413,7 @@ def make_note_bg(path):
 # the five lanes (x = -0.8 .. 0.8) run down u = 0.1 .. 0.9, the fret bars cross it at v = 0
 # and v = 0.5 (one unit apart), and the top row (v = 0) faces the player.
 NECK = 512
+WOOD_ALPHA = 200
 LANE_U = [0.1, 0.3, 0.5, 0.7, 0.9]
 
 
@@ -432,7 +433,8 @@ def neck_wood(rng):
             # A little darker toward the sides, so the middle of the neck reads as its face.
             edge = abs(x + 0.5 - NECK / 2) / (NECK / 2)
             g *= 1.0 - 0.25 * edge ** 3
-            px[x, y] = (int(46 * g), int(33 * g), int(28 * g), 255)
+            # A little see-through: the red danger pulse under the neck tints it.
+            px[x, y] = (int(46 * g), int(33 * g), int(28 * g), WOOD_ALPHA)
     return image
 
 
