@@ -413,3 +413,61 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
 }
 
 }  // namespace
+
+namespace {
+
+// What the first frames drew, for a failure message.
+std::string lastTexts(const TTextLog& log)
+{
+    std::string out;
+    const std::vector<TDrawnText>& all = log.all();
+    // The first frames of the run: where the flow went.
+    for (size_t i = 0; i < all.size() && i < 150; i++)
+        out += std::to_string(all[i].frame) + ":" + all[i].text + " | ";
+    return out;
+}
+
+// Every song of this library is broken in its own way; each can still be chosen, played to its
+// end and left, and the game keeps going.
+TEST(FlowQuickPlay, BrokenSongsPlayToTheirEnd)
+{
+    TFlowLibrary lib;
+    lib.tmp.mkdir("stage/Plain");
+    writeBytes(lib.path("stage/Plain/stage.lua"), "function draw()\nend\n");
+    TBytes chart = chartOf({0}, 12);
+    lib.song("A no chart", "name = A no chart");
+    writeOggFile(lib.path("songs/A no chart/song.ogg"), toneSamples(44100 * 3, 330, 0.2));
+    lib.song("B empty stems", "name = B empty stems", chart);
+    for (const char* stem : {"guitar", "rhythm", "drums", "song"})
+        writeBytes(lib.path(std::string("songs/B empty stems/") + stem + ".ogg"), "");
+    lib.song("C not ogg", "name = C not ogg", chart);
+    writeBytes(lib.path("songs/C not ogg/song.ogg"), "OggS but not really a stream at all");
+    writeBytes(lib.path("songs/C not ogg/guitar.ogg"), std::string(5000, '\xff'));
+    lib.song("D garbage ini", "", chart);
+    writeBytes(lib.path("songs/D garbage ini/song.ini"), std::string("\x01\xfe=\n==\x80name\n=\n", 14) + std::string(3000, 'x'));
+    lib.song("E bad table", "name = E bad table", chart);
+    writeBytes(lib.path("highscore_E_bad_table.dat"), std::string(100, '\x02'));
+    lib.song("F only song ogg", "name = F only song ogg");
+    writeOggFile(lib.path("songs/F only song ogg/song.ogg"), toneSamples(44100 * 2, 220, 0.2));
+    writeBytes(lib.path("songs/F only song ogg/notes.mid"), "MThd garbage");
+
+    TDirList* top = getBaseDirList();
+    ASSERT_EQ(top->count, 6);
+    for (int k = 0; k < top->count; k++) {
+        SCOPED_TRACE(top->entries[k]->name);
+        TAutoPlayedSong run(lib);
+        // Play, to the next song (the list opens on the one played before), stage, join, ready.
+        // (First a frame with nothing held: the last run ended holding its "Quit".)
+        std::vector<uint32_t> into = {0, KEY_CONFIRM};
+        if (k > 0)
+            into.push_back(KEY_DOWN);
+        into.insert(into.end(), {KEY_CONFIRM, KEY_CONFIRM, KEY_GREEN, KEY_CONFIRM});
+        tap(lib.device, into);
+        run.afterSong = {KEY_CONFIRM, 0, KEY_BACK, 0, KEY_UP, 0, KEY_CONFIRM};
+        EXPECT_EQ(runMainMenuOnce(), 3);
+        EXPECT_EQ(run.resultFrames, 1) << "last texts: " << lastTexts(run.log);
+        EXPECT_EQ(currentSongEntry, top->entries[k]);
+    }
+}
+
+}  // namespace
