@@ -33,7 +33,9 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
 {
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
     if (GL && GL->eglSwapBuffers != swapWithReadBack) {
-        nextSwapBuffers = GL->eglSwapBuffers;
+        // Taken once, so that this hook and another suite's never end up calling each other.
+        if (!nextSwapBuffers)
+            nextSwapBuffers = GL->eglSwapBuffers;
         GL->eglSwapBuffers = swapWithReadBack;
     }
     device->timeMs = 100000;
