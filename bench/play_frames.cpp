@@ -58,6 +58,16 @@ static void finishFrame()
         finishGL();
 }
 
+// Draw calls, counted by a wrapper around the bound glDrawElements.
+static long drawCalls = 0;
+static decltype(&::glDrawElements) realDrawElements = nullptr;
+static void GL_APIENTRY countDrawElements(GLenum mode, GLsizei count, GLenum type,
+                                          const void* indices)
+{
+    drawCalls++;
+    realDrawElements(mode, count, type, indices);
+}
+
 static double seconds(clockid_t clock)
 {
     timespec t;
@@ -66,6 +76,7 @@ static double seconds(clockid_t clock)
 }
 
 struct TFigures {
+    double drawCallsPerFrame = 0;
     double framesPerSecond = 0;
     double cpuMsPerFrame = 0;
     double allocationsPerFrame = 0;
@@ -125,7 +136,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
     resetAutoPlayer();
 
     int frame = 0, measuredFrames = 0;
-    long allocationsBefore = 0;
+    long allocationsBefore = 0, drawsBefore = 0;
     double wall = 0, cpu = 0;
     bool measuring = false, done = false;
     device->onFrame = [&] {
@@ -136,6 +147,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
         if (frame == 30) {
             measuring = true;
             allocationsBefore = allocations;
+            drawsBefore = drawCalls;
             wall = seconds(CLOCK_MONOTONIC);
             cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
         } else if (measuring && !done && stream.reachedEnd()) {
@@ -144,6 +156,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
             cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
             measuredFrames = frame - 30;
             allocationsBefore = allocations - allocationsBefore;
+            drawsBefore = drawCalls - drawsBefore;
         }
     };
     playGame();
@@ -155,6 +168,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
         figures.framesPerSecond = measuredFrames / wall;
         figures.cpuMsPerFrame = cpu * 1000.0 / measuredFrames;
         figures.allocationsPerFrame = (double)allocationsBefore / measuredFrames;
+        figures.drawCallsPerFrame = (double)drawsBefore / measuredFrames;
     }
     return figures;
 }
@@ -237,6 +251,8 @@ static void print(const char* what, int width, int height, const TFigures& f, co
            f.cpuMsPerFrame / bare.cpuMsPerFrame);
     printf("%s %dx%d allocations: %.2f /frame (must be 0)\n", what, width, height,
            f.allocationsPerFrame);
+    printf("%s %dx%d draw calls: %.1f /frame (bare frame: %.1f)\n", what, width, height,
+           f.drawCallsPerFrame, bare.drawCallsPerFrame);
 }
 
 static int runSize(int width, int height, int songMs, const std::string& data)
@@ -248,6 +264,8 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     finishGL = reinterpret_cast<void (*)()>(S_ModuleGL ? dlsym(S_ModuleGL, "glFinish") : nullptr);
     if (!finishGL)
         fprintf(stderr, "warning: no glFinish, the figures leave out deferred GL work\n");
+    realDrawElements = GL->glDrawElements;
+    GL->glDrawElements = countDrawElements;
     if (chdir(data.c_str()) != 0) {
         fprintf(stderr, "cannot enter %s\n", data.c_str());
         return 1;
