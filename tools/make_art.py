@@ -374,12 +374,15 @@ def write_raw(path, comment, faces):
 
 
 def make_note(path):
-    # A bevelled gem: side wall, bevel, flat top.
+    # A bevelled gem: side wall, bevel, and a low dome on top. The light grows with height, so
+    # the dome's peak shines in the full fret colour over a darker rim; on the tilted neck a
+    # flat top read as a plain coloured disc.
     rx, rz = 0.19, 0.11
     base = ring(rx, rz, 0.0)
-    wall = ring(rx, rz, 0.035)
-    top = ring(rx * 0.72, rz * 0.72, 0.075)
-    faces = band(base, wall) + band(wall, top) + cap(top, 0.075)
+    wall = ring(rx, rz, 0.03)
+    top = ring(rx * 0.72, rz * 0.72, 0.05)
+    crown = ring(rx * 0.36, rz * 0.36, 0.085)
+    faces = band(base, wall) + band(wall, top) + band(top, crown) + cap(crown, 0.1)
     write_raw(path, "note: a bevelled gem in the fret colour", faces)
 
 
@@ -410,6 +413,7 @@ def make_note_bg(path):
 # the five lanes (x = -0.8 .. 0.8) run down u = 0.1 .. 0.9, the fret bars cross it at v = 0
 # and v = 0.5 (one unit apart), and the top row (v = 0) faces the player.
 NECK = 512
+WOOD_ALPHA = 200
 LANE_U = [0.1, 0.3, 0.5, 0.7, 0.9]
 
 
@@ -429,7 +433,8 @@ def neck_wood(rng):
             # A little darker toward the sides, so the middle of the neck reads as its face.
             edge = abs(x + 0.5 - NECK / 2) / (NECK / 2)
             g *= 1.0 - 0.25 * edge ** 3
-            px[x, y] = (int(46 * g), int(33 * g), int(28 * g), 255)
+            # A little see-through: the red danger pulse under the neck tints it.
+            px[x, y] = (int(46 * g), int(33 * g), int(28 * g), WOOD_ALPHA)
     return image
 
 

@@ -1,6 +1,6 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
-// a held chord with flames, the x4 badge, a spinning streak message) and the same moment
-// paused, at 960 x 720 and 320 x 240. The display is brought up once per process, so each size
+// a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
+// and a player close to failing, at 960 x 720 and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
 //   play_screen_shots OUTPUT-DIR
@@ -13,6 +13,8 @@
 
 #include "device/video_wiz.h"
 #include "game/game.h"
+#include "game/player.h"
+#include "support/scripted_device.h"
 #include "support/play_scene.h"
 
 static int shootSize(int width, int height, const char* dir)
@@ -20,10 +22,16 @@ static int shootSize(int width, int height, const char* dir)
     setHeadlessSurfaceSize(width, height);
     TScriptedBackend* device = startPlayScene();
     int pos = setBusyScene(device);
-    const char* names[2] = {"play_busy", "play_paused"};
-    for (int shot = 0; shot < 2; shot++) {
+    // The busy moment, the same paused on "Restart", and near failing with the red pulse at
+    // its peak (the clock at 255 mod 512).
+    const char* names[3] = {"play_busy", "play_paused", "play_danger"};
+    for (int shot = 0; shot < 3; shot++) {
         TPlayFrame frame = sceneFrame(pos);
-        frame.pauseCursor = shot == 0 ? -1 : 1;
+        frame.pauseCursor = shot == 1 ? 1 : -1;
+        if (shot == 2) {
+            player[0].quality = 40;
+            device->timeMs = device->timeMs / 512 * 512 + 255;
+        }
         TFrame picture = drawSceneFrame(frame);
         char path[1024];
         snprintf(path, sizeof(path), "%s/%s_%dx%d.png", dir, names[shot], width, height);
