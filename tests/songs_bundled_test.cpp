@@ -2,9 +2,12 @@
 // whether the notes of the charts land on what the stems play.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -313,5 +316,97 @@ TEST(BundledSongs, GeneratorRewritesTheSameCharts)
             EXPECT_EQ(a, readFile(temp.file("b/") + folder + "/" + file));
             EXPECT_EQ(a, readFile(songDir(folder) + "/" + file));
         }
+    }
+}
+
+namespace {
+
+struct TScriptRun {
+    int status;
+    std::string err;
+};
+
+// Runs tools/make_songs.py with PATH set to binDir only, so the test decides which programs
+// the generator finds; the stand-ins there fail whenever they are run.
+TScriptRun runGenerator(const TTempDir& temp, const std::string& binDir, const std::string& args)
+{
+    std::string python;
+    FILE* pipe = popen("python3 -c 'import sys; print(sys.executable)' 2>/dev/null", "r");
+    char line[1024];
+    if (pipe && fgets(line, sizeof line, pipe))
+        python = line;
+    if (pipe)
+        pclose(pipe);
+    while (!python.empty() && (python.back() == '\n' || python.back() == '\r'))
+        python.pop_back();
+    const std::string errFile = temp.file("stderr.txt");
+    const std::string command = "env PATH='" + binDir + "' '" + python +
+                                "' '" CHORDVOLT_SOURCE_DIR "/tools/make_songs.py' " + args +
+                                " >/dev/null 2>'" + errFile + "'";
+    const int status = system(command.c_str());
+    TScriptRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, readFile(errFile)};
+    remove(errFile.c_str());
+    return run;
+}
+
+std::string listFolder(const std::string& dir)
+{
+    std::string out;
+    FILE* pipe = popen(("cd '" + dir + "' && find . | sort").c_str(), "r");
+    char line[1024];
+    while (pipe && fgets(line, sizeof line, pipe))
+        out += line;
+    if (pipe)
+        pclose(pipe);
+    return out;
+}
+
+}  // namespace
+
+// Without fluidsynth, the sound font, oggenc or sox the generator says in one line what to
+// install and writes nothing; when rendering fails it leaves the songs as they were.
+TEST(BundledSongs, GeneratorRefusesMissingToolsAndKeepsOldSongs)
+{
+    if (system("python3 -c 'import argparse' >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "python3 is needed to run tools/make_songs.py";
+    struct TCase {
+        const char* programs;  // stand-ins put on the PATH
+        bool soundFont;
+        const char* message;
+    };
+    const TCase cases[] = {
+        {"", true, "apt-get install fluidsynth"},
+        {"fluidsynth", false, "apt-get install fluid-soundfont-gm"},
+        {"fluidsynth", true, "apt-get install vorbis-tools"},
+        {"fluidsynth oggenc", true, "apt-get install sox"},
+        {"fluidsynth oggenc sox", true, "tidal_shift: fluidsynth failed"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(std::string("programs: ") + c.programs);
+        TTempDir temp;
+        const std::string bin = temp.mkdir("bin");
+        std::istringstream names(c.programs);
+        std::string name;
+        while (names >> name) {
+            ASSERT_TRUE(std::ofstream(bin + "/" + name) << "#!/bin/sh\nexit 1\n");
+            ASSERT_EQ(system(("chmod +x '" + bin + "/" + name + "'").c_str()), 0);
+        }
+        const std::string font = temp.file(c.soundFont ? "font.sf2" : "absent.sf2");
+        if (c.soundFont) {
+            ASSERT_TRUE(std::ofstream(font) << "stand-in");
+        }
+        // an earlier version of the song, which a failed run must leave alone
+        const std::string out = temp.mkdir("out");
+        temp.mkdir("out/tidal_shift");
+        ASSERT_TRUE(std::ofstream(out + "/tidal_shift/song.ini") << "name = Old\n");
+        const std::string before = listFolder(out);
+
+        const TScriptRun run = runGenerator(
+            temp, bin, "--only tidal_shift --sound-font '" + font + "' '" + out + "'");
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+        EXPECT_EQ(listFolder(out), before);
+        EXPECT_EQ(readFile(out + "/tidal_shift/song.ini"), "name = Old\n");
     }
 }

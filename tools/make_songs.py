@@ -10,9 +10,10 @@ that one note data the script writes
 Everything is seeded: the same seed gives the same notes.mid and song.ini.
 
 Needs: python3, fluidsynth, fluid-soundfont-gm, sox and vorbis-tools (oggenc).
-Usage: tools/make_songs.py [--seed N] [--only FOLDER] [OUTDIR]
+Usage: tools/make_songs.py [--seed N] [--only FOLDER] [--charts-only] [--sound-font SF2] [OUTDIR]
 """
 import argparse
+import concurrent.futures
 import math
 import os
 import random
@@ -797,8 +798,10 @@ def audio_midi(song, stems, segment_seconds):
 
 # Target loudness of each stem in the file (RMS, dB below full scale). The game plays the
 # instrument stems at 0.7 and the backing at 1.4 of these, so the lead ends up on top.
-STEM_RMS_DB = {"guitar": -15.0, "rhythm": -18.0, "drums": -16.5, "song": -23.5}
-PEAK_LIMIT = 0.89
+STEM_RMS_DB = {"guitar": -18.0, "rhythm": -21.0, "drums": -20.0, "song": -27.0}
+# Each stem's peak stays below this, so the game's mix of all four at the default volumes
+# stays below full scale.
+PEAK_LIMIT = 0.75
 
 
 def run(args):
@@ -819,7 +822,7 @@ def sox_stat(path):
     return values
 
 
-def render_song(song, folder, work):
+def render_song(song, folder, work, sound_font):
     length = song.seconds(song.end_tick) + TAIL_SECONDS
     segment = math.ceil(length) + 3
     stems = [
@@ -834,7 +837,7 @@ def render_song(song, folder, work):
     raw = os.path.join(work, "all.wav")
     run(["fluidsynth", "-n", "-i", "-q", "-F", raw, "-r", str(RATE), "-g", "0.6",
          "-R", "1", "-C", "0", "-o", "synth.reverb.room-size=0.4", "-o", "synth.polyphony=256",
-         SOUND_FONT, mid])
+         sound_font, mid])
     frames = int(round(length * RATE))
     encoders = []
     levels = {}
@@ -861,7 +864,7 @@ def render_song(song, folder, work):
     return length, levels
 
 
-def write_song(song, out_dir, render=True):
+def write_song(song, out_dir, render=True, sound_font=SOUND_FONT):
     """Writes one song folder: into a hidden temporary folder first, moved into place at the
     end, so an interrupted run never leaves a half-written song."""
     lists = chart_lists(song)
@@ -876,7 +879,7 @@ def write_song(song, out_dir, render=True):
         if render:
             work = tempfile.mkdtemp(prefix="chordvolt-songs-")
             try:
-                info = render_song(song, staging, work)
+                info = render_song(song, staging, work, sound_font)
             finally:
                 shutil.rmtree(work, ignore_errors=True)
         target = os.path.join(out_dir, song.folder)
@@ -900,13 +903,13 @@ def write_song(song, out_dir, render=True):
         raise
 
 
-def check_tools():
+def check_tools(sound_font):
     """One line naming what to install when a tool or the sound font is missing."""
     if not shutil.which("fluidsynth"):
         return "make_songs: fluidsynth is missing; install it with: apt-get install fluidsynth"
-    if not os.path.isfile(SOUND_FONT):
+    if not os.path.isfile(sound_font):
         return ("make_songs: the sound font %s is missing; install it with: "
-                "apt-get install fluid-soundfont-gm" % SOUND_FONT)
+                "apt-get install fluid-soundfont-gm" % sound_font)
     if not shutil.which("oggenc"):
         return "make_songs: oggenc is missing; install it with: apt-get install vorbis-tools"
     if not shutil.which("sox"):
@@ -923,6 +926,27 @@ def describe(song, lists):
     return ", ".join(parts)
 
 
+def make_one(song, args):
+    """Makes one song; returns the line to print about it."""
+    started = time.monotonic()
+    lists, info = write_song(song, args.out, not args.charts_only, args.sound_font)
+    line = "%-16s %s" % (song.folder, describe(song, lists))
+    if info:
+        length, levels = info
+        line += "; %.1f s long; made in %.1f s; RMS %s" % (
+            length, time.monotonic() - started,
+            " ".join("%s %.1f dB (peak %.2f)" % (k, v[0], v[1]) for k, v in levels.items()))
+    return line
+
+
+def failure_text(error):
+    if isinstance(error, subprocess.CalledProcessError):
+        detail = (error.stderr or b"").decode(errors="replace").strip().splitlines()
+        return "%s failed (status %d)%s" % (os.path.basename(error.cmd[0]), error.returncode,
+                                            ": " + detail[0] if detail else "")
+    return str(error)
+
+
 def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description="Compose and render the bundled demo songs.")
@@ -931,26 +955,32 @@ def main():
     parser.add_argument("--only", help="make only the song in this folder name")
     parser.add_argument("--charts-only", action="store_true",
                         help="write notes.mid and song.ini without rendering audio")
+    parser.add_argument("--sound-font", default=SOUND_FONT,
+                        help="General MIDI sound font (default: %(default)s)")
     args = parser.parse_args()
     if not args.charts_only:
-        problem = check_tools()
+        problem = check_tools(args.sound_font)
         if problem:
             print(problem, file=sys.stderr)
             return 1
+    songs = [make(args.seed * 1000 + index) for index, make in enumerate(SONGS)]
+    songs = [song for song in songs if not args.only or song.folder == args.only]
+    if not songs:
+        print("make_songs: no song is called %s" % args.only, file=sys.stderr)
+        return 1
     total = time.monotonic()
-    for index, make in enumerate(SONGS):
-        song = make(args.seed * 1000 + index)
-        if args.only and song.folder != args.only:
-            continue
-        started = time.monotonic()
-        lists, info = write_song(song, args.out, render=not args.charts_only)
-        line = "%-16s %s" % (song.folder, describe(song, lists))
-        if info:
-            length, levels = info
-            line += "; %.1f s long; made in %.1f s; RMS %s" % (
-                length, time.monotonic() - started,
-                " ".join("%s %.1f dB (peak %.2f)" % (k, v[0], v[1]) for k, v in levels.items()))
-        print(line)
+    failed = False
+    # two songs at a time: while one waits for fluidsynth the other encodes
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        jobs = [(song, pool.submit(make_one, song, args)) for song in songs]
+        for song, job in jobs:
+            try:
+                print(job.result(), flush=True)
+            except (subprocess.CalledProcessError, OSError, RuntimeError) as error:
+                print("make_songs: %s: %s" % (song.folder, failure_text(error)), file=sys.stderr)
+                failed = True
+    if failed:
+        return 1
     print("all songs made in %.1f s" % (time.monotonic() - total))
     return 0
 
