@@ -7,8 +7,10 @@ the committed baseline (tools/bench.sh runs it on every bench-* program).
 A benchmark prints one line per figure. Understood forms:
     what, value, unit, ratio          the ratio may be left empty or "-"
     ratio <what>: value (aim: at most X)  or (aim: at least X)
-    <what>: value unit
+    <what>: value unit                    optionally followed by "(ratio x ...)"
+    <what>  value unit  ratio to ... ratio
     <what>  value unit/unit  value unit/unit ...   (rates such as frames/s)
+    <what>  value unit
 Other lines are kept in the program's output file only. A ratio more than 25 % worse than its
 baseline is flagged WORSE; a figure the baseline lacks is flagged new. Each program's whole
 output lands in OUT_DIR/<program>.txt and the table in OUT_DIR/results.txt. Exit status 1 when a
@@ -44,15 +46,29 @@ def parse_line(line):
         better = "higher" if re.search(r"aim:\s*at least", m.group(3)) else "lower"
         value = float(m.group(2))
         return [(m.group(1).strip(), value, "", value, better)]
-    m = re.match(r"^([^:]+):\s*(%s)\s*([^\s(]*)" % NUMBER, line)
+    m = re.match(r"^([^:]+):\s*(%s)\s*([^\s(]*)(.*)$" % NUMBER, line)
     if m:
-        return [(m.group(1).strip(), float(m.group(2)), m.group(3).rstrip(",;."), None, "lower")]
+        # "(1.20 x bare)" after the figure is its ratio; for a rate (frames/s) higher is better.
+        unit = m.group(3).rstrip(",;.")
+        r = re.search(r"\((%s)\s*x\b" % NUMBER, m.group(4))
+        better = "higher" if unit.endswith("/s") else "lower"
+        return [(m.group(1).strip(), float(m.group(2)), unit, float(r.group(1)) if r else None,
+                 better)]
+    # "name  1.234 ms  ratio to bare frame 2.50"
+    m = re.match(r"^(.*?)\s+(%s)\s+(\S+)\s+ratio\b\D*?(%s)\s*$" % (NUMBER, NUMBER), line)
+    if m:
+        return [(" ".join(m.group(1).split()), float(m.group(2)), m.group(3), float(m.group(4)),
+                 "lower")]
     # "name  12.5 frames/s  3.1 ms CPU/frame": rates after a name, each unit holding a '/'.
     rates = list(re.finditer(r"(?<!\S)(%s)\s+((?:[A-Za-z%%]+\s+)?[A-Za-z%%]+/[A-Za-z%%]+)" % NUMBER,
                              line))
     if rates and ":" not in line and line[:rates[0].start()].strip():
         what = " ".join(line[:rates[0].start()].split())
         return [(what, float(r.group(1)), r.group(2), None, "lower") for r in rates]
+    # "name  0.123 ms" at the end of a line.
+    m = re.match(r"^(.*\S)\s+(%s)\s+([A-Za-z%%][A-Za-z%%/]*)$" % NUMBER, line)
+    if m and ":" not in line:
+        return [(" ".join(m.group(1).split()), float(m.group(2)), m.group(3), None, "lower")]
     return []
 
 

@@ -46,6 +46,8 @@ class BenchTable(unittest.TestCase):
                     "bench-mix\tratio\t1.00\tlower\n"
                     "bench-load\tratio chart reader / midicsv\t0.40\tlower\n"
                     "bench-frames\tframes vs reference\t2.0\thigher\n"
+                    "bench-play\tplay 960x720 frame rate\t0.80\thigher\n"
+                    "bench-play\tplay 960x720 CPU time\t1.50\tlower\n"
                     "bench-frames\tgone figure\t1.0\tlower\n")
         mix = self.program("bench-mix", ["generating a song...", "mixer: 0.52 ms CPU",
                                           "ratio: 1.30 (aim: at most 1.15)"])
@@ -54,7 +56,11 @@ class BenchTable(unittest.TestCase):
         frames = self.program("bench-frames", ["frames vs reference, 140.5, frames/s, 1.4",
                                                 "stage frames, 61.0, frames/s, 0.9",
                                                 "menu frames  960x720   3526.6 frames/s   0.04 ms CPU/frame"])
-        status, out = self.table(mix, load, frames)
+        play = self.program("bench-play", [
+            "play 960x720 frame rate: 50.0 frames/s (0.90 x bare)",
+            "play 960x720 CPU time: 3.000 ms/frame (1.90 x bare)",
+            "stage neon draw per frame 960x720  1.200 ms  ratio to bare frame 2.50"])
+        status, out = self.table(mix, load, frames, play)
         self.assertEqual(1, status, out)
         cases = [
             ("bench-mix", "ratio", "WORSE"),                 # 30 % worse than 1.00
@@ -62,6 +68,9 @@ class BenchTable(unittest.TestCase):
             ("bench-frames", "reference", "WORSE"),          # higher is better: 30 % lower
             ("bench-frames", "stage", "new"),                # not in the baseline yet
             ("bench-frames", "gone", "missing"),
+            ("bench-play", "rate", "ok"),                    # a higher rate is no loss
+            ("bench-play", "CPU", "WORSE"),                  # 1.90 against 1.50: 27 % worse
+            ("bench-play", "neon", "new"),
         ]
         for program, figure, flag in cases:
             with self.subTest(program=program, figure=figure):
