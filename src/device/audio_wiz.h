@@ -11,6 +11,10 @@ void initAudio_sys();
 // master volume when the platform has no hardware mixer.
 void audio_callback(void* userdata, unsigned char* stream, int len);
 
+// Frames per block the output obtained (0 before it opened). Its length is also the output
+// latency handed to the play clock (audio/playClock.h).
+int audioOutputBlockFrames();
+
 // True while the audio thread runs (from initAudio_sys until closeAudio_sys).
 bool audioOutputRunning();
 
