@@ -75,6 +75,8 @@ protected:
         resetAudioState();
         stream = new TScriptedStream();
         setNewAudioProvider(stream);  // no output running: installed at once
+        setPlayClockLatency(0);       // an output opened by an earlier test set its own
+        setCalibrationOffset(0);
     }
     void TearDown() override
     {
