@@ -15,6 +15,7 @@
 static SDL_AudioDeviceID S_AudioDevice = 0;
 static std::atomic<bool> S_AudioRunning{false};
 static int S_BlockFrames = 0;
+static int S_BlockRequest = AUDIO_BLOCK_FRAMES;
 // Whether the block is scaled by wizVolume here: decided once when the device opens, so the
 // audio thread never reads the backend pointer.
 static std::atomic<bool> S_SoftwareVolume{true};
@@ -54,7 +55,7 @@ void initAudio_sys()
     wanted.freq = 44100;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = 2;
-    wanted.samples = 1024;
+    wanted.samples = (Uint16)S_BlockRequest;
     wanted.callback = audio_callback;
     wanted.userdata = nullptr;
     S_SoftwareVolume.store(deviceBackend()->softwareVolume());
@@ -73,6 +74,11 @@ void initAudio_sys()
     setPlayClockLatency(obtained.samples * 1000 / obtained.freq);
     S_AudioRunning.store(true);
     SDL_PauseAudioDevice(S_AudioDevice, 0);
+}
+
+void setAudioOutputBlockRequest(int frames)
+{
+    S_BlockRequest = frames < 64 ? 64 : (frames > 4096 ? 4096 : frames);
 }
 
 int audioOutputBlockFrames()
