@@ -8,11 +8,17 @@
   note.raw, note_pull.raw, note_bg.raw
                     the default note models (note gem, hammer-on ring, dark base) in the
                     plain-text triangle format: one triangle (9 numbers) or quad (12) a line.
+  neck.png          the play screen's fretboard strip, tiling along the neck (one repeat is two
+                    units long), five strings on the lanes and fret bars across.
+  neck_effects.png  4 x 4 play-screen effects: flame; x2, x3, x4 badges; streak dot unlit and
+                    lit; fret marker idle and pressed (white, tinted by the lane colour); the
+                    three quality meter backgrounds; the needle; the three lit meter segments.
 
 Run from anywhere: tools/make_art.py [output-dir] (Debian's python3 with python3-pil). The output is deterministic.
 """
 import math
 import os
+import random
 import sys
 
 from PIL import Image, ImageDraw, ImageFilter, ImageFont
@@ -368,12 +374,15 @@ def write_raw(path, comment, faces):
 
 
 def make_note(path):
-    # A bevelled gem: side wall, bevel, flat top.
+    # A bevelled gem: side wall, bevel, and a low dome on top. The light grows with height, so
+    # the dome's peak shines in the full fret colour over a darker rim; on the tilted neck a
+    # flat top read as a plain coloured disc.
     rx, rz = 0.19, 0.11
     base = ring(rx, rz, 0.0)
-    wall = ring(rx, rz, 0.035)
-    top = ring(rx * 0.72, rz * 0.72, 0.075)
-    faces = band(base, wall) + band(wall, top) + cap(top, 0.075)
+    wall = ring(rx, rz, 0.03)
+    top = ring(rx * 0.72, rz * 0.72, 0.05)
+    crown = ring(rx * 0.36, rz * 0.36, 0.085)
+    faces = band(base, wall) + band(wall, top) + band(top, crown) + cap(crown, 0.1)
     write_raw(path, "note: a bevelled gem in the fret colour", faces)
 
 
@@ -399,6 +408,216 @@ def make_note_bg(path):
     write_raw(path, "note base: a flat dark disc under the note", faces)
 
 
+# The play screen's neck: a fretboard strip of 512 x 512 that tiles along the neck. One repeat
+# covers two units of the neck's length and its whole width of two units, so u = (x + 1) / 2:
+# the five lanes (x = -0.8 .. 0.8) run down u = 0.1 .. 0.9, the fret bars cross it at v = 0
+# and v = 0.5 (one unit apart), and the top row (v = 0) faces the player.
+NECK = 512
+WOOD_ALPHA = 200
+LANE_U = [0.1, 0.3, 0.5, 0.7, 0.9]
+
+
+def neck_wood(rng):
+    """Dark wood with grain running along the neck; rows wrap so the repeat has no seam."""
+    image = Image.new("RGBA", (NECK, NECK), (0, 0, 0, 255))
+    px = image.load()
+    # Grain: each column gets a slowly wandering brightness, the same at top and bottom.
+    streaks = [rng.uniform(-1.0, 1.0) for _ in range(NECK)]
+    smooth = [sum(streaks[(x + i) % NECK] for i in range(-3, 4)) / 7 for x in range(NECK)]
+    phases = [(rng.uniform(0, 2 * math.pi), rng.randint(1, 3)) for _ in range(6)]
+    for y in range(NECK):
+        for x in range(NECK):
+            wave = sum(math.sin(2 * math.pi * k * y / NECK + p + x * 0.045 * (i + 1))
+                       for i, (p, k) in enumerate(phases)) / 6
+            g = 1.0 + 0.22 * smooth[x] + 0.10 * wave
+            # A little darker toward the sides, so the middle of the neck reads as its face.
+            edge = abs(x + 0.5 - NECK / 2) / (NECK / 2)
+            g *= 1.0 - 0.25 * edge ** 3
+            # A little see-through: the red danger pulse under the neck tints it.
+            px[x, y] = (int(46 * g), int(33 * g), int(28 * g), WOOD_ALPHA)
+    return image
+
+
+def make_neck(path):
+    rng = random.Random(9)
+    image = neck_wood(rng)
+    d = ImageDraw.Draw(image)
+    # Pearl inlays between the frets, on the middle lanes' gaps (double dots on every other).
+    for v, us in ((0.75, (0.4, 0.6)), (0.25, (0.2, 0.8))):
+        for u in us:
+            cx, cy, r = u * NECK, v * NECK, 15
+            d.ellipse([cx - r - 2, cy - r - 2, cx + r + 2, cy + r + 2], fill=(20, 14, 12, 255))
+            d.ellipse([cx - r, cy - r, cx + r, cy + r], fill=(150, 150, 160, 255))
+            d.ellipse([cx - r + 5, cy - r + 4, cx + r - 9, cy + r - 10], fill=(205, 210, 220, 255))
+    # Fret bars: a dark groove with a bright metal bar, at v = 0 (split over the wrap) and 0.5.
+    for y0 in (0, NECK // 2):
+        for dy, colour in ((-7, (14, 10, 8)), (-5, (120, 120, 128)), (-3, (215, 215, 225)),
+                           (-1, (250, 250, 255)), (1, (190, 190, 200)), (3, (110, 110, 118)),
+                           (5, (14, 10, 8)), (6, (14, 10, 8))):
+            y = (y0 + dy) % NECK
+            d.line([(0, y), (NECK, y)], fill=colour + (255,), width=2)
+    # Strings along the lanes: a shadow, the string, a highlight; the low strings are thicker.
+    for lane, u in enumerate(LANE_U):
+        x = u * NECK
+        w = 5 - lane // 2
+        d.rectangle([x - w / 2 + 3, 0, x + w / 2 + 3, NECK], fill=(10, 8, 6, 255))
+        d.rectangle([x - w / 2, 0, x + w / 2, NECK], fill=(150, 150, 158, 255))
+        d.line([(x - w / 2 + 1, 0), (x - w / 2 + 1, NECK)], fill=(230, 230, 240, 255), width=1)
+    # Bindings along both edges.
+    for x0, x1 in ((0, 9), (NECK - 10, NECK - 1)):
+        d.rectangle([x0, 0, x1, NECK], fill=(20, 16, 14, 255))
+        d.rectangle([x0 + 2, 0, x1 - 2, NECK], fill=(225, 215, 190, 255))
+        d.line([(x0 + 3, 0), (x0 + 3, NECK)], fill=(250, 245, 230, 255), width=1)
+    image.save(path, optimize=True)
+
+
+# The effect atlas: 512 x 512, 4 x 4 cells of 128, drawn twice as large and scaled down.
+EFFECT = 128
+
+
+def effect_canvas():
+    s = EFFECT * SUPER
+    image = Image.new("RGBA", (s, s), (0, 0, 0, 0))
+    return image, ImageDraw.Draw(image), s / 128
+
+
+def flame():
+    # A burst of flame tongues around a white-hot core; the play screen turns it by a random
+    # angle every frame, so it must read as fire from every direction.
+    image, d, u = effect_canvas()
+    rng = random.Random(4)
+    c = 64 * u
+    layers = ((60, (230, 40, 10, 150)), (48, (255, 120, 10, 210)), (34, (255, 200, 40, 240)),
+              (20, (255, 250, 200, 255)))
+    for reach, colour in layers:
+        tongues = 9
+        for i in range(tongues):
+            a = 2 * math.pi * (i + rng.uniform(-0.2, 0.2)) / tongues
+            r = reach * rng.uniform(0.75, 1.0) * u
+            side = 0.32
+            pts = [(c + r * math.cos(a), c + r * math.sin(a)),
+                   (c + 0.45 * r * math.cos(a + side), c + 0.45 * r * math.sin(a + side)),
+                   (c, c),
+                   (c + 0.45 * r * math.cos(a - side), c + 0.45 * r * math.sin(a - side))]
+            d.polygon(pts, fill=colour)
+        d.ellipse([c - 0.5 * reach * u, c - 0.5 * reach * u, c + 0.5 * reach * u,
+                   c + 0.5 * reach * u], fill=colour)
+    image = image.filter(ImageFilter.GaussianBlur(2.5 * u))
+    glow = radial(image.width, 0.1, 0.95, (255, 140, 30), power=2.2)
+    glow.putalpha(glow.getchannel("A").point(lambda a: a * 3 // 4))
+    glow.alpha_composite(image)
+    return glow
+
+
+def badge(label, fill, rim):
+    image, d, u = effect_canvas()
+    d.ellipse([6 * u, 6 * u, 122 * u, 122 * u], fill=BLACK)
+    d.ellipse([11 * u, 11 * u, 117 * u, 117 * u], fill=rim + (255,))
+    d.ellipse([19 * u, 19 * u, 109 * u, 109 * u], fill=fill + (255,))
+    shine = tuple(min(255, v + 60) for v in fill) + (255,)
+    d.chord([24 * u, 22 * u, 104 * u, 80 * u], 180, 360, fill=shine)
+    font = ImageFont.truetype("/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf", int(52 * u))
+    d.text((64 * u, 68 * u), label, font=font, anchor="mm", fill=WHITE,
+           stroke_width=int(5 * u), stroke_fill=BLACK)
+    return image
+
+
+def streak_dot(lit):
+    image, d, u = effect_canvas()
+    if lit:
+        glow = radial(image.width, 0.2, 0.75, (255, 190, 40), power=2.0)
+        image.alpha_composite(glow)
+        d = ImageDraw.Draw(image)
+        d.ellipse([30 * u, 30 * u, 98 * u, 98 * u], fill=(255, 170, 20, 255))
+        d.ellipse([37 * u, 37 * u, 91 * u, 91 * u], fill=(255, 225, 80, 255))
+        d.ellipse([44 * u, 41 * u, 70 * u, 60 * u], fill=(255, 255, 230, 255))
+    else:
+        d.ellipse([28 * u, 28 * u, 100 * u, 100 * u], fill=BLACK)
+        d.ellipse([32 * u, 32 * u, 96 * u, 96 * u], fill=(95, 95, 105, 255))
+        d.ellipse([38 * u, 38 * u, 90 * u, 90 * u], fill=(38, 38, 46, 255))
+    return image
+
+
+def fret_marker(pressed):
+    # White and greys only: the play screen tints it with the lane colour, so grey becomes a
+    # darker shade of that colour.
+    image, d, u = effect_canvas()
+    d.ellipse([6 * u, 6 * u, 122 * u, 122 * u], fill=BLACK)
+    d.ellipse([10 * u, 10 * u, 118 * u, 118 * u], fill=(255, 255, 255, 255))
+    if pressed:
+        d.ellipse([22 * u, 22 * u, 106 * u, 106 * u], fill=(150, 150, 150, 255))
+        d.ellipse([32 * u, 32 * u, 96 * u, 96 * u], fill=(255, 255, 255, 255))
+        d.ellipse([44 * u, 38 * u, 76 * u, 60 * u], fill=(255, 255, 255, 255))
+    else:
+        d.ellipse([22 * u, 22 * u, 106 * u, 106 * u], fill=BLACK)
+        d.ellipse([26 * u, 26 * u, 102 * u, 102 * u], fill=(110, 110, 110, 110))
+    return image
+
+
+# The quality meter lies on the neck's plane left of it: three segments of 0.52 units drawn
+# 0.4 apart, so each cell's bar spans rows 15..113 and the bars meet end to end. The lowest
+# segment is nearest the player (the top of its cell).
+METER_TOP, METER_BOTTOM = 15, 113
+METER_LEFT = 26
+
+
+def meter_segment(colour, segment, lit):
+    image, d, u = effect_canvas()
+    top = METER_TOP - (0 if segment == 0 else 2)
+    bottom = METER_BOTTOM + (0 if segment == 2 else 2)
+    rounded = 12 * u
+    left, right = METER_LEFT, 128 - METER_LEFT
+    d.rounded_rectangle([left * u, top * u, right * u, bottom * u], radius=rounded, fill=BLACK)
+    if segment == 1:
+        d.rectangle([left * u, top * u, right * u, bottom * u], fill=BLACK)
+    elif segment == 0:
+        d.rectangle([left * u, (top + 20) * u, right * u, bottom * u], fill=BLACK)
+    else:
+        d.rectangle([left * u, top * u, right * u, (bottom - 20) * u], fill=BLACK)
+    inner_top = top + (6 if segment == 0 else 0)
+    inner_bottom = bottom - (6 if segment == 2 else 0)
+    d.rectangle([(left + 6) * u, inner_top * u, (right - 6) * u, inner_bottom * u],
+                fill=colour + (255,))
+    # A highlight down one side gives the bar a rounded look.
+    shine = tuple(min(255, v + (90 if lit else 30)) for v in colour) + (255,)
+    d.rectangle([(left + 12) * u, (inner_top + 2) * u, (left + 22) * u, (inner_bottom - 2) * u],
+                fill=shine)
+    return image
+
+
+def meter_needle():
+    # A white pointer across the meter bar, its head on the right pointing at the bar. It lies
+    # flat on the tilted plane, so it is drawn thick to stay visible foreshortened.
+    image, d, u = effect_canvas()
+    d.rectangle([4 * u, 52 * u, 84 * u, 76 * u], fill=BLACK)
+    d.rectangle([8 * u, 57 * u, 84 * u, 71 * u], fill=WHITE)
+    d.polygon([(68 * u, 64 * u), (123 * u, 30 * u), (123 * u, 98 * u)], fill=BLACK)
+    d.polygon([(77 * u, 64 * u), (118 * u, 38 * u), (118 * u, 90 * u)], fill=WHITE)
+    return image
+
+
+def make_neck_effects(path):
+    low, mid, high = (230, 40, 30), (245, 205, 30), (50, 220, 50)
+    dim = lambda c: tuple(v * 3 // 10 for v in c)
+    cells = [
+        flame(),
+        badge("x2", (30, 110, 230), (150, 200, 255)),
+        badge("x3", (40, 170, 40), (170, 240, 150)),
+        badge("x4", (170, 40, 200), (240, 170, 250)),
+        streak_dot(False), streak_dot(True),
+        fret_marker(False), fret_marker(True),
+        meter_segment(dim(low), 0, False), meter_segment(dim(mid), 1, False),
+        meter_segment(dim(high), 2, False), meter_needle(),
+        meter_segment(low, 0, True), meter_segment(mid, 1, True), meter_segment(high, 2, True),
+    ]
+    sheet = Image.new("RGBA", (4 * EFFECT, 4 * EFFECT), (0, 0, 0, 0))
+    for n, cell in enumerate(cells):
+        cell = cell.resize((EFFECT, EFFECT), Image.LANCZOS)
+        sheet.paste(cell, ((n % 4) * EFFECT, (n // 4) * EFFECT))
+    clear_cell_borders(sheet, EFFECT, EFFECT)
+    sheet.save(path, optimize=True)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "data", "gfx")
     os.makedirs(out, exist_ok=True)
@@ -407,6 +626,8 @@ def main():
     make_note(os.path.join(out, "note.raw"))
     make_note_pull(os.path.join(out, "note_pull.raw"))
     make_note_bg(os.path.join(out, "note_bg.raw"))
+    make_neck(os.path.join(out, "neck.png"))
+    make_neck_effects(os.path.join(out, "neck_effects.png"))
     print("art written to", out)
 
 

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/modes.h"
+#include "app/settings_save.h"
 #include "audio/audio.h"
 #include "device/hw_desktop.h"
 #include "device/net_wiz.h"
@@ -27,14 +28,16 @@ void startGame()
     // The desktop's own options (the calibration offset) live beside settings.ini; a missing
     // or damaged file simply gives the defaults.
     loadDesktopOptions();
-    // Closing the desktop window leaves like Quit does, settings saved. Set only now: before
-    // the settings are loaded there is nothing of the player's to save.
-    desktopQuitHandler = saveSettings;
+    // Closing the desktop window leaves like Quit does, settings saved (a failure is printed:
+    // the window is going away). Set only now: before the settings are loaded there is nothing
+    // of the player's to save.
+    desktopQuitHandler = saveSettingsOnClose;
 }
 
 int wizQuit(TMenu*, TDefaultMenuItem*)
 {
-    saveSettings();
+    // A failed save is shown before the game ends; the player then at least knows.
+    saveSettingsAndTell();
     return -1;
 }
 

@@ -116,6 +116,11 @@ int getKeyboardKey(int index)
     return deviceBackend()->getKey(index);
 }
 
+bool validKeyboardKey(int key)
+{
+    return deviceBackend()->validKey(key);
+}
+
 uint32_t GetButtonState()
 {
     if (!MEMREGS16)

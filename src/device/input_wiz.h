@@ -62,6 +62,8 @@ int getInputBatteryLevel(int player);
 const int KEYMAP_SIZE = 16;
 void setKeyboardKey(int index, int key);
 int getKeyboardKey(int index);
+// True when key is a key code the keyboard map can hold (a settings file may say anything).
+bool validKeyboardKey(int key);
 
 uint32_t GetButtonState();
 int GetCursorPos(int& x, int& y);

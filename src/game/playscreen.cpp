@@ -1,6 +1,15 @@
-// Stand-in until the play screen is built: globals of the play-screen art and an empty frame.
+// The play screen: one whole frame of a song being played, drawn from the player records, the
+// chart and the song position of the frame. The neck and its notes are in playscreen_neck.cpp,
+// the meters and flames beside the neck in playscreen_hud.cpp.
+#include <cmath>
+
+#include "device/strfunc.h"
+#include "device/system_wiz.h"
 #include "game/game.h"
+#include "game/player.h"
+#include "game/playscreen.h"
 #include "render/video.h"
+#include "stage/stage.h"
 
 TDisplayLoc displayLoc = {-2.0f, -2.5f, -1.0f, 1.0f, -1.0f, 1.0f, 45.0f, -1.0f, 1.0f};
 int neckTexture = -1;
@@ -10,10 +19,104 @@ T3DModel* notePullModel = nullptr;
 T3DModel* noteBgModel = nullptr;
 const float noteModelType[4] = {0.2f, 7.0f, 0.4f, 0.5f};
 
-void drawPlayFrame(const TPlayFrame&)
+const int EFFECT_CELLS = 16;
+
+void drawEffect(int cell, float halfSize, int alpha)
 {
-    flipBuffers();
+    static const int white[3] = {255, 255, 255};
+    drawEffect(cell, halfSize, white, alpha);
 }
 
-void drawEffect(int, float, int) {}
-void drawEffect(int, float, int const*, int) {}
+void drawEffect(int cell, float halfSize, int const* color, int alpha)
+{
+    if (cell < 0 || cell >= EFFECT_CELLS)
+        return;
+    drawTexturedQuad(TEXTURE_GAME, effectTexture, (cell % 4) * 0.25f, (cell / 4) * 0.25f, 0.25f,
+                     0.25f, halfSize, halfSize, color, alpha);
+}
+
+TNeckPose neckPose(const TPlayFrame& frame)
+{
+    // The neck swings up from below during the first second and back down at the end.
+    double y = displayLoc.neckY, tilt = displayLoc.neckTilt;
+    if (frame.intro) {
+        double e = getTime() - frame.timeBase;
+        tilt += (1000 - e) * -0.07;
+        y += (1000 - e) * -0.01;
+    }
+    if (frame.ending) {
+        double e = getTime() - frame.timeBase;
+        tilt += e * -0.07;
+        y += e * -0.01;
+    }
+    return TNeckPose{static_cast<float>(y), static_cast<float>(tilt)};
+}
+
+float streakMessageAngle(int ageMs)
+{
+    int age = ageMs < 1 ? 1 : ageMs;
+    float turns = logf(static_cast<float>(age));
+    return static_cast<float>(turns / 2.71 * 360 + 140);
+}
+
+void drawPlayerTexts(int p)
+{
+    TPlayer& pl = player[p];
+    char text[128];
+    nprintf(text, sizeof(text), "%i", pl.score);
+    drawText(text, displayLoc.textLeft + 0.1f, 0.75f, 1.4f);
+
+    if (pl.messageTime == -1)
+        return;
+    int age = getTime() - pl.messageTime;
+    float x = displayLoc.textLeft + displayLoc.textHalfWidth;
+    float angle = streakMessageAngle(age);
+    if (age < 1000) {
+        drawTextRotated(pl.message, x, 0.0f, 2.5f, angle);
+    } else if (age <= 2999) {
+        // Shrinks through zero at about 2667 ms and comes back mirrored.
+        drawTextRotated(pl.message, x, 0.0f, static_cast<float>(2.5 - 0.0015 * (age - 1000)), angle);
+    } else {
+        pl.messageTime = -1;
+    }
+}
+
+// Drawn without depth test, each item over the ones before: glyphs of the score and the streak
+// message (z = -1) have written depth over their whole quads, which would punch holes into the
+// selection bar (z = -2) and the marker (z = -1.5) behind them.
+void drawPauseOverlay(int cursor)
+{
+    setZBuffer(0);
+    setDrawPos(0.0f, 0.0f, -2.1f);
+    drawQuad(3.0f, 3.0f, noColor, 128);
+    drawTextCenter("PAUSE", 0.0f, 0.8f, 4.0f);
+    setDrawPos(0.0f, static_cast<float>(0.475 - 0.4 * cursor), -2.0f);
+    drawQuad(2.0f, 0.1f, keyColor[0], 255);
+    setDrawPos(-0.75f, static_cast<float>(0.35625 - 0.3 * cursor), -1.5f);
+    drawMenuObject(1, 0.3f, 255);
+    drawText("Resume", -0.4f, 0.2f, 2.0f);
+    drawText("Restart", -0.4f, 0.0f, 2.0f);
+    drawText("Quit", -0.4f, -0.2f, 2.0f);
+    setZBuffer(1);
+}
+
+void drawPlayFrame(const TPlayFrame& frame)
+{
+    drawStage();
+    TNeckPose pose = neckPose(frame);
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        if (!player[p].playing)
+            continue;
+        drawNeck(p, frame.pos, pose);
+        setZBuffer(0);
+        drawNeckHud(p, pose);
+        setZBuffer(1);
+    }
+    setDefaultFrustum();
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        if (player[p].playing)
+            drawPlayerTexts(p);
+    if (frame.pauseCursor >= 0)
+        drawPauseOverlay(frame.pauseCursor);
+    flipBuffers();
+}

@@ -68,6 +68,39 @@ bool foldersOverlap(const char* a, const char* b)
     return longer[n] == 0 || longer[n] == '/' || (n == 1 && shorter[0] == '/');
 }
 
+// True when `real` is the folder `other` or holds it.
+bool holdsFolder(const char* real, const char* other)
+{
+    char realOther[PATH_MAX];
+    if (!realpath(other, realOther))
+        return false;
+    size_t n = strlen(real);
+    if (strncmp(real, realOther, n) != 0)
+        return false;
+    return realOther[n] == 0 || realOther[n] == '/' || (n == 1 && real[0] == '/');
+}
+
+// A linked folder that leads back to a folder above it (or above the library's root) would list
+// the same songs again at every level until the path grows too long. Such a link is not
+// followed. Only links are checked: a plain sub-folder can never hold its own parents.
+bool linksUpward(TDirBase* base, TDirEntry* parent, const char* path)
+{
+    struct stat info;
+    if (lstat(path, &info) != 0 || !S_ISLNK(info.st_mode))
+        return false;
+    char real[PATH_MAX], above[1024];
+    if (!realpath(path, real))
+        return true;
+    for (TDirEntry* entry = parent; entry; entry = entry->parent) {
+        entry->getFullPath(above, sizeof above);
+        if (holdsFolder(real, above))
+            return true;
+        if (!entry->parent)
+            base = entry->base;
+    }
+    return base && holdsFolder(real, base->path);
+}
+
 bool baseWanted(int index)
 {
     TDirBase* base = dirBaseList[index];
@@ -108,7 +141,7 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
     if (joinPath(ini, sizeof ini, path, "song.ini") && fileExists(ini)) {
         kind = DIRENTRY_SONG;
         songInfo = new TSongInfo(path);
-    } else {
+    } else if (!linksUpward(base, parent, path)) {
         kind = DIRENTRY_GROUP;
     }
 }

@@ -41,10 +41,14 @@ int multistrlen(const char* text)
     return longest;
 }
 
+void (*drawTextObserver)(const char* text, float x, float y, float size) = nullptr;
+
 void drawText(const char* text, float x, float y, float size)
 {
     if (!text || !*text)
         return;
+    if (drawTextObserver)
+        drawTextObserver(text, x, y, size);
     float k = glyphUnit(size);
     float lineX = x + 0.3f * k;
     float penX = lineX;

@@ -76,6 +76,9 @@ void drawTextCenterWidth(const char* text, float x, float y, float widthFactor, 
 void drawTextRotated(const char* text, float x, float y, float size, float angleDegrees);
 // Bytes in the longest line.
 int multistrlen(const char* text);
+// When set, called with every text drawText draws, with its position and size (and so every centred, right-aligned and
+// width-fitted text): lets tests read what a screen showed without decoding pixels.
+extern void (*drawTextObserver)(const char* text, float x, float y, float size);
 
 // Icon index (0..7) of the menu icon atlas as a square at the current drawing position.
 void drawMenuObject(int index, float halfSize, int alpha);

@@ -1,9 +1,130 @@
-// Until the stage menu exists there is nothing to choose: play goes on without a stage.
+// The stage menu: "Random Stage" and one row per entry under ./stage in name order, each with
+// its icon; the chosen stage is loaded before the menu goes away.
 #include "stage/stage_select.h"
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "device/strfunc.h"
+#include "game/player.h"
+#include "render/video.h"
+#include "stage/stage.h"
 
 TStageItem* selectedStage = nullptr;
 
+TStageItem::TStageItem(const char* name, int icon) : name(strdup(name ? name : "")), icon(icon) {}
+
+TStageItem::~TStageItem()
+{
+    free(name);
+}
+
+// Rows are 0.2 apart from y 0.5 down; the name sits right of a 2:1 icon, or further left
+// where there is no icon.
+void TStageItem::draw(TMenu*, int row)
+{
+    float y = 0.5f - 0.2f * row;
+    if (icon < 0) {
+        drawText(name, -0.65f, y, 1.5f);
+        return;
+    }
+    setDrawPos(-1.35f, 1.7625f - 0.6f * row, -3.0f);
+    setZBuffer(0);
+    drawTexturedQuad(TEXTURE_STAGE, icon, 0, 0, 1, 1, 0.6f, 0.3f, 255);
+    setZBuffer(1);
+    drawText(name, -0.25f, y, 1.5f);
+}
+
+// The highlight of both item kinds: a green bar across the screen and the marker at the left.
+static void drawStageHighlight(int row)
+{
+    setDrawPos(0, 2.35f - 0.8f * row, -4.0f);
+    drawQuad(4.0f, 0.4f, keyColor[0], 255);
+    setDrawPos(-1.55f, 1.175f - 0.4f * row, -2.0f);
+    drawMenuObject(1, 0.4f, 255);
+}
+
+void TStageItem::drawSelected(TMenu*, int row)
+{
+    drawStageHighlight(row);
+}
+
+int TStageItem::select(TMenu*)
+{
+    playIn();
+    selectedStage = this;
+    return 1;
+}
+
+void TStageRandomItem::draw(TMenu*, int row)
+{
+    drawText("Random Stage", -0.65f, 0.5f - 0.2f * row, 1.5f);
+}
+
+void TStageRandomItem::drawSelected(TMenu*, int row)
+{
+    drawStageHighlight(row);
+}
+
+// Item 0 is this one; the stages are items 1 .. itemCount - 1, each equally likely.
+int TStageRandomItem::select(TMenu* menu)
+{
+    playIn();
+    selectedStage = nullptr;
+    if (menu->itemCount > 1) {
+        int r = rand() % (menu->itemCount - 1) + 1;
+        selectedStage = dynamic_cast<TStageItem*>(menu->items[r]);
+    }
+    return 1;
+}
+
+// The entries of ./stage not starting with '.', files included, sorted byte by byte so the
+// menu reads the same on every machine. False when the folder cannot be opened.
+static bool listStageFolders(std::vector<std::string>* names)
+{
+    DIR* dir = opendir("./stage");
+    if (!dir)
+        return false;
+    while (struct dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] != '.')
+            names->push_back(entry->d_name);
+    }
+    closedir(dir);
+    std::sort(names->begin(), names->end(),
+              [](const std::string& a, const std::string& b) { return strcmp(a.c_str(), b.c_str()) < 0; });
+    return true;
+}
+
 int selectStage()
 {
-    return 1;
+    freeTextures(TEXTURE_STAGE);
+    std::vector<std::string> names;
+    if (!listStageFolders(&names))
+        return 0;
+    if (names.empty())
+        return 1;  // nothing to choose: play goes on with the stage loaded before, if any
+
+    TMenu menu;
+    menu.addCustomItem(new TStageRandomItem());
+    char iconPath[1024];
+    for (const std::string& name : names) {
+        nprintf(iconPath, sizeof iconPath, "./stage/%s/icon.png", name.c_str());
+        menu.addCustomItem(new TStageItem(name.c_str(), loadTexture(iconPath, TEXTURE_STAGE)));
+    }
+
+    selectedStage = nullptr;
+    menu.visibleRows = 8;
+    int result = 0;
+    if (menu.run() != -1 && selectedStage) {
+        loadStage(selectedStage->name);
+        result = 1;
+    }
+    selectedStage = nullptr;
+    return result;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "device/platform_wiz.h"
@@ -36,6 +37,9 @@ public:
     bool hasMixer = false;
     int mixerWord = -1;  // last word written to the mixer
     int keymap[16] = {};
+    // Called at every frame's button read before the next word is taken: a test can queue the
+    // word of the coming frame from what the game has done so far, or look at its state.
+    std::function<void()> onFrame;
     uint32_t window[0x20000 / 4];
 
     // Queue one frame of each word, or count frames of the same word.

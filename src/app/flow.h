@@ -1,0 +1,100 @@
+// The screens between the main menu and a song, and after it: the song list, song loading and
+// the loading screen, the player set-up screen, the result screen and the high-score update.
+#pragma once
+
+#include "menu/menu.h"
+
+class TDirEntry;
+class TDirList;
+class TSongInfo;
+
+// ---- Song list and loading ----------------------------------------------------------------
+
+// Runs the song list until a song is chosen: that song, or null when the player backs out of
+// the top level or the library holds no song. `current` is highlighted first (in its folder).
+TDirEntry* selectSong(TDirEntry* current);
+
+// The song list's rows on screen: which entry is shown in the top row for a highlight, given
+// the top row of the previous frame, so the highlight stays inside the 8-row window.
+const int SONG_LIST_ROWS = 8;
+int songListFirstVisible(int firstVisible, int selected);
+
+// Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
+// loads its chart and installs the provider. Returns 0.
+int loadSongData(TDirEntry* song);
+// Shows the loading progress until the current provider has read every stem into memory.
+void loadingScreen();
+// Percentage of the current provider's preloading that is done (truncated).
+int preloadPercent();
+
+// ---- Player set-up ---------------------------------------------------------------------------
+
+// A set-up menu row: smaller and closer together than a main-menu row, from the middle of the
+// screen down.
+class TPlayerMenuItem : public TDefaultMenuItem {
+public:
+    TPlayerMenuItem(const char* text, TMenuCallback callback) : TDefaultMenuItem(text, callback) {}
+    void draw(TMenu* menu, int row) override;
+    void drawSelected(TMenu* menu, int row) override;
+};
+
+// Choices offered in the player menu (bit mask for playerMenu).
+enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2 };
+
+// Runs the set-up screen for player 0: 1 when the player is ready to play, 0 when backed out.
+int playerMenu(int choices);
+
+int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOpenInstrument(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOpenDifficulty(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOpenOptions(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem* item);
+
+// The high-score grid of the set-up screen for the loaded chart and `info`: lines[2 * i] is
+// instrument i's score line, lines[2 * i + 1] its hit-rate line (empty without any chart).
+const int GRID_LINE_SIZE = 64;
+extern const char* const gridHeading;
+void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE]);
+
+// ---- Quick play, practice and results --------------------------------------------------------
+
+// Clears every player's score, streak and note pointers before a song; a player whose device
+// reports a guitar or drum controller joins at once.
+void resetPlayerRecords();
+// Where play starts: the earliest first note of the chart, at most 2000 ms (2000 when empty).
+int chartStartTime();
+// The lead-in seek for a start time: 3 s before it, in frames (negative).
+int leadInFrame(int startTimeMs);
+// Seeks the current provider to the lead-in and runs playGame until it is not a restart.
+int playWithRestarts();
+
+// Notes in the chart list the player played and how many of them the player hit.
+void playerHits(int p, int* hits, int* notes);
+// Hit rate in hundredths of a percent (0 when the list is empty).
+int hitRate(int hits, int notes);
+// Records every finished player's result in the current song's table, submits it, and saves
+// the table when a cell changed. Returns 1 when the table changed.
+int recordResults();
+
+// Shows the results of every joined player until a player confirms.
+void resultScreen();
+// The result lines of player p as the result screen shows them ("Did not finish." alone, or
+// the score line and the hit line).
+void resultLines(int p, char* scoreLine, int scoreSize, char* hitLine, int hitSize);
+
+// ---- Settings --------------------------------------------------------------------------------
+
+int volumeSettingsMenu(TMenu* menu, TDefaultMenuItem* item);
+int changeWizVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeEffectVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeGuitarVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeBassVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeDrumVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeRhythmVolume(TMenu* menu, TDefaultMenuItem* item);
+int changeNetFeatures(TMenu* menu, TDefaultMenuItem* item);
+
+// The settings menu's rows, built in one place so an entry is easy to add.
+void buildSettingsMenu(TMenu* menu);

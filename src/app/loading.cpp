@@ -1,0 +1,63 @@
+// Loading a chosen song: its stems as one paused provider and its chart, then the loading
+// screen that reads the stems into memory before play may start.
+#include <cstdlib>
+
+#include "app/flow.h"
+#include "audio/audioProvider.h"
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "library/readdir.h"
+#include "render/video.h"
+
+int loadSongData(TDirEntry* song)
+{
+    char path[1024], file[1024];
+    song->getFullPath(path, sizeof path);
+    static const char* const stemFiles[STEM_COUNT] = {"guitar.ogg", "rhythm.ogg", "drums.ogg",
+                                                       "song.ogg"};
+    TAudioProvider* stems[STEM_COUNT];
+    for (int k = 0; k < STEM_COUNT; k++) {
+        nprintf(file, sizeof file, "%s/%s", path, stemFiles[k]);
+        stems[k] = new TOGGProvider(file);
+    }
+    TAudioProvider* mixed = new TMixedAudioProvider(stems[0], stems[1], stems[2], stems[3]);
+    // The chart reader takes the song's delay from the current song, so it is set first.
+    currentSongEntry = song;
+    track.load(path);
+    setNewAudioProvider(mixed);
+    return 0;
+}
+
+int preloadPercent()
+{
+    TAudioProvider* provider = currentAudioProvider.load();
+    int total = provider->preloadTotal();
+    if (total <= 0)
+        return 100;
+    return (int)((float)provider->preloadDone() * 100.0f / (float)total);
+}
+
+void loadingScreen()
+{
+    // Now and then one cell of the progress row shows another icon.
+    int marked = rand() % 50;
+    for (;;) {
+        TAudioProvider* provider = currentAudioProvider.load();
+        if (provider->preloadDone() >= provider->preloadTotal())
+            return;
+        drawFire();
+        updateInputs(1);
+        for (int step = 0; step < 5; step++)
+            provider->doPreloadStep();
+        int percent = preloadPercent();
+        char text[32];
+        nprintf(text, sizeof text, "Loading: %i%%", percent);
+        drawTextCenter(text, 0.0f, 0.0f, 3.0f);
+        for (int k = 0; k <= percent / 10; k++) {
+            setDrawPos((float)(k - 5), -5.0f, -8.0f);
+            drawMenuObject(k == marked ? 5 : 0, 1.0f, 255);
+        }
+        flipBuffers();
+    }
+}

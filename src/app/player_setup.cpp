@@ -1,0 +1,317 @@
+// The player set-up screen: player 0 joins, picks instrument, difficulty and options while the
+// song's stems keep loading, and sees the song's high scores.
+#include <cstring>
+
+#include "app/flow.h"
+#include "audio/audioProvider.h"
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "game/player.h"
+#include "library/readdir.h"
+#include "render/video.h"
+#include "settings/settings.h"
+
+const char* const gridHeading = "         Easy  Normal    Hard  Expert";
+
+namespace {
+
+const char FONT_CHECK_ON = FONT_BOX_TICKED;
+const char FONT_CHECK_OFF = FONT_BOX_EMPTY;
+
+// The four menus of the screen and the player-menu rows that show the current choices.
+struct TSetupMenus {
+    TMenu main, instrument, difficulty, options;
+    TDefaultMenuItem* instrumentItem = nullptr;
+    TDefaultMenuItem* difficultyItem = nullptr;
+};
+
+void checkLabel(char* text, int size, const char* label, int on)
+{
+    nprintf(text, (unsigned)size, "%s%c", label, on == 1 ? FONT_CHECK_ON : FONT_CHECK_OFF);
+}
+
+// Names by a number read from the settings file, which may hold anything.
+const char* nameAt(char names[][32], int count, int index)
+{
+    return names[index >= 0 && index < count ? index : 0];
+}
+
+void prepare(TMenu& menu)
+{
+    menu.player = 0;
+    menu.showNetStatus = 0;
+}
+
+void add(TMenu& menu, const char* text, TMenuCallback callback, TDefaultMenuItem** keep = nullptr)
+{
+    TDefaultMenuItem* item = menu.addItem(new TPlayerMenuItem(text, callback));
+    if (keep)
+        *keep = item;
+}
+
+void buildMenus(TSetupMenus& m, int choices)
+{
+    TPlayer& p = player[0];
+    prepare(m.main);
+    add(m.main, "Ready!", playerMenuMarkReady);
+    if (choices & PLAYER_MENU_INSTRUMENT)
+        add(m.main, nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument), playerMenuOpenInstrument,
+            &m.instrumentItem);
+    if (choices & PLAYER_MENU_DIFFICULTY)
+        add(m.main, nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty), playerMenuOpenDifficulty,
+            &m.difficultyItem);
+    add(m.main, "Options", playerMenuOpenOptions);
+
+    prepare(m.instrument);
+    for (int i = 0; i < INSTRUMENT_COUNT; i++)
+        add(m.instrument, instrumentName[i], nullptr);
+    prepare(m.difficulty);
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        add(m.difficulty, difficultyName[d], nullptr);
+
+    prepare(m.options);
+    char text[32];
+    checkLabel(text, sizeof text, "Flip ", p.leftyFlip);
+    add(m.options, text, playerMenuOptionLefty);
+    checkLabel(text, sizeof text, "Prec. ", p.precisionMode);
+    add(m.options, text, playerMenuOptionPrecision);
+    nprintf(text, sizeof text, "Speed:%i", p.hyperspeed);
+    add(m.options, text, playerMenuOptionHyperspeed);
+    add(m.options, "Ch.Name", playerMenuOptionChangeName);
+}
+
+// A chosen instrument or difficulty: stored and shown in the player menu.
+void choose(int* field, int value, TDefaultMenuItem* item, const char* name)
+{
+    *field = value;
+    if (item)
+        item->changeText(name);
+}
+
+// The joined player's part of a frame: one frame of whichever menu is open. Backing out of the
+// player menu un-joins the player.
+void runPlayerPart(TSetupMenus& m)
+{
+    TPlayer& p = player[0];
+    int& open = playerInMenu[0];
+    int r;
+    switch (open) {
+    case 1:
+        r = m.instrument.runNoLoop();
+        if (r == 1)
+            choose(&p.instrument, m.instrument.selected, m.instrumentItem,
+                   instrumentName[m.instrument.selected]);
+        if (r != 0)
+            open = 0;
+        break;
+    case 2:
+        r = m.difficulty.runNoLoop();
+        if (r == 1)
+            choose(&p.difficulty, m.difficulty.selected, m.difficultyItem,
+                   difficultyName[m.difficulty.selected]);
+        if (r != 0)
+            open = 0;
+        break;
+    case 4:
+        if (m.options.runNoLoop() == 2)
+            open = 0;
+        break;
+    default:
+        open = 0;
+        if (m.main.runNoLoop() == 2)
+            p.playing = 0;
+        break;
+    }
+}
+
+void drawSongHeader()
+{
+    TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    if (info && info->artist)
+        drawTextCenterWidth(info->artist, 0.0f, 0.6f, 0.8f, 2.3f);
+    if (info && info->name)
+        drawTextCenterWidth(info->name, 0.0f, 0.45f, 1.0f, 2.5f);
+}
+
+bool chartHas(int instrument, int difficulty)
+{
+    return track.difficulty[difficulty].notes[instrument] != nullptr;
+}
+
+bool chartHasInstrument(int instrument)
+{
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        if (chartHas(instrument, d))
+            return true;
+    return false;
+}
+
+}  // namespace
+
+void TPlayerMenuItem::draw(TMenu*, int row)
+{
+    drawText(text, -0.1865f, -0.07f * row, 1.35f);
+}
+
+void TPlayerMenuItem::drawSelected(TMenu*, int row)
+{
+    setDrawPos(0.0f, 4.0f * (0.027f - 0.07f * row), -4.0f);
+    drawQuad(0.8f, 0.135f, keyColor[0], 255);
+}
+
+void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
+{
+    for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+        char* scoreLine = lines[2 * i];
+        char* rateLine = lines[2 * i + 1];
+        scoreLine[0] = rateLine[0] = 0;
+        if (!chartHasInstrument(i))
+            continue;
+        nprintf(scoreLine, GRID_LINE_SIZE, "%6s", instrumentName[i]);
+        nprintf(rateLine, GRID_LINE_SIZE, "%6s", instrumentName[i]);
+        for (int d = 0; d < DIFFICULTY_COUNT; d++) {
+            const THighscore* cell = info ? &info->highscore[i][d] : nullptr;
+            size_t s = strlen(scoreLine), r = strlen(rateLine);
+            if (chartHas(i, d)) {
+                int score = cell ? cell->score : 0;
+                double rate = cell ? cell->percentage / 100.0 : 0.0;
+                nprintf(scoreLine + s, GRID_LINE_SIZE - s, d == 0 ? " %6i" : "  %6i", score);
+                nprintf(rateLine + r, GRID_LINE_SIZE - r, " %6.2f%%", rate);
+            } else {
+                nprintf(scoreLine + s, GRID_LINE_SIZE - s, "%s", d == 0 ? "       " : "        ");
+                nprintf(rateLine + r, GRID_LINE_SIZE - r, "%s", "        ");
+            }
+        }
+    }
+}
+
+int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem*)
+{
+    player[menu->player < 0 ? 0 : menu->player].ready = 1;
+    return 0;
+}
+
+static int openPlayerMenu(TMenu* menu, int which)
+{
+    playerInMenu[menu->player < 0 ? 0 : menu->player] = which;
+    return 0;
+}
+
+int playerMenuOpenInstrument(TMenu* menu, TDefaultMenuItem*)
+{
+    return openPlayerMenu(menu, 1);
+}
+
+int playerMenuOpenDifficulty(TMenu* menu, TDefaultMenuItem*)
+{
+    return openPlayerMenu(menu, 2);
+}
+
+int playerMenuOpenOptions(TMenu* menu, TDefaultMenuItem*)
+{
+    return openPlayerMenu(menu, 4);
+}
+
+// On becomes off and off becomes on; anything else read from a damaged settings file is off.
+static void toggle(int* option, TDefaultMenuItem* item, const char* label)
+{
+    *option = *option == 0 ? 1 : 0;
+    char text[32];
+    checkLabel(text, sizeof text, label, *option);
+    item->changeText(text);
+}
+
+int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item)
+{
+    toggle(&player[menu->player < 0 ? 0 : menu->player].leftyFlip, item, "Flip ");
+    return 0;
+}
+
+int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item)
+{
+    toggle(&player[menu->player < 0 ? 0 : menu->player].precisionMode, item, "Prec. ");
+    return 0;
+}
+
+int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item)
+{
+    TPlayer& p = player[menu->player < 0 ? 0 : menu->player];
+    // A damaged settings file may hold any number: it starts over at 0 like 5 does.
+    p.hyperspeed = p.hyperspeed >= 0 && p.hyperspeed < 5 ? p.hyperspeed + 1 : 0;
+    char text[32];
+    nprintf(text, sizeof text, "Speed:%i", p.hyperspeed);
+    item->changeText(text);
+    return 0;
+}
+
+int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem*)
+{
+    int p = menu->player < 0 ? 0 : menu->player;
+    enterText(player[p].name, sizeof player[p].name, "Player name", p);
+    return 0;
+}
+
+int playerMenu(int choices)
+{
+    TSetupMenus menus;
+    buildMenus(menus, choices);
+    TPlayer& p = player[0];
+    playerInMenu[0] = 0;
+    p.ready = 0;
+
+    char grid[6][GRID_LINE_SIZE];
+    buildHighscoreGrid(currentSongEntry ? currentSongEntry->songInfo : nullptr, grid);
+    int page = 0;
+    int outcome = -1;  // -1 going on, 0 leave, 1 ready
+    while (outcome < 0) {
+        updateInputs(1);
+        drawFire();
+        drawText(gridHeading, -0.9f, -0.48f, 1.2f);
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            drawText(grid[2 * i + page], -0.9f, -0.55f - 0.07f * i, 1.2f);
+
+        bool wasReady = p.playing && p.ready;
+        setDrawPos(0.0f, -0.2f, -5.0f);
+        drawQuad(1.0f, 1.2f, darkKeyColor[0], 255);
+
+        uint32_t press = getInputPress(0);
+        if (press & INPUT_FRET_YELLOW)
+            page ^= 1;
+        bool leave = false;
+        if (!p.playing) {
+            drawTextCenter("Press", 0.0f, 0.0f, 1.2f);
+            drawTextCenter("GREEN", 0.0f, -0.06f, 1.2f);
+            drawTextCenter("button", 0.0f, -0.12f, 1.2f);
+            drawTextCenter("to play", 0.0f, -0.18f, 1.2f);
+            if (press & INPUT_MENU_CONFIRM)
+                p.playing = 1;
+            else if (press & INPUT_MENU_BACK)
+                leave = true;
+        } else if (p.ready) {
+            drawTextCenter("Ready!", 0.0f, 0.0f, 1.4f);
+            drawTextCenter(nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument), 0.0f, -0.1f, 1.4f);
+            drawTextCenter(nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty), 0.0f, -0.2f, 1.4f);
+            if (press & INPUT_MENU_BACK)
+                p.ready = 0;
+        } else {
+            runPlayerPart(menus);
+        }
+        drawTextCenterWidth(p.name, 0.0f, 0.07f, 0.2f, 1.9f);
+
+        currentAudioProvider.load()->doPreloadStep();
+        drawSongHeader();
+        char loading[32];
+        nprintf(loading, sizeof loading, "Loading: %i%%", preloadPercent());
+        drawText(loading, -0.8f, -0.9f, 1.5f);
+        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        flipBuffers();
+
+        if (wasReady)
+            outcome = 1;
+        else if (leave)
+            outcome = 0;
+    }
+    saveSettings();
+    return outcome;
+}

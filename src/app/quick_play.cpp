@@ -1,0 +1,155 @@
+// Quick play: song list, stage, set-up, loading, the song, then the high scores, the score
+// server and the results, and back to the song list on the song just played.
+#include "app/flow.h"
+#include "app/modes.h"
+#include "app/play_modes.h"
+#include "audio/audioProvider.h"
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "library/readdir.h"
+#include "online/net.h"
+#include "stage/stage_select.h"
+
+void resetPlayerRecords()
+{
+    for (int i = 0; i < MAX_PLAYERS; i++) {
+        TPlayer& p = player[i];
+        p.score = p.streak = p.bestStreak = 0;
+        p.multiplier = 1;
+        p.quality = 0;
+        p.playing = 0;
+        p.firstNote = p.nextNote = p.heldNote = nullptr;
+        p.messageTime = -1;
+        if (getInputState(i) & (INPUT_GUITAR_CONTROLLER | INPUT_DRUM_CONTROLLER))
+            p.playing = 1;
+    }
+}
+
+int chartStartTime()
+{
+    int start = 2000;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+            const TNote* first = track.difficulty[d].notes[i];
+            if (first && first->time < start)
+                start = first->time;
+        }
+    return start;
+}
+
+int leadInFrame(int startTimeMs)
+{
+    // Single precision as the handheld computes it; exact for every millisecond that matters.
+    float seconds = (float)(startTimeMs - 3000) / 1000.0f;
+    return (int)(seconds * (float)AUDIO_FREQUENCY);
+}
+
+int playWithRestarts()
+{
+    int result;
+    do {
+        currentAudioProvider.load()->seek(leadInFrame(chartStartTime()));
+        result = playGame();
+    } while (result == 1);
+    return result;
+}
+
+int runSongScreens()
+{
+    for (;;) {
+        if (!selectStage())
+            return SONG_BACK;
+        resetPlayerRecords();
+        if (playerMenu(PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT))
+            break;
+    }
+    loadingScreen();
+    return playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
+}
+
+void playerHits(int p, int* hits, int* notes)
+{
+    *hits = *notes = 0;
+    int d = player[p].playDifficulty, i = player[p].playInstrument;
+    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+        return;
+    for (const TNote* note = track.difficulty[d].notes[i]; note; note = note->next) {
+        (*notes)++;
+        if (note->hit[p])
+            (*hits)++;
+    }
+}
+
+int hitRate(int hits, int notes)
+{
+    return notes > 0 ? (int)((long long)hits * 10000 / notes) : 0;
+}
+
+// Puts one finished player's result into the table; true when a cell changed.
+static bool recordPlayer(TSongInfo* info, int p, int rate)
+{
+    TPlayer& pl = player[p];
+    int d = pl.playDifficulty, i = pl.playInstrument;
+    if (!info || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+        return false;
+    THighscore& cell = info->highscore[i][d];
+    bool changed = false;
+    if (pl.score > cell.score) {
+        cell.score = pl.score;
+        nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
+        changed = true;
+    }
+    if (rate > cell.percentage) {
+        cell.percentage = rate;
+        nprintf(cell.percentageName, sizeof cell.percentageName, "%s", pl.name);
+        changed = true;
+    }
+    return changed;
+}
+
+int recordResults()
+{
+    TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    bool changed = false;
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        TPlayer& pl = player[p];
+        if (!pl.playing || pl.quality <= 0)
+            continue;  // a failed player keeps the table as it was and reports nothing
+        int hits, notes;
+        playerHits(p, &hits, &notes);
+        int rate = hitRate(hits, notes);
+        if (recordPlayer(info, p, rate))
+            changed = true;
+        int error = netSubmitScore(pl.name, pl.playDifficulty, pl.playInstrument, pl.score, rate);
+        if (error) {
+            char text[128];
+            nprintf(text, sizeof text, "Failed to submit score: %i", error);
+            showMessage(text);
+        }
+    }
+    // A table that cannot be written stays in memory with the new values until the game ends.
+    if (changed && info)
+        info->saveHighscores();
+    return changed ? 1 : 0;
+}
+
+int quickPlay(TMenu*, TDefaultMenuItem*)
+{
+    perPlayerQuality = 1;
+    TDirEntry* song = selectSong(currentSongEntry);
+    while (song) {
+        loadSongData(song);
+        int outcome = runSongScreens();
+        if (outcome == SONG_QUIT)
+            return 0;
+        if (outcome == SONG_OVER) {
+            recordResults();
+            resultScreen();
+        }
+        song = selectSong(currentSongEntry);
+    }
+    return 0;
+}

@@ -1,0 +1,31 @@
+// The pieces of one play frame, shared by the files of the play screen. drawPlayFrame puts them
+// together in their fixed order; tests reach the single pieces through this header.
+#pragma once
+
+struct TPlayFrame;
+
+// Where the neck of this frame sits: neckY and neckTilt after the intro or ending swing.
+struct TNeckPose {
+    float y;
+    float tilt;
+};
+TNeckPose neckPose(const TPlayFrame& frame);
+
+// Lane k's position across the neck (-0.8 .. 0.8, mirrored for a lefty player).
+float lanePosition(int lane, int lefty);
+
+// The neck of one active player with depth test: danger pulse, the scrolling strip, the fret
+// markers, then every visible note with its tail.
+void drawNeck(int player, int pos, const TNeckPose& pose);
+// The items beside and over the neck without depth test: quality meter, streak dots,
+// multiplier badge, battery warning and the flames of a held note.
+void drawNeckHud(int player, const TNeckPose& pose);
+// Score and the spinning streak message in screen coordinates.
+void drawPlayerTexts(int player);
+// The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.
+void drawPauseOverlay(int cursor);
+
+// The angle in degrees at which a streak message of the given age (ms) is drawn. It grows with
+// the logarithm of the age; ages below 1 ms count as 1 ms, so the frame in which the message
+// was set (and a clock that stepped back) draws it at the starting angle of 140 degrees.
+float streakMessageAngle(int ageMs);

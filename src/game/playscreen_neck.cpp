@@ -1,0 +1,178 @@
+// The neck of one player: the tilted fretboard strip scrolling with the song, the red danger
+// pulse of a player close to failing, the fret markers at the strike line, and the notes with
+// their sustain tails travelling toward the player.
+//
+// Everything is placed in the neck frame: x across the neck, ty the height above its surface,
+// tz along it (0 = strike line, -6 = the far end where notes enter).
+#include <cmath>
+
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/system_wiz.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/playscreen.h"
+#include "render/GLAPI.h"
+#include "render/models.h"
+#include "render/video.h"
+
+static const float NECK_LENGTH = 6.0f;
+
+float lanePosition(int lane, int lefty)
+{
+    double x = lefty ? 0.8 - 0.4 * lane : 0.4 * lane - 0.8;
+    return static_cast<float>(x);
+}
+
+// The neck frame of this frame's pose at (tx, ty, tz), turned (rotY, rotX2, rotZ).
+static void neckFrame(const TNeckPose& pose, float tx, float ty, float tz, float rotY, float rotX2,
+                      float rotZ)
+{
+    setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, tx, ty, tz, rotY, rotX2, rotZ);
+}
+
+// Lanes held this frame as a fret mask (bit k = lane k).
+static int heldFrets(int p)
+{
+    uint32_t state = getInputState(p);
+    int frets = 0;
+    for (int k = 0; k < 5; k++)
+        if (state & (INPUT_FRET_GREEN << k))
+            frets |= 1 << k;
+    return frets;
+}
+
+// A player below a quarter of the meter sees the neck pulse red, stronger the lower it is.
+static void drawDangerPulse(const TPlayer& pl, const TNeckPose& pose)
+{
+    if (pl.quality < 1 || pl.quality > 255)
+        return;
+    int k = 255 - pl.quality;
+    int t = getTime() % 512;
+    if (t > 255)
+        t = 511 - t;
+    int alpha = t * k / 255;
+    neckFrame(pose, 0.0f, -0.02f, -1.0f, 0.0f, 90.0f, 0.0f);
+    drawQuad(1.0f, 3.0f, keyColor[1], alpha);
+    neckFrame(pose, 0.0f, -0.02f, -5.0f, 0.0f, 90.0f, 0.0f);
+    drawQuadFade(1.0f, 1.0f, keyColor[1], alpha, 0);
+}
+
+// Six pieces of the strip cover the neck from the far end to beyond the strike line; scroll is
+// the phase (0..1) of the two-unit texture repeat, so the frets move in step with the notes.
+static void drawNeckStrip(float s, const TNeckPose& pose)
+{
+    int fadeTop = static_cast<int>(s * 255);
+    neckFrame(pose, 0.0f, -0.01f, s - 6.0f, 0.0f, 90.0f, 0.0f);
+    drawTexturedQuadFade(TEXTURE_GAME, neckTexture, 0.0f, 0.0f, 1.0f, s, 1.0f, s, fadeTop, 0);
+    neckFrame(pose, 0.0f, -0.01f, s - 5.0f, 0.0f, 90.0f, 0.0f);
+    drawTexturedQuadFade(TEXTURE_GAME, neckTexture, 0.0f, s, 1.0f, 1.0f - s, 1.0f, 1.0f - s, 255,
+                         fadeTop);
+    neckFrame(pose, 0.0f, -0.01f, s - 4.0f, 0.0f, 90.0f, 0.0f);
+    drawTexturedQuad(TEXTURE_GAME, neckTexture, 0.0f, 0.0f, 1.0f, s, 1.0f, s, 255);
+    for (int piece = 0; piece < 3; piece++) {
+        neckFrame(pose, 0.0f, -0.01f, 2.0f * s - 3.0f + 2.0f * piece, 0.0f, 90.0f, 0.0f);
+        drawTexturedQuad(TEXTURE_GAME, neckTexture, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 255);
+    }
+}
+
+static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
+{
+    for (int k = 0; k < 5; k++) {
+        neckFrame(pose, lanePosition(k, pl.leftyFlip), -0.005f, 0.0f, 0.0f, 90.0f, 0.0f);
+        if (frets & (1 << k))
+            drawEffect(7, 0.2f, keyColor[k], 255);
+        else
+            drawEffect(6, 0.2f, keyColor[k], 172);
+    }
+}
+
+// The sustain tail of one lane of a note, cut at the far end of the neck, and for the note
+// being held two glowing strips along its sides.
+static void drawTail(int p, const TNote& note, float x, int pos, int const* color, int alpha,
+                     const TNeckPose& pose)
+{
+    const TPlayer& pl = player[p];
+    long long ahead = static_cast<long long>(note.time) - pos;
+    long long visible = pl.visibleTime;
+    long long length = note.length;
+    if (ahead + length > visible)
+        length = visible - ahead;
+    long long half = length / 2;
+    float tz = -NECK_LENGTH * static_cast<float>(ahead + half) / static_cast<float>(visible);
+    float halfLength = NECK_LENGTH * static_cast<float>(half) / static_cast<float>(visible);
+    neckFrame(pose, x, 0.0f, tz, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.03f, halfLength, color, alpha);
+    if (pl.heldNote != &note)
+        return;
+    float w = getInputWhammy(p);
+    float glow = 0.03f * w + 0.03f;
+    neckFrame(pose, x + 0.06f + 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
+    drawQuadFade(halfLength, glow, color, 0, alpha);
+    neckFrame(pose, x - 0.06f - 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
+    drawQuadFade(halfLength, glow, color, alpha, 0);
+}
+
+// The head of one lane of a note: the dark base, then the gem (or the ring of a hammer-on).
+static void drawHead(const TNote& note, int lane, float x, float z, int const* color, int alpha,
+                     const TNeckPose& pose)
+{
+    T3DModel* base = noteBgModel ? noteBgModel : defaultNoteBgModel;
+    T3DModel* gem = note.type == NOTE_HAMMER_ON ? notePullModel : noteModel;
+    if (!gem)
+        gem = note.type == NOTE_HAMMER_ON ? defaultNotePullModel : defaultNoteModel;
+    neckFrame(pose, x, 0.01f, z, 0.0f, 0.0f, 0.0f);
+    // Models carry their own vertex colours; a texture left bound by the quads before would
+    // multiply them by whatever texel sits at its corner (transparent in an atlas).
+    GL->glDisable(GL_TEXTURE_2D);
+    if (base)
+        base->Draw(lane, noColor, noteModelType, alpha);
+    if (gem)
+        gem->Draw(lane, color, noteModelType, alpha);
+}
+
+static void drawNotes(int p, int pos, const TNeckPose& pose)
+{
+    const TPlayer& pl = player[p];
+    const long long visible = pl.visibleTime;
+    for (const TNote* note = pl.firstNote; note; note = note->next) {
+        long long ahead = static_cast<long long>(note->time) - pos;
+        if (ahead >= visible)
+            break;
+        float z = -NECK_LENGTH * static_cast<float>(ahead) / static_cast<float>(visible);
+        int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
+        // Notes of a failed player and notes left behind unplayed turn grey.
+        bool passed = ahead < -0.05 * visible && note != pl.heldNote;
+        for (int k = 0; k < 5; k++) {
+            if (!(note->frets & (1 << k)))
+                continue;
+            int const* color = pl.quality < 1 || passed ? grayColor : keyColor[k];
+            float x = lanePosition(k, pl.leftyFlip);
+            if (note->length > 150)
+                drawTail(p, *note, x, pos, color, alpha, pose);
+            if (note->hit[p] == 0)
+                drawHead(*note, k, x, z, color, alpha, pose);
+        }
+    }
+}
+
+void drawNeck(int p, int pos, const TNeckPose& pose)
+{
+    const TPlayer& pl = player[p];
+    // A record that was never set up for a song has no visibility yet; one millisecond keeps
+    // the divisions below finite.
+    float visible = static_cast<float>(pl.visibleTime > 0 ? pl.visibleTime : 1);
+    float phase = static_cast<float>(pos + 10000LL) / visible * 3.0f;
+    float s = static_cast<float>(fmod(phase, 1.0));
+    // The 10000 keeps the phase positive in any ordinary lead-in; a song moved far earlier by
+    // its delay still gets a phase in 0..1 rather than pieces of negative length.
+    if (s < 0.0f)
+        s += 1.0f;
+
+    setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
+    drawDangerPulse(pl, pose);
+    drawNeckStrip(s, pose);
+    drawFretMarkers(pl, heldFrets(p), pose);
+    if (pl.visibleTime > 0)
+        drawNotes(p, pos, pose);
+}

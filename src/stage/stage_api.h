@@ -1,0 +1,17 @@
+// The functions a stage script calls: loading and drawing its textures and quads in the scene
+// frame, the clock, the players' buttons and their records.
+#pragma once
+
+struct lua_State;
+
+// The most textures one stage may load; further loadTexture calls give -1.
+const int STAGE_MAX_TEXTURES = 256;
+
+// Registers the stage functions as globals of the state: loadTexture, setPos, drawQuad,
+// drawTexture, getTime, getInput, getInputPress, getInputAngle, getInputWhammy, getInputTouch,
+// getPlayerInfo, hasBit.
+void registerStageFunctions(lua_State* L);
+
+// True when a script may name this file of its folder: a relative path without any ".."
+// component (and not empty).
+bool isStageFileNameSafe(const char* name);

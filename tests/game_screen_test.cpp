@@ -1,0 +1,467 @@
+// The play screen drawn headless at 320 x 240 from hand-made player records and note lists,
+// checked on the presented pixels: where and in which colour a note reaches the strike line,
+// the mirrored neck of a lefty player, the quality meter only when quality counts, the pause
+// overlay, missing art, the streak message's first and last frames, and positions far outside
+// the song.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <algorithm>
+
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/system_wiz.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/playscreen.h"
+#include "render/video.h"
+#include "support/play_scene.h"
+#include "support/scripted_device.h"
+
+namespace {
+
+const int POS = 60000;
+
+struct GameScreen : public ::testing::Test {
+    TScriptedBackend* device = nullptr;
+    void SetUp() override { device = startPlayScene(); }
+    void TearDown() override
+    {
+        endPlayScene();
+        freeTextures(TEXTURE_GAME);
+        neckTexture = effectTexture = -1;
+    }
+};
+
+int brightness(const TFrame& f, int x, int y)
+{
+    return f.at(x, y, 0) + f.at(x, y, 1) + f.at(x, y, 2);
+}
+
+// The entry of keyColor (0..4) or grayColor (5) whose direction is closest to the colour.
+int nearestKeyColor(double r, double g, double b)
+{
+    int best = -1;
+    double bestCos = -2;
+    for (int i = 0; i < 6; i++) {
+        const int* c = i < 5 ? keyColor[i] : grayColor;
+        double dot = r * c[0] + g * c[1] + b * c[2];
+        double len = sqrt(r * r + g * g + b * b) * sqrt(double(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]));
+        double cosine = len > 0 ? dot / len : -1;
+        if (cosine > bestCos) {
+            bestCos = cosine;
+            best = i;
+        }
+    }
+    return best;
+}
+
+// What a note added to a frame changed: the centre of the changed pixels and the colour of the
+// bright ones among them.
+struct TChange {
+    int pixels = 0;
+    float centreX = 0, centreY = 0;
+    int colour = -1;  // nearestKeyColor of the bright changed pixels
+};
+
+TChange changeBetween(const TFrame& before, const TFrame& after)
+{
+    TChange change;
+    double sx = 0, sy = 0, r = 0, g = 0, b = 0;
+    int bright = 0;
+    for (int y = 0; y < after.height; y++)
+        for (int x = 0; x < after.width; x++) {
+            int diff = 0;
+            for (int c = 0; c < 3; c++)
+                diff += abs(after.at(x, y, c) - before.at(x, y, c));
+            if (diff < 60)
+                continue;
+            change.pixels++;
+            sx += x;
+            sy += y;
+            if (std::max({after.at(x, y, 0), after.at(x, y, 1), after.at(x, y, 2)}) > 90) {
+                bright++;
+                r += after.at(x, y, 0);
+                g += after.at(x, y, 1);
+                b += after.at(x, y, 2);
+            }
+        }
+    if (change.pixels) {
+        change.centreX = float(sx / change.pixels);
+        change.centreY = float(sy / change.pixels);
+    }
+    if (bright)
+        change.colour = nearestKeyColor(r, g, b);
+    return change;
+}
+
+// The columns [left, right] of row y that show the band of the neck's plane between x0 and x1
+// across and tz0 (far) to tz1 (near) along it; false when the row misses the band.
+bool bandColumns(int y, int width, int height, float x0, float x1, float tz0, float tz1, int* left,
+                 int* right)
+{
+    float ignore, top, bottom;
+    neckPixel(0, 0, tz0, width, height, &ignore, &top);
+    neckPixel(0, 0, tz1, width, height, &ignore, &bottom);
+    if (y < top || y > bottom)
+        return false;
+    // The tz of this row, found by halving between the two ends.
+    float lo = tz0, hi = tz1;
+    for (int i = 0; i < 30; i++) {
+        float mid = (lo + hi) / 2, py;
+        neckPixel(0, 0, mid, width, height, &ignore, &py);
+        (py < y ? lo : hi) = mid;
+    }
+    float l, r, py;
+    neckPixel(x0, 0, lo, width, height, &l, &py);
+    neckPixel(x1, 0, lo, width, height, &r, &py);
+    *left = std::max(0, int(ceilf(l)));
+    *right = std::min(width - 1, int(r));
+    return *left <= *right;
+}
+
+// Pixels brighter than the threshold in that band of the neck's plane.
+int litInNeckBand(const TFrame& f, float x0, float x1, float tz0, float tz1, int threshold = 40)
+{
+    int count = 0, left, right;
+    for (int y = 0; y < f.height; y++)
+        if (bandColumns(y, f.width, f.height, x0, x1, tz0, tz1, &left, &right))
+            for (int x = left; x <= right; x++)
+                if (f.at(x, y, 0) > threshold || f.at(x, y, 1) > threshold ||
+                    f.at(x, y, 2) > threshold)
+                    count++;
+    return count;
+}
+
+// ---- Notes at the strike line --------------------------------------------------------------
+
+TEST_F(GameScreen, NoteAtItsTimeIsDrawnOnTheStrikeLineInItsLaneColour)
+{
+    struct TCase {
+        int lane;
+        int lefty;
+        float x;  // where the lane lies across the neck
+    } cases[] = {
+        {0, 0, -0.8f}, {1, 0, -0.4f}, {2, 0, 0.0f}, {3, 0, 0.4f}, {4, 0, 0.8f},
+        {0, 1, 0.8f},  {1, 1, 0.4f},  {2, 1, 0.0f}, {3, 1, -0.4f}, {4, 1, -0.8f},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "lane " << c.lane << " lefty " << c.lefty);
+        player[0].leftyFlip = c.lefty;
+        setSceneNotes({});
+        TFrame empty = drawSceneFrame(sceneFrame(POS));
+        setSceneNotes({{POS, 1 << c.lane, 0, NOTE_SINGLE}});
+        TFrame withNote = drawSceneFrame(sceneFrame(POS));
+        ASSERT_EQ(withNote.width, 320);
+
+        TChange change = changeBetween(empty, withNote);
+        float px, py;
+        neckPixel(c.x, 0.0f, 0.0f, 320, 240, &px, &py);
+        EXPECT_GT(change.pixels, 40);
+        EXPECT_NEAR(change.centreX, px, 2.0f);
+        EXPECT_NEAR(change.centreY, py, 4.0f);
+        EXPECT_EQ(change.colour, c.lane);
+    }
+}
+
+TEST_F(GameScreen, LeftyFlipMirrorsTheNeck)
+{
+    // Without the neck strip (its wood grain is not symmetric) and without the meter and the
+    // dots beside the neck, everything on the neck mirrors: markers, a held fret, heads, tails.
+    neckTexture = -1;
+    perPlayerQuality = 0;
+    holdSceneButtons(device, button(WIZ_BUTTON_GREEN));
+    setSceneNotes({
+        {POS + 100, 1 | 8, 0, NOTE_CHORD},
+        {POS + 400, 2, 500, NOTE_SINGLE},
+        {POS + 700, 4, 0, NOTE_HAMMER_ON},
+        {POS + 900, 16 | 1, 800, NOTE_CHORD},
+    });
+    player[0].leftyFlip = 0;
+    TFrame normal = drawSceneFrame(sceneFrame(POS));
+    player[0].leftyFlip = 1;
+    TFrame lefty = drawSceneFrame(sceneFrame(POS));
+
+    // Compare the neck's surface (|x| < 0.95 of its plane, from the far end to beyond the
+    // strike line) pixel by pixel with its mirror image, and with the unmirrored frame.
+    int compared = 0, mirrorMisses = 0, sameMisses = 0, left, right;
+    for (int y = 0; y < 240; y++) {
+        if (!bandColumns(y, 320, 240, -0.95f, 0.95f, -6, 1, &left, &right))
+            continue;
+        for (int x = left; x <= right; x++) {
+            compared++;
+            if (abs(brightness(lefty, x, y) - brightness(normal, 319 - x, y)) > 90)
+                mirrorMisses++;
+            if (abs(brightness(lefty, x, y) - brightness(normal, x, y)) > 90)
+                sameMisses++;
+        }
+    }
+    ASSERT_GT(compared, 1000);
+    EXPECT_LT(mirrorMisses, compared / 100);
+    EXPECT_GT(sameMisses, 10 * mirrorMisses + 200);
+}
+
+// ---- Quality meter ----------------------------------------------------------------------------
+
+TEST_F(GameScreen, QualityMeterOnlyWhenQualityCounts)
+{
+    struct TCase {
+        int perPlayer;
+        int quality;
+        bool meter;
+    } cases[] = {
+        {1, 500, true},
+        {1, 1000, true},
+        {1, 0, true},  // a failed player still sees the empty meter
+        {0, 500, false},
+    };
+    setSceneNotes({});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "perPlayerQuality " << c.perPlayer << " quality " << c.quality);
+        perPlayerQuality = c.perPlayer;
+        player[0].quality = c.quality;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        int lit = litInNeckBand(f, -1.45f, -1.05f, -2.0f, -0.4f);
+        if (c.meter)
+            EXPECT_GT(lit, 150);
+        else
+            EXPECT_EQ(lit, 0);
+    }
+}
+
+// ---- Streak dots, multiplier badge and danger pulse --------------------------------------------
+
+// Where a point of the plane beside the neck (x across, tz along) lands on the frame.
+void besidePixel(const TFrame& f, float x, float tz, int* px, int* py)
+{
+    float fx, fy;
+    neckPixel(x, 0.0f, tz, f.width, f.height, &fx, &fy);
+    *px = int(fx);
+    *py = int(fy);
+}
+
+TEST_F(GameScreen, StreakDotsCountTowardTheNextMultiplierStep)
+{
+    struct TCase {
+        int streak;
+        int litDots;
+    } cases[] = {{0, 0}, {1, 1}, {9, 9}, {10, 0}, {25, 5}, {29, 9}, {30, 10}, {47, 10}};
+    setSceneNotes({});
+    neckTexture = -1;
+    perPlayerQuality = 0;
+    player[0].multiplier = 1;  // no badge over the far dots
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "streak " << c.streak);
+        player[0].streak = c.streak;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        int lit = 0;
+        for (int d = 0; d < 10; d++) {
+            int x, y;
+            besidePixel(f, 1.1f, -0.12f * d - 0.5f, &x, &y);
+            // A lit dot glows yellow; an unlit one is dark grey.
+            if (f.at(x, y, 0) > 200 && f.at(x, y, 1) > 140)
+                lit++;
+        }
+        EXPECT_EQ(lit, c.litDots);
+    }
+}
+
+TEST_F(GameScreen, BadgeShowsTheMultiplierFromTwo)
+{
+    struct TCase {
+        int multiplier;
+        int badge;  // nearest key colour of the badge's face; -1 none, -2 purple
+    } cases[] = {{0, -1}, {1, -1}, {2, 3}, {3, 0}, {4, -2}};  // x2 blue, x3 green, x4 purple
+    setSceneNotes({});
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "multiplier " << c.multiplier);
+        player[0].multiplier = c.multiplier;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // The badge stands upright facing the player at (1.2, 0.2 above the neck, 1.7 along
+        // it); its coloured face shows below the label.
+        double tilt = displayLoc.neckTilt * M_PI / 180.0;
+        double wy = displayLoc.neckY + 0.2 * cos(tilt) + 1.7 * sin(tilt) - 0.21;
+        double wz = displayLoc.neckZ + 0.2 * sin(tilt) - 1.7 * cos(tilt);
+        int x = int((1.2 / -wz + 1) * 0.5 * f.width);
+        int y = int((1 - wy / -wz) * 0.5 * f.height);
+        int r = f.at(x, y, 0), g = f.at(x, y, 1), b = f.at(x, y, 2);
+        if (c.badge == -1)
+            EXPECT_LT(r + g + b, 60);
+        else if (c.badge == -2)
+            EXPECT_TRUE(r > g + 60 && b > g + 60) << r << " " << g << " " << b;
+        else
+            EXPECT_EQ(nearestKeyColor(r, g, b), c.badge) << r << " " << g << " " << b;
+    }
+}
+
+TEST_F(GameScreen, DangerPulseRedOnlyBelowAQuarterOfTheMeter)
+{
+    struct TCase {
+        int quality;
+        int clock;  // getTime() mod 512 = 255 is the pulse's peak
+        bool red;
+    } cases[] = {
+        {500, 255, false}, {256, 255, false}, {255, 255, false},  // amplitude 0 at 255
+        {1, 255, true},    {100, 255, true},  {1, 0, false},      // the pulse's trough
+        {0, 255, false},                                          // failed: no pulse
+    };
+    setSceneNotes({});
+    perPlayerQuality = 1;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "quality " << c.quality << " clock " << c.clock);
+        device->timeMs = 512 * 200 + c.clock;
+        player[0].quality = 600;  // the meter's lit segment differs by quality: compare the neck
+        TFrame calm = drawSceneFrame(sceneFrame(POS));
+        player[0].quality = c.quality;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // The neck's face between the outer lanes, near half: redder than without the pulse?
+        long redder = 0;
+        int left, right;
+        for (int y = 0; y < f.height; y++)
+            if (bandColumns(y, f.width, f.height, -0.7f, -0.5f, -3.0f, -0.3f, &left, &right))
+                for (int x = left; x <= right; x++)
+                    redder += f.at(x, y, 0) - calm.at(x, y, 0);
+        if (c.red)
+            EXPECT_GT(redder, 2000);
+        else
+            EXPECT_EQ(redder, 0);
+    }
+}
+
+// ---- Pause overlay ---------------------------------------------------------------------------
+
+TEST_F(GameScreen, PauseOverlayDarkensTheFrameAndHighlightsTheCursor)
+{
+    setSceneNotes({{POS, 1, 0, 0}, {POS + 300, 4, 700, 0}, {POS + 600, 16, 0, 0}});
+    // A streak message lying across the screen's middle, under the selection bar's rows.
+    snprintf(player[0].message, sizeof(player[0].message), "50 Streak!");
+    player[0].messageTime = getTime() - 5;
+    TFrame playing = drawSceneFrame(sceneFrame(POS));
+    for (int cursor = 0; cursor < 3; cursor++) {
+        SCOPED_TRACE(::testing::Message() << "cursor " << cursor);
+        TPlayFrame frame = sceneFrame(POS);
+        frame.pauseCursor = cursor;
+        TFrame paused = drawSceneFrame(frame);
+
+        // Below the menu the frame shows through at half brightness.
+        long before = 0, after = 0;
+        for (int y = 170; y < 240; y++)
+            for (int x = 0; x < 320; x++) {
+                before += brightness(playing, x, y);
+                after += brightness(paused, x, y);
+            }
+        ASSERT_GT(before, 100000);
+        EXPECT_NEAR(double(after) / before, 0.5, 0.08);
+
+        // The green bar runs unbroken across the row of the highlighted entry, also where the
+        // message's glyphs lie under it, left of the marker and right of the entry's text.
+        int row = int((1.0 - (0.475 - 0.4 * cursor) / 2.0) * 0.5 * 240);
+        int green = 0, checked = 0;
+        for (int x = 0; x < 320; x++) {
+            float ndc = (x + 0.5f) / 160.0f - 1.0f;
+            if (!(ndc < -0.75f || ndc > 0.25f))
+                continue;
+            checked++;
+            if (paused.at(x, row, 1) > 200 && paused.at(x, row, 0) < 80 && paused.at(x, row, 2) < 80)
+                green++;
+        }
+        EXPECT_EQ(green, checked);
+        // The other entries' rows carry no bar.
+        int other = int((1.0 - (0.475 - 0.4 * ((cursor + 1) % 3)) / 2.0) * 0.5 * 240);
+        EXPECT_LT(paused.at(310, other, 1), 100);
+    }
+}
+
+// ---- Missing art and positions outside the song ----------------------------------------------
+
+TEST_F(GameScreen, MissingNeckAndEffectTexturesDrawTheRestOfTheFrame)
+{
+    setSceneNotes({});
+    player[0].score = 12345;
+    TFrame empty = drawSceneFrame(sceneFrame(POS));
+    neckTexture = -1;
+    effectTexture = -1;
+    setSceneNotes({{POS, 4, 0, NOTE_SINGLE}, {POS + 500, 2, 900, NOTE_SINGLE}});
+    TFrame bare = drawSceneFrame(sceneFrame(POS));
+
+    // No strip, markers, meter or dots: the neck's surface stays dark beside the notes.
+    EXPECT_GT(litInNeckBand(empty, -1, 1, -6, 0), 2000);
+    EXPECT_LT(litInNeckBand(bare, -1, -0.55f, -6, 0), 10);
+    // The notes and their tails are there, the yellow head on the strike line.
+    float px, py;
+    neckPixel(0.0f, 0.0f, 0.0f, 320, 240, &px, &py);
+    EXPECT_EQ(nearestKeyColor(bare.at(int(px), int(py) - 1, 0), bare.at(int(px), int(py) - 1, 1),
+                              bare.at(int(px), int(py) - 1, 2)),
+              2);
+    EXPECT_GT(litInNeckBand(bare, -0.45f, -0.35f, -5, -2), 50);  // the red tail
+    // The score is drawn.
+    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 160), 50);
+}
+
+TEST_F(GameScreen, PositionsAndNotesFarOutsideTheSongDrawTheNeck)
+{
+    // Song positions long before the first note, notes at negative times and notes or sustains
+    // reaching to the end of the clock's range.
+    setSceneNotes({
+        {-30000, 1, 0, NOTE_SINGLE},
+        {-100, 3, 5000, NOTE_CHORD},
+        {1000, 4, INT_MAX - 2000, NOTE_SINGLE},
+        {INT_MAX - 10, 16, INT_MAX, NOTE_SINGLE},
+    });
+    for (int pos : {-40000, -30000, -1000, 0, 900, INT_MAX - 500}) {
+        SCOPED_TRACE(::testing::Message() << "pos " << pos);
+        TFrame f = drawSceneFrame(sceneFrame(pos));
+        ASSERT_EQ(f.width, 320);
+        EXPECT_GT(litInNeckBand(f, -1, 1, -6, 0), 2000);
+    }
+}
+
+// ---- Streak message ------------------------------------------------------------------------------
+
+TEST_F(GameScreen, StreakMessageFromItsFirstFrameToItsLast)
+{
+    // The message is set in the frame it is drawn (age 0): ln(0) has no value, so the frame
+    // draws it at its starting angle of 140 degrees, the same as at 1 ms; a clock that stepped
+    // back is treated alike.
+    EXPECT_FLOAT_EQ(streakMessageAngle(0), 140.0f);
+    EXPECT_FLOAT_EQ(streakMessageAngle(-20), 140.0f);
+    EXPECT_FLOAT_EQ(streakMessageAngle(1), 140.0f);
+    EXPECT_NEAR(streakMessageAngle(1000), logf(1000.0f) / 2.71 * 360 + 140, 0.01);
+
+    neckTexture = -1;
+    setSceneNotes({});
+    player[0].messageTime = -1;
+    TFrame none = drawSceneFrame(sceneFrame(POS));
+    snprintf(player[0].message, sizeof(player[0].message), "100 Streak!");
+
+    struct TCase {
+        int age;
+        bool drawn;
+    } cases[] = {{0, true}, {-20, true}, {1, true}, {999, true}, {2000, true}, {2999, true},
+                 {3000, false}};
+    TFrame atOne;
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "age " << c.age);
+        int setAt = getTime() - c.age;
+        player[0].messageTime = setAt;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        int changed = changeBetween(none, f).pixels;
+        if (c.drawn) {
+            EXPECT_GT(changed, 30);
+            EXPECT_EQ(player[0].messageTime, setAt);
+        } else {
+            EXPECT_EQ(changed, 0);
+            EXPECT_EQ(player[0].messageTime, -1);
+        }
+        if (c.age == 0 || c.age == 1) {
+            if (atOne.width) {
+                EXPECT_TRUE(f.rgba == atOne.rgba) << "age 0 draws like age 1";
+            }
+            atOne = f;
+        }
+    }
+}
+
+}  // namespace

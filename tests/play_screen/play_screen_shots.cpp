@@ -1,0 +1,69 @@
+// Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
+// a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
+// and a player close to failing, at 960 x 720 and 320 x 240. The display is brought up once per process, so each size
+// is drawn in a child process of its own.
+//
+//   play_screen_shots OUTPUT-DIR
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "device/video_wiz.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "support/scripted_device.h"
+#include "support/play_scene.h"
+
+static int shootSize(int width, int height, const char* dir)
+{
+    setHeadlessSurfaceSize(width, height);
+    TScriptedBackend* device = startPlayScene();
+    int pos = setBusyScene(device);
+    // The busy moment, the same paused on "Restart", and near failing with the red pulse at
+    // its peak (the clock at 255 mod 512).
+    const char* names[3] = {"play_busy", "play_paused", "play_danger"};
+    for (int shot = 0; shot < 3; shot++) {
+        TPlayFrame frame = sceneFrame(pos);
+        frame.pauseCursor = shot == 1 ? 1 : -1;
+        if (shot == 2) {
+            player[0].quality = 40;
+            device->timeMs = device->timeMs / 512 * 512 + 255;
+        }
+        TFrame picture = drawSceneFrame(frame);
+        char path[1024];
+        snprintf(path, sizeof(path), "%s/%s_%dx%d.png", dir, names[shot], width, height);
+        if (picture.width != width || !writeFramePng(picture, path)) {
+            fprintf(stderr, "could not write %s\n", path);
+            return 1;
+        }
+        printf("wrote %s\n", path);
+    }
+    endPlayScene();
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s OUTPUT-DIR\n", argv[0]);
+        return 2;
+    }
+    mkdir(argv[1], 0755);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const int sizes[2][2] = {{960, 720}, {320, 240}};
+    int failed = 0;
+    for (const auto& size : sizes) {
+        fflush(stdout);
+        pid_t child = fork();
+        if (child == 0)
+            exit(shootSize(size[0], size[1], argv[1]));
+        int status = 0;
+        waitpid(child, &status, 0);
+        failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    return failed;
+}

@@ -1,0 +1,184 @@
+#include "support/play_scene.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+#include "device/system_wiz.h"
+#include "game/player.h"
+#include "render/GLAPI.h"
+#include "render/models.h"
+#include "render/video.h"
+#include "support/scripted_device.h"
+
+static std::vector<TNote> sceneNotes;
+static T3DModel* sceneModels[3] = {};
+
+// The presented frame is read just before it goes out; the hook passes the call on to whatever
+// was installed before it (another suite's capture, or the GL binding itself).
+static EGLBoolean (*nextSwapBuffers)(EGLDisplay, EGLSurface) = nullptr;
+static TFrame presented;
+
+static EGLBoolean swapWithReadBack(EGLDisplay display, EGLSurface surface)
+{
+    presented = readHeadlessFrame();
+    return nextSwapBuffers(display, surface);
+}
+
+TScriptedBackend* startPlayScene(const char* gfxDir)
+{
+    TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
+    if (GL && GL->eglSwapBuffers != swapWithReadBack) {
+        nextSwapBuffers = GL->eglSwapBuffers;
+        GL->eglSwapBuffers = swapWithReadBack;
+    }
+    device->timeMs = 100000;
+    updateInputs(0);
+    std::string dir = gfxDir;
+    freeTextures(TEXTURE_GAME);
+    neckTexture = loadTexture((dir + "/neck.png").c_str(), TEXTURE_GAME);
+    effectTexture = loadTexture((dir + "/neck_effects.png").c_str(), TEXTURE_GAME);
+    // Fresh models: a model keeps the colours of its first draw per lane, and the defaults may
+    // have been drawn in other colours by earlier tests of the same process.
+    endPlayScene();
+    sceneModels[0] = noteModel = new T3DModel((dir + "/note.raw").c_str());
+    sceneModels[1] = notePullModel = new T3DModel((dir + "/note_pull.raw").c_str());
+    sceneModels[2] = noteBgModel = new T3DModel((dir + "/note_bg.raw").c_str());
+
+    perPlayerQuality = 1;
+    for (TPlayer& pl : player) {
+        pl.playing = 0;
+        pl.messageTime = -1;
+        pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
+    }
+    TPlayer& pl = player[0];
+    pl.playing = 1;
+    pl.difficulty = pl.playDifficulty = 2;
+    pl.instrument = pl.playInstrument = 0;
+    pl.hyperspeed = 0;
+    pl.visibleTime = 1500;
+    pl.leftyFlip = 0;
+    pl.precisionMode = 0;
+    pl.quality = 500;
+    pl.score = pl.streak = pl.bestStreak = 0;
+    pl.multiplier = 1;
+    pl.message[0] = 0;
+    return device;
+}
+
+void endPlayScene()
+{
+    for (T3DModel*& model : sceneModels) {
+        delete model;
+        model = nullptr;
+    }
+    noteModel = notePullModel = noteBgModel = nullptr;
+    sceneNotes.clear();
+    for (TPlayer& pl : player)
+        pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
+}
+
+TNote* setSceneNotes(std::initializer_list<TSceneNote> notes)
+{
+    sceneNotes.clear();
+    sceneNotes.reserve(notes.size());
+    for (const TSceneNote& n : notes) {
+        TNote note;
+        memset(&note, 0, sizeof(note));
+        note.time = n.time;
+        note.frets = n.frets;
+        note.length = n.length;
+        note.type = n.type;
+        sceneNotes.push_back(note);
+    }
+    for (size_t i = 0; i + 1 < sceneNotes.size(); i++)
+        sceneNotes[i].next = &sceneNotes[i + 1];
+    TNote* head = sceneNotes.empty() ? nullptr : &sceneNotes[0];
+    player[0].firstNote = player[0].nextNote = head;
+    player[0].heldNote = nullptr;
+    return head;
+}
+
+TNote* sceneNote(int i)
+{
+    return &sceneNotes.at(i);
+}
+
+void holdSceneButtons(TScriptedBackend* device, uint32_t buttons)
+{
+    device->frames.clear();
+    device->held = buttons;
+    updateInputs(0);
+}
+
+TFrame drawSceneFrame(const TPlayFrame& frame)
+{
+    presented = TFrame();
+    drawPlayFrame(frame);
+    return presented;
+}
+
+TPlayFrame sceneFrame(int pos)
+{
+    TPlayFrame frame;
+    frame.pos = pos;
+    frame.intro = 0;
+    frame.ending = 0;
+    frame.timeBase = 0;
+    frame.pauseCursor = -1;
+    return frame;
+}
+
+void neckPixel(float x, float ty, float tz, int width, int height, float* px, float* py)
+{
+    // The neck frame: translate to (0, neckY, neckZ), tilt about X, then (x, ty, tz).
+    double tilt = displayLoc.neckTilt * M_PI / 180.0;
+    double y = displayLoc.neckY + ty * cos(tilt) - tz * sin(tilt);
+    double z = displayLoc.neckZ + ty * sin(tilt) + tz * cos(tilt);
+    // The default frustum: near plane 1, -1..1 on both axes.
+    double ndcX = x / -z, ndcY = y / -z;
+    *px = static_cast<float>((ndcX + 1) * 0.5 * width);
+    *py = static_cast<float>((1 - ndcY) * 0.5 * height);
+}
+
+int setBusyScene(TScriptedBackend* device)
+{
+    const int pos = 60000;
+    const int green = 1, red = 2, yellow = 4, blue = 8, orange = 16;
+    setSceneNotes({
+        {pos - 900, blue, 0, 0},                      // hit long ago
+        {pos - 400, green | red, 1400, 1},            // the chord being held
+        {pos - 130, yellow, 0, 0},                    // missed: grey, below the strike line
+        {pos + 120, blue, 0, 2},                      // hammer-ons
+        {pos + 240, yellow, 0, 2},
+        {pos + 380, red | yellow, 0, 1},
+        {pos + 560, orange, 600, 0},                  // a short sustain
+        {pos + 760, green | yellow | blue, 0, 1},
+        {pos + 900, red, 0, 2},
+        {pos + 1080, blue | orange, 900, 1},          // a chord with a tail past the far end
+        {pos + 1250, green, 0, 0},
+        {pos + 1400, yellow, 0, 0},
+    });
+    TPlayer& pl = player[0];
+    sceneNote(0)->hit[0] = 50;
+    sceneNote(1)->hit[0] = 395;
+    pl.heldNote = sceneNote(1);
+    pl.firstNote = sceneNote(0);
+    pl.nextNote = sceneNote(3);
+    pl.score = 48210;
+    pl.streak = 52;
+    pl.bestStreak = 52;
+    pl.multiplier = 4;
+    pl.quality = 710;
+    nprintf(pl.message, sizeof(pl.message), "%i Streak!", 50);
+    pl.messageTime = getTime() - 450;
+    holdSceneButtons(device, button(WIZ_BUTTON_GREEN) | button(WIZ_BUTTON_RED));
+    // In a song every lane's notes are first drawn coming in from the far end, which fixes the
+    // colours of the models' lanes; a frame half a second earlier does the same here.
+    drawSceneFrame(sceneFrame(pos - 500));
+    return pos;
+}

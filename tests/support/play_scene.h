@@ -1,0 +1,53 @@
+// The play screen without the play loop: player 0 set up on a note list built by the test, the
+// neck art and fresh note models loaded from an art folder, and the frame that drawPlayFrame
+// presents read back. Used by the play-screen tests and the screenshot program.
+#pragma once
+#include <initializer_list>
+
+#include "game/game.h"
+#include "support/headless_display.h"
+
+class TScriptedBackend;
+
+// One note of a scene: time and length in ms, lane mask, type (0 single, 1 chord, 2 hammer-on).
+struct TSceneNote {
+    int time;
+    int frets;
+    int length;
+    int type;
+};
+
+// Brings up the headless display with the art of gfxDir, loads its neck.png and
+// neck_effects.png into TEXTURE_GAME and fresh note models from it, and sets player 0 playing
+// on Hard at normal speed (visibleTime 1500) with quality 500, the meter on, no notes and no
+// streak; the other players idle. The clock stands at 100000 ms.
+TScriptedBackend* startPlayScene(const char* gfxDir);
+#ifdef CHORDVOLT_SOURCE_DIR
+inline TScriptedBackend* startPlayScene()
+{
+    return startPlayScene(CHORDVOLT_SOURCE_DIR "/data/gfx");
+}
+#endif
+// Deletes the scene's models and notes and clears the play-screen globals again.
+void endPlayScene();
+
+// Replaces player 0's note list (firstNote and nextNote at its head); returns the head.
+TNote* setSceneNotes(std::initializer_list<TSceneNote> notes);
+// Note number i of the scene's list.
+TNote* sceneNote(int i);
+
+// Holds the given device buttons from the next input update on and reads them in.
+void holdSceneButtons(TScriptedBackend* device, uint32_t buttons);
+
+// Draws one frame with drawPlayFrame and returns the frame as it was presented.
+TFrame drawSceneFrame(const TPlayFrame& frame);
+// A frame at song position pos: playing, no intro, no ending.
+TPlayFrame sceneFrame(int pos);
+
+// Where a point of the neck at rest (x across, ty above the surface, tz along) appears on a
+// frame of the given size, in pixels from the top-left corner.
+void neckPixel(float x, float ty, float tz, int width, int height, float* px, float* py);
+
+// A busy moment of a song for screenshots: chords, tails, a held chord with flames, a missed
+// note gone grey, hammer-ons, the x4 badge, a streak message spinning. Returns its position.
+int setBusyScene(TScriptedBackend* device);
