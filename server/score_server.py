@@ -13,14 +13,20 @@ treats as a failure. Only the Python standard library is used:
 
   python3 server/score_server.py --host 127.0.0.1 --port 8642 --db scores.sqlite3
 
-The database is created on first start. With --port 0 a free port is chosen; the first line on
-standard output always names the address the server listens on.
+The database is created on first start, readable and writable by its owner only (it holds the
+players' keys). With --port 0 a free port is chosen; the first line on standard output always
+names the address the server listens on. A start-up failure (port in use or out of range, a
+database that cannot be created or is damaged) prints one line on standard error and ends with
+status 1. SIGTERM and SIGINT stop the server at once, with status 0.
 """
 
 import argparse
+import errno
 import html
+import os
 import re
 import secrets
+import signal
 import sqlite3
 import string
 import sys
@@ -76,6 +82,9 @@ def open_database(path):
 
 
 def create_database(path):
+    # Created here rather than by SQLite so that it starts private: SQLite gives its journal and
+    # WAL files the database file's own permissions.
+    os.close(os.open(path, os.O_RDWR | os.O_CREAT, 0o600))
     db = open_database(path)
     try:
         db.execute("PRAGMA journal_mode = WAL")
@@ -311,12 +320,26 @@ class ScoreHandler(BaseHTTPRequestHandler):
     def do_POST(self):
         self.dispatch(post=True)
 
+    # One line per request, whatever went wrong with it. The request line carries the player's
+    # key, so only the method and path are logged, never the query or an error's details.
+    # send_error calls log_error and then log_request: the error is only noted, and logged by
+    # log_request or, when no reply followed (a client that timed out), when the request ends.
+    unlogged_error = False
+
     def log_message(self, format, *args):
-        # The request line carries the player's key: log the method and path only.
-        self.log_line("-")
+        self.unlogged_error = True
 
     def log_request(self, code="-", size="-"):
+        self.unlogged_error = False
         self.log_line(code)
+
+    def finish(self):
+        try:
+            super().finish()
+        finally:
+            if self.unlogged_error:
+                self.unlogged_error = False
+                self.log_line("-")
 
     def log_line(self, status):
         if self.server.quiet:
@@ -328,7 +351,10 @@ class ScoreHandler(BaseHTTPRequestHandler):
 
 
 class ScoreServer(ThreadingHTTPServer):
+    # Closing the server does not wait for requests in progress: a stalled client would hold up
+    # a stop for as long as its timeout.
     daemon_threads = True
+    block_on_close = False
 
     def __init__(self, address, db_path, quiet=False):
         create_database(db_path)
@@ -343,23 +369,58 @@ class ScoreServer(ThreadingHTTPServer):
         super().handle_error(request, client_address)
 
 
+class Stop(BaseException):
+    """Raised by the SIGTERM and SIGINT handlers to leave serve_forever at once. Not an
+    Exception, so that the server's own error handling around a request does not catch it."""
+
+
+def stop_on_signal(signum, frame):
+    raise Stop()
+
+
+def start_failure(what, error):
+    """The one line a start-up failure prints; errors of the OS read as their plain text."""
+    if isinstance(error, OSError) and error.strerror:
+        reason = error.strerror
+        if error.errno == errno.EADDRINUSE:
+            reason = "the port is in use (is another server running?)"
+    else:
+        reason = str(error) or type(error).__name__
+    sys.stderr.write("score_server: %s: %s\n" % (what, reason))
+    return 1
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(description="Chordvolt score server")
     parser.add_argument("--host", default="127.0.0.1", help="address to listen on")
-    parser.add_argument("--port", type=int, default=8642, help="port (0 picks a free one)")
+    parser.add_argument("--port", default="8642", help="port 0 to 65535 (0 picks a free one)")
     parser.add_argument("--db", default="scores.sqlite3", help="SQLite database file")
     parser.add_argument("--quiet", action="store_true", help="do not log requests")
     args = parser.parse_args(argv)
 
-    server = ScoreServer((args.host, args.port), args.db, args.quiet)
-    host, port = server.server_address[:2]
-    print("Chordvolt score server on http://%s:%d/chordvolt/" % (host, port), flush=True)
+    if not re.fullmatch(r"[0-9]{1,5}", args.port) or int(args.port) > 65535:
+        sys.stderr.write("score_server: port %r is not a number from 0 to 65535\n" % args.port)
+        return 1
     try:
+        create_database(args.db)
+    except (OSError, sqlite3.Error) as error:
+        return start_failure("cannot use the database %s" % args.db, error)
+    try:
+        server = ScoreServer((args.host, int(args.port)), args.db, args.quiet)
+    except (OSError, sqlite3.Error, OverflowError) as error:
+        return start_failure("cannot listen on %s port %s" % (args.host, args.port), error)
+
+    try:
+        signal.signal(signal.SIGTERM, stop_on_signal)
+        signal.signal(signal.SIGINT, stop_on_signal)
+        host, port = server.server_address[:2]
+        print("Chordvolt score server on http://%s:%d/chordvolt/" % (host, port), flush=True)
         server.serve_forever()
-    except KeyboardInterrupt:
+    except (Stop, KeyboardInterrupt):
         pass
     finally:
         server.server_close()
+    sys.stderr.write("Chordvolt score server stopped\n")
     return 0
 
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/modes.h"
+#include "app/settings_save.h"
 #include "app/startup.h"
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"
@@ -46,7 +47,7 @@ TEST(AppStartup, StepsRunInTheirFixedOrderThenWindowCloseSaves)
     ASSERT_EQ(stepsRun.size(), 5u);
     for (int i = 0; i < STARTUP_STEPS; i++)
         EXPECT_EQ(stepsRun[i], expected[i]);
-    EXPECT_EQ(desktopQuitHandler, &saveSettings);
+    EXPECT_EQ(desktopQuitHandler, &saveSettingsOnClose);
     for (int i = 0; i < STARTUP_STEPS; i++)
         startupSteps[i] = saved[i];
     desktopQuitHandler = nullptr;

@@ -4,11 +4,14 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "support/midi_writer.h"
+#include "support/ogg_fixture.h"
 
 namespace {
 
@@ -120,12 +123,174 @@ TEST(InspectTool, LibraryPrintsTheSortedTree)
               " \"songCount\": 3}\n");
 }
 
+// A raw 16-bit stream at another rate or channel count, for a stem the game cannot play right.
+bool writeOggAs(const std::string& path, int rate, int channels, int frames)
+{
+    std::string raw;
+    for (int i = 0; i < frames * channels; i++) {
+        short v = (short)(8000 * ((i / 50) % 2 ? 1 : -1));
+        raw += (char)(v & 0xFF);
+        raw += (char)((v >> 8) & 0xFF);
+    }
+    if (!writeBytes(path + ".raw", raw))
+        return false;
+    std::string command = "oggenc -Q -r -B 16 -R " + std::to_string(rate) + " -C " +
+                          std::to_string(channels) + " -o '" + path + "' '" + path + ".raw'";
+    bool ok = system(command.c_str()) == 0;
+    remove((path + ".raw").c_str());
+    return ok;
+}
+
+// The stems of a well-made song, one second each, encoded once for all cases.
+const std::string& goodStems()
+{
+    static TTempDir* dir = new TTempDir();
+    static bool made = false;
+    if (!made) {
+        for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
+            writeOggFile(dir->file(stem), toneSamples(44100, 440, 0.3));
+        writeOggFile(dir->file("long.ogg"), toneSamples(110250, 440, 0.3));
+        writeOggAs(dir->file("mono48k.ogg"), 48000, 1, 48000);
+        made = true;
+    }
+    return dir->path();
+}
+
+void copyStem(const std::string& from, const std::string& songDir, const char* stem)
+{
+    std::filesystem::copy_file(goodStems() + "/" + from, songDir + "/" + stem,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+// Each case spoils one thing of a playable song; the checker names it on a line of its own,
+// and its status says whether the game could still play the song.
+TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
+{
+    using Song = const std::string&;
+    struct Case {
+        const char* what;
+        std::function<void(Song)> spoil;
+        int status;
+        const char* line;  // expected as a whole line of the output
+    } cases[] = {
+        {"nothing", [](Song) {}, 0, "No problems found."},
+        {"no notes.mid", [](Song d) { remove((d + "/notes.mid").c_str()); }, 1,
+         "notes.mid: missing or unreadable; the song has no notes"},
+        {"empty notes.mid", [](Song d) { writeFile(d + "/notes.mid", std::string()); }, 1,
+         "notes.mid: empty; the song has no notes"},
+        {"text notes.mid", [](Song d) { writeFile(d + "/notes.mid", std::string("notes here")); }, 1,
+         "notes.mid: not a MIDI file (it does not start with an \"MThd\" header)"},
+        {"SMPTE timing",
+         [](Song d) {
+             TBytes midi = tenNoteChart();
+             midi[12] = 0xE7;  // -25 frames per second,
+             midi[13] = 0x28;  // 40 ticks per frame
+             writeFile(d + "/notes.mid", midi);
+         },
+         1, "notes.mid: uses SMPTE time-code timing; the game reads only charts timed in ticks "
+            "per quarter note"},
+        {"no chart keys",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(1);
+             for (int k = 0; k < 12; k++)
+                 t[0].note(100 * (uint32_t)k, 50, 66 + k % 5);
+             writeFile(d + "/notes.mid", midiFile(0, 480, t));
+         },
+         1, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+            "Expert)"},
+        {"a note never released",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(2);
+             for (int k = 0; k < 10; k++)
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+             t[1].noteOn(3000, 97).noteOn(3000, 99);
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         0, "notes.mid: track 2 (Guitar): key 97 (Expert red) and others is switched on and never "
+            "released; the game drops such notes"},
+        {"a short list",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(3);
+             for (int k = 0; k < 10; k++)
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+             for (int k = 0; k < 9; k++)
+                 t[2].note(100 * (uint32_t)k, 50, 60);
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         0, "notes.mid: Easy Bass has only 9 notes; the game drops a part with fewer than 10"},
+        {"only short lists",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(1);
+             t[0].note(0, 50, 60);
+             writeFile(d + "/notes.mid", midiFile(0, 480, t));
+         },
+         1, "notes.mid: every part has fewer than 10 notes, so no part is left to play"},
+        {"a track cut short",
+         [](Song d) {
+             TBytes midi = tenNoteChart();
+             midi.resize(midi.size() - 4);  // the end-of-track event and its delta time
+             writeFile(d + "/notes.mid", midi);
+         },
+         0, "notes.mid: track 2 (Guitar) is cut short: its data ends before its end-of-track "
+            "event, and notes after the cut are lost"},
+        {"no song.ini", [](Song d) { remove((d + "/song.ini").c_str()); }, 1,
+         "song.ini: missing; the game lists only folders that hold one, so this folder is taken "
+         "for a group of songs"},
+        {"delay with a unit", [](Song d) { writeFile(d + "/song.ini", std::string("delay = 12ms\n")); },
+         0, "song.ini: delay \"12ms\" is not a whole number of milliseconds; the game reads it as 12"},
+        {"delay too large",
+         [](Song d) { writeFile(d + "/song.ini", std::string("\xEF\xBB\xBF" "Delay=99999999999999999999\n")); },
+         0, "song.ini: delay 99999999999999999999 is out of range; the game takes 2147483647"},
+        {"a missing stem", [](Song d) { remove((d + "/rhythm.ogg").c_str()); }, 0,
+         "rhythm.ogg: missing; that part stays silent"},
+        {"a stem that is no Ogg", [](Song d) { writeFile(d + "/drums.ogg", std::string("RIFF....")); },
+         0, "drums.ogg: not an Ogg Vorbis file; that part stays silent"},
+        {"a mono 48 kHz stem", [](Song d) { copyStem("mono48k.ogg", d, "guitar.ogg"); }, 0,
+         "guitar.ogg: 48000 Hz with 1 channel; the game plays only 44100 Hz stereo, so this part "
+         "plays at the wrong speed or pitch"},
+        {"a stem too long", [](Song d) { copyStem("long.ogg", d, "drums.ogg"); }, 0,
+         "drums.ogg: 1.5 s longer than song.ogg (2.5 s against 1.0 s); the parts drift apart or "
+         "stop early"},
+        {"no stems",
+         [](Song d) {
+             for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
+                 remove((d + "/" + stem).c_str());
+         },
+         1, "no stem the game can play: the song would end as soon as it starts"},
+        {"a high-score file of the wrong size",
+         [](Song d) {
+             TBytes scores = {2, 0, 0, 0};
+             scores.resize(100, 0);
+             writeFile(d + "/../highscore_S.dat", scores);
+         },
+         0, "./highscore_S.dat: 100 bytes where a high-score file has 484; scores it does not hold "
+            "whole read as empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir tmp;
+        std::string song = tmp.path() + "/S";
+        writeSong(song, "name=S\n", tenNoteChart());
+        for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
+            copyStem(stem, song, stem);
+        c.spoil(song);
+        TRun run = inspect(tmp.path(), "check S");
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_NE(("\n" + run.out).find("\n" + std::string(c.line) + "\n"), std::string::npos)
+            << run.out;
+        if (c.status == 1) {
+            EXPECT_NE(run.out.find("\nThe game cannot play this song.\n"), std::string::npos);
+        }
+        EXPECT_EQ(run.err, "");
+    }
+}
+
 TEST(InspectTool, MissingFoldersAndFilesFail)
 {
     TTempDir tmp;
     tmp.mkdir("Empty");
     const char* cases[] = {"chart nowhere", "chart Empty", "song Empty", "song nowhere",
-                           "library nowhere", "unknown Empty", "chart"};
+                           "library nowhere", "unknown Empty", "chart", "check nowhere"};
     for (const char* args : cases) {
         SCOPED_TRACE(args);
         TRun run = inspect(tmp.path(), args);

@@ -52,6 +52,17 @@ TEST_F(SongInfo, ReadsSongIni)
         {"\t unlock_id \t=\t 07 \t\nartist = a = b\n", "Folder", "a = b", "07", 0},
         {"name=First\nname=Second\nalbum=Z\njust text\n=value\n", "Second", nullptr, nullptr, 0},
         {"name=\n", "", nullptr, nullptr, 0},
+        // A UTF-8 byte-order mark before the first key, as editors save it; only at the start.
+        {"\xEF\xBB\xBFname=Marked\n", "Marked", nullptr, nullptr, 0},
+        {"\xEF\xBB\xBF[song]\ndelay=5\n", "Folder", nullptr, nullptr, 5},
+        {"artist=A\n\xEF\xBB\xBFname=N\n", "Folder", "A", nullptr, 0},
+        // Numbers too large for 32 bits stop at the end of the range instead of wrapping.
+        {"delay = 99999999999999999999\n", "Folder", nullptr, nullptr, 2147483647},
+        {"delay = -99999999999999999999\n", "Folder", nullptr, nullptr, -2147483647 - 1},
+        {"delay = 4294967296\n", "Folder", nullptr, nullptr, 2147483647},
+        {"delay = 2147483647\n", "Folder", nullptr, nullptr, 2147483647},
+        {"delay = -2147483648\n", "Folder", nullptr, nullptr, -2147483647 - 1},
+        {"delay = 2147483648\n", "Folder", nullptr, nullptr, 2147483647},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ini);

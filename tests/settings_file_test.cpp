@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <string>
 
+#include "device/hw_desktop.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "game/player.h"
@@ -220,7 +222,6 @@ TEST_F(SettingsFile, LoadedIntegersAreClampedToTheirRanges)
         {"wizvolume:0 = 150", [] { return wizVolume.load(); }, 100},
         {"netenabled:0 = 5", [] { return netEnabled; }, 1},
         {"useusbdrive:0 = 3", [] { return useUSBdrive; }, 1},
-        {"keymap:2 = 99999999999", [] { return getKeyboardKey(1); }, 2147483647},
         {"name:99999999999 = X", [] { return (int)(player[0].name[0] == 'X'); }, 0},
     };
     for (const Case& c : cases) {
@@ -228,6 +229,50 @@ TEST_F(SettingsFile, LoadedIntegersAreClampedToTheirRanges)
         load(std::string(c.line) + "\n");
         EXPECT_EQ(c.value(), c.expected) << c.line;
     }
+}
+
+// A keymap value that names no key keeps the entry's default, in memory and in the next save:
+// taking it as 0 would unbind the key (Enter, say) for good.
+TEST_F(SettingsFile, KeymapValuesThatNameNoKeyKeepTheDefault)
+{
+    const int enter = 13;
+    const char* bad[] = {"banana", "", "-1", "0", "99999999999", "-99999999999", "4294967309",
+                         "13abc", "1 3", "0x0d", "+"};
+    for (const char* value : bad) {
+        SCOPED_TRACE(std::string("keymap:8 = ") + value);
+        setKeyboardKey(7, enter);
+        load(std::string("keymap:8 = ") + value + "\n");
+        EXPECT_EQ(getKeyboardKey(7), enter);
+        effectVolume = 3;  // something to save
+        saveSettings();
+        EXPECT_NE(saved().find("keymap:8 = 13\n"), std::string::npos);
+        effectVolume = 7;
+    }
+    struct Good {
+        const char* value;
+        int key;
+    } good[] = {{"27", 27}, {"  1073741882 ", 1073741882}, {"+32", 32}};
+    for (const Good& g : good) {
+        setKeyboardKey(7, enter);
+        load(std::string("keymap:8 = ") + g.value + "\n");
+        EXPECT_EQ(getKeyboardKey(7), g.key) << g.value;
+    }
+}
+
+// The desktop's keyboard takes SDL key codes: characters by code point, other keys as a
+// scancode with bit 30 set.
+TEST(DesktopKeyCodes, OnlySdlKeyCodesNameAKey)
+{
+    struct Case {
+        int key;
+        bool valid;
+    } cases[] = {
+        {13, true},          {'a', true},           {0x10FFFF, true},   {0x4000003A, true},
+        {0x40000000 + 511, true}, {0, false},       {-1, false},        {0x110000, false},
+        {0x40000000, false}, {0x40000000 + 512, false}, {0x7FFFFFFF, false}, {INT_MIN, false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(isDesktopKeyCode(c.key), c.valid) << c.key;
 }
 
 TEST_F(SettingsFile, GarbageLoadsWhatItCan)

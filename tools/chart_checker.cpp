@@ -5,6 +5,7 @@
 //   chordvolt-inspect chart SONGDIR     the notes of every chart list, song delay applied
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
 //   chordvolt-inspect library ROOT      the sorted song tree under ROOT and its song count
+//   chordvolt-inspect check SONGDIR     plain-language warnings; status 1 when unplayable
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -15,12 +16,13 @@
 #include <string>
 
 #include "chart/midi.h"
+#include "chart_checker.h"
 #include "library/readdir.h"
 
 namespace {
 
 const char* const usage =
-    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT\n";
+    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR\n";
 
 int fail(const char* what, const char* path)
 {
@@ -214,6 +216,11 @@ int main(int argc, char** argv)
         return inspectSong(path);
     if (command == "library")
         return inspectLibrary(path);
+    if (command == "check") {
+        if (!isDirectory(path))
+            return fail("no such song folder", path.c_str());
+        return checkSong(path);
+    }
     fputs(usage, stderr);
     return 2;
 }

@@ -4,7 +4,7 @@
 # the fuzz targets for a bounded time, and a compile of the handheld's device layer.
 set -e
 cd "$(dirname "$0")/.."
-./tools/install-deps.sh
+./tools/install-deps.sh test
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
@@ -12,7 +12,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 step() { echo; echo "=== $* ==="; }
 
 step "build and test"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHORDVOLT_TESTS=ON >/dev/null
 cmake --build build -j "$JOBS"
 ctest --test-dir build --output-on-failure -j "$JOBS"
 
@@ -30,23 +30,11 @@ step "fuzz targets (${FUZZ_SECONDS}s each)"
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCHORDVOLT_FUZZ=ON -DCHORDVOLT_SANITIZE=address,undefined >/dev/null
 cmake --build build-fuzz -j "$JOBS"
-for fuzzer in build-fuzz/tests/fuzz-*; do
-    [ -x "$fuzzer" ] || continue
-    name=$(basename "$fuzzer" | sed 's/^fuzz-//')
-    work=$(mktemp -d)
-    seeds=tests/fuzz/corpus/$name
-    [ -d "$seeds" ] || seeds=""
-    echo "fuzzing $name"
-    "$fuzzer" -max_total_time="$FUZZ_SECONDS" -print_final_stats=0 "$work" $seeds 2>&1 | tail -n 2
-    rm -rf "$work"
-done
+# Each fuzzer's output stays in build-fuzz/logs; a finding fails the run.
+./tools/run_fuzzers.sh "$FUZZ_SECONDS" build-fuzz/logs - build-fuzz/tests/fuzz-*
 
 step "handheld device layer compiles"
-if pkg-config --exists tslib 2>/dev/null; then
-    cmake -S . -B build-wiz -DCHORDVOLT_WIZ=ON -DCHORDVOLT_TESTS=OFF >/dev/null
-    cmake --build build-wiz -j "$JOBS" --target chordvolt
-else
-    echo "tslib not installed: skipped"
-fi
+cmake -S . -B build-wiz -DCHORDVOLT_WIZ=ON -DCHORDVOLT_TESTS=OFF >/dev/null
+cmake --build build-wiz -j "$JOBS" --target chordvolt
 
 echo; echo "All tests passed."

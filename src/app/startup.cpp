@@ -1,12 +1,14 @@
 #include "app/startup.h"
 
 #include "app/modes.h"
+#include "app/settings_save.h"
 #include "audio/audio.h"
 #include "device/hw_desktop.h"
 #include "device/net_wiz.h"
 #include "device/platform_wiz.h"
 #include "menu/menu.h"
 #include "render/video.h"
+#include "settings/desktopOptions.h"
 #include "settings/settings.h"
 
 // The order matters: the display needs the device's timer, the loading screen is up before the
@@ -23,14 +25,19 @@ void startGame()
 {
     for (TStartupStep& step : startupSteps)
         step.run();
-    // Closing the desktop window leaves like Quit does, settings saved. Set only now: before
-    // the settings are loaded there is nothing of the player's to save.
-    desktopQuitHandler = saveSettings;
+    // The desktop's own options (the calibration offset) live beside settings.ini; a missing
+    // or damaged file simply gives the defaults.
+    loadDesktopOptions();
+    // Closing the desktop window leaves like Quit does, settings saved (a failure is printed:
+    // the window is going away). Set only now: before the settings are loaded there is nothing
+    // of the player's to save.
+    desktopQuitHandler = saveSettingsOnClose;
 }
 
 int wizQuit(TMenu*, TDefaultMenuItem*)
 {
-    saveSettings();
+    // A failed save is shown before the game ends; the player then at least knows.
+    saveSettingsAndTell();
     return -1;
 }
 

@@ -23,5 +23,5 @@ TMenu* createMainMenu();
 // Runs the main menu until Quit, backing out leaves it open; then destroys it. Returns 0.
 int runMainMenu();
 
-// The Quit row: saves the settings and closes the main menu.
+// The Quit row: saves the settings (telling the player when that fails) and closes the menu.
 int wizQuit(TMenu* menu, TDefaultMenuItem* item);

@@ -8,6 +8,13 @@ TTrackInfo track;
 char instrumentName[INSTRUMENT_COUNT][32] = {"Guitar", "Bass", "Drum"};
 char difficultyName[DIFFICULTY_COUNT][32] = {"Easy", "Normal", "Hard", "Expert"};
 
+bool TNote::match(int heldFrets) const
+{
+    if (type == NOTE_CHORD)
+        return heldFrets == frets;
+    return (heldFrets & frets) != 0 && (heldFrets & ~frets) < frets;
+}
+
 void freeNoteList(TNote*& head)
 {
     while (head) {
@@ -85,6 +92,10 @@ void TTrackInfo::finish(int delay)
     }
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
-            for (TNote* n = difficulty[d].notes[i]; n; n = n->next)
-                n->time = (int32_t)((uint32_t)n->time + (uint32_t)delay);
+            for (TNote* n = difficulty[d].notes[i]; n; n = n->next) {
+                // An extreme delay stops at the end of the time range: wrapping around would
+                // move late notes before early ones.
+                int64_t time = (int64_t)n->time + delay;
+                n->time = time > INT32_MAX ? INT32_MAX : time < INT32_MIN ? INT32_MIN : (int32_t)time;
+            }
 }

@@ -13,6 +13,11 @@ public:
     int32_t type;    // 0 strummed single note, 1 chord, 2 hammer-on
     int32_t hit[5];  // per player, how far the note has been played; 0 = not hit
     TNote* next;
+
+    // Whether the held fret mask plays this note: a chord wants exactly its frets; a single note
+    // wants its fret, and any other frets held must lie on lower lanes (their mask is smaller),
+    // so a player may keep lower frets down.
+    bool match(int heldFrets) const;
 };
 
 enum { NOTE_SINGLE = 0, NOTE_CHORD = 1, NOTE_HAMMER_ON = 2 };

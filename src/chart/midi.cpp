@@ -35,6 +35,8 @@ struct TTrackSlot {
     double track_dtimer;  // elapsed milliseconds at pri_track_timer
     int runningStatus;    // last channel status byte of this track; 0 = none yet
     int midi_notes_keys[KEY_COUNT];  // note-on time per key in ms; -1 = no note-on yet
+    bool keyDown[KEY_COUNT];  // switched on and not yet off (for the report only)
+    bool endOfTrack;          // its end-of-track event was read
 };
 
 const unsigned char* midi_file;
@@ -45,6 +47,13 @@ uint32_t midi_ticks = 96;
 uint32_t midi_tempo = 500000;
 int midi_ticks_quarter = 24;
 TTrackSlot slots[SLOT_COUNT];
+
+// Keys that make notes: 60-64, 72-76, 84-88, 96-100.
+bool isChartKey(int key)
+{
+    int k = key - 60;
+    return k >= 0 && k / 12 <= 3 && k % 12 <= 4;
+}
 
 uint32_t readBig32(long pos)
 {
@@ -124,10 +133,13 @@ bool channelEvent(int s, int status, int data1, int now)
             return false;
         if (data1 == 255)
             return true;
-        if ((status & 0xF0) == 0x90 && data2 > 0)
+        if ((status & 0xF0) == 0x90 && data2 > 0) {
             t.midi_notes_keys[data1] = now;
-        else
+            t.keyDown[data1] = true;
+        } else {
             noteOff(s, data1, now);
+            t.keyDown[data1] = false;
+        }
         return true;
     case 0xA0:
     case 0xB0:
@@ -146,8 +158,10 @@ bool metaEvent(int s, int32_t T)
     uint32_t length;
     if (!readByte(t, type))
         return false;
-    if (type == 0x2F)
+    if (type == 0x2F) {
+        t.endOfTrack = true;
         return false;
+    }
     if (!readVarLen(t, length))
         return false;
     if (type == 0x51) {
@@ -213,8 +227,11 @@ bool readHeader()
     uint32_t headerLength = readBig32(4);
     midi_tracks = (midi_file[10] << 8) | midi_file[11];
     midi_ticks = ((uint32_t)midi_file[12] << 8) | midi_file[13];
+    midiReport.midiHeader = true;
+    midiReport.division = (int)midi_ticks;
     if (midi_ticks == 0 || (midi_ticks & 0x8000))
         return false;  // no ticks per quarter note, or time-code timing: no usable tick length
+    midiReport.usableDivision = true;
 
     int64_t pos = headerLength <= 6 ? 14 : 8 + (int64_t)headerLength;
     for (int s = 0; s < midi_tracks && s < SLOT_COUNT; s++) {
@@ -225,6 +242,7 @@ bool readHeader()
         TTrackSlot& t = slots[s];
         t.track_offset = (long)start;
         t.track_end = (long)(end < MIDI_MAX_SIZE ? end : MIDI_MAX_SIZE);  // a cut chunk ends early
+        midiReport.trackChunks = s + 1;
         t.track_dtimer = 0;
         t.pri_track_timer = 0;
         t.track_timer = 0;
@@ -233,6 +251,20 @@ bool readHeader()
     }
     midi_pos = (long)(pos < MIDI_MAX_SIZE ? pos : MIDI_MAX_SIZE);
     return true;
+}
+
+void reportTracks()
+{
+    for (int s = 0; s < midiReport.trackChunks; s++) {
+        const TTrackSlot& t = slots[s];
+        midiReport.cutShort[s] = !t.endOfTrack;
+        midiReport.firstHeldKey[s] = -1;
+        for (int key = KEY_COUNT - 1; key >= 0; key--)
+            if (t.keyDown[key] && isChartKey(key)) {
+                midiReport.heldKeys[s]++;
+                midiReport.firstHeldKey[s] = key;
+            }
+    }
 }
 
 void mergeTracks()
@@ -289,6 +321,8 @@ TNoteIndex& noteIndex(int d, int instrument)
 }
 
 }  // namespace
+
+TMidiReport midiReport;
 
 void forgetNoteIndex()
 {
@@ -356,13 +390,18 @@ void parseMidi(const unsigned char* data, long size)
         t.track_status = SLOT_FINISHED;
         t.track_offset = t.track_end = 0;
     }
+    midiReport = TMidiReport();
     if (readHeader()) {
         for (TTrackSlot& t : slots) {
             for (int& key : t.midi_notes_keys)
                 key = -1;
+            for (bool& down : t.keyDown)
+                down = false;
             t.runningStatus = 0;
+            t.endOfTrack = false;
         }
         mergeTracks();
+        reportTracks();
     }
     forgetNoteIndex();
     midi_file = nullptr;
@@ -371,6 +410,7 @@ void parseMidi(const unsigned char* data, long size)
 
 int open_midi(const char* path)
 {
+    midiReport = TMidiReport();
     for (TTrackSlot& t : slots)
         t.track_status = SLOT_FINISHED;
     FILE* file = fopen(path, "rb");

@@ -292,6 +292,15 @@ void TDesktopBackend::setKey(int index, int key)
         keymap[index] = key;
 }
 
+bool isDesktopKeyCode(int key)
+{
+    if (key & SDLK_SCANCODE_MASK) {
+        int scancode = key & ~SDLK_SCANCODE_MASK;
+        return scancode > SDL_SCANCODE_UNKNOWN && scancode < SDL_NUM_SCANCODES;
+    }
+    return key > 0 && key <= 0x10FFFF;
+}
+
 int TDesktopBackend::getKey(int index) const
 {
     return index >= 0 && index < 16 ? keymap[index] : 0;

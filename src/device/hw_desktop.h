@@ -22,6 +22,9 @@ void addDesktopEventWatcher(TEventWatcher watcher);
 // Called when the window is closed; the game sets it to save and leave.
 extern void (*desktopQuitHandler)();
 
+// An SDL key code: a character's code point, or a scancode with SDL's scancode bit set.
+bool isDesktopKeyCode(int key);
+
 class TDesktopBackend : public TDeviceBackend {
 public:
     TDesktopBackend();
@@ -34,6 +37,7 @@ public:
     void afterWrite(uint32_t offset) override;
     void setKey(int index, int key) override;
     int getKey(int index) const override;
+    bool validKey(int key) const override { return isDesktopKeyCode(key); }
     bool headless() const override;
 
 private:

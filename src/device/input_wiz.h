@@ -62,9 +62,15 @@ int getInputBatteryLevel(int player);
 const int KEYMAP_SIZE = 16;
 void setKeyboardKey(int index, int key);
 int getKeyboardKey(int index);
+// True when key is a key code the keyboard map can hold (a settings file may say anything).
+bool validKeyboardKey(int key);
 
 uint32_t GetButtonState();
 int GetCursorPos(int& x, int& y);
+
+// True once the volume buttons have changed the volume; when is then set to the getTime() of
+// the last such change.
+bool volumeKeysUsed(int* when);
 
 // Forgets all input state (tests start each case from power-on).
 void resetInputs();

@@ -46,6 +46,8 @@ public:
     // The 16-entry keyboard map; a build without a keyboard keeps it at 0.
     virtual void setKey(int index, int key) { (void)index; (void)key; }
     virtual int getKey(int index) const { (void)index; return 0; }
+    // Whether a number names a key of this build's keyboard; 0 (no key) never does.
+    virtual bool validKey(int key) const { return key > 0; }
 
     // True when there is no window system: the display draws into an off-screen surface.
     virtual bool headless() const { return false; }

@@ -39,16 +39,29 @@ bool keyIs(const char* key, const char* known)
     return strncasecmp(key, known, strlen(known)) == 0;
 }
 
-// Base-10 integer with an optional sign; reading stops at the first other character.
+// Base-10 integer with an optional sign; reading stops at the first other character. A number
+// too large for 32 bits is taken at the nearest end of the range instead of wrapping around
+// into some other delay.
 int32_t parseDelay(const char* text)
 {
     bool negative = false;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
-    uint32_t value = 0;
-    while (*text >= '0' && *text <= '9')
-        value = value * 10 + (uint32_t)(*text++ - '0');
-    return (int32_t)(negative ? 0u - value : value);
+    const int64_t limit = negative ? -(int64_t)INT32_MIN : INT32_MAX;
+    int64_t value = 0;
+    while (*text >= '0' && *text <= '9') {
+        value = value * 10 + (*text++ - '0');
+        if (value > limit)
+            value = limit;
+    }
+    return (int32_t)(negative ? -value : value);
+}
+
+// Editors that save UTF-8 often put a byte-order mark before the first line; without skipping
+// it the first key would not match.
+char* skipByteOrderMark(char* line)
+{
+    return strncmp(line, "\xEF\xBB\xBF", 3) == 0 ? line + 3 : line;
 }
 
 int32_t readLittle32(const unsigned char* p)
@@ -93,8 +106,8 @@ TSongInfo::TSongInfo(const char* songDir)
 
     if (FILE* ini = fopen(path, "r")) {
         char line[1024];
-        while (fgets(line, sizeof line, ini))
-            readIniLine(line);
+        for (bool first = true; fgets(line, sizeof line, ini); first = false)
+            readIniLine(first ? skipByteOrderMark(line) : line);
         fclose(ini);
     }
 

@@ -119,6 +119,20 @@ static int readRanged(const char* text, int low, int high)
     return value < low ? low : (value > high ? high : value);
 }
 
+// A key code: the whole value a decimal number that names a key of the keyboard.
+static bool readKeyCode(const char* text, int* code)
+{
+    char* end;
+    errno = 0;
+    long value = strtol(text, &end, 10);
+    if (end == text || *end != 0 || errno == ERANGE || value < INT_MIN || value > INT_MAX)
+        return false;
+    if (!validKeyboardKey((int)value))
+        return false;
+    *code = (int)value;
+    return true;
+}
+
 struct TPlayerKey {
     const char* key;
     int TPlayer::*field;
@@ -204,8 +218,11 @@ static void parseLine(char* line)
     if (applyPlayerKey(key, index, value))
         return;
     if (strcasecmp(key, "keymap") == 0) {
-        if (index >= 0 && index < KEYMAP_SIZE)
-            setKeyboardKey(index, readInt(value));
+        // A value that names no key leaves the entry as it was (its default at start-up):
+        // storing it would unbind the key, and the next save would make that permanent.
+        int code;
+        if (index >= 0 && index < KEYMAP_SIZE && readKeyCode(value, &code))
+            setKeyboardKey(index, code);
         return;
     }
     applyGlobalKey(key, value);
@@ -222,6 +239,12 @@ void loadSettings()
         fclose(file);
     }
     updateOldSettings();
+}
+
+// The reason of the call that just failed, never 0.
+static int failureCode()
+{
+    return errno ? errno : EIO;
 }
 
 static bool writeSettings(FILE* file)
@@ -257,26 +280,36 @@ static bool writeSettings(FILE* file)
 // The new contents go to a private temporary file beside the old one, which is then renamed
 // over it: a crash or a full disk while writing leaves the previous settings intact. mkstemp
 // creates the file with mode 0600, since the file carries the online key and a password.
-void saveSettings()
+int saveSettings()
 {
     if (!settingsChanged())
-        return;
+        return 0;
     char tempName[] = "./settings.ini.XXXXXX";
     int fd = mkstemp(tempName);
     if (fd < 0)
-        return;
+        return failureCode();
     FILE* file = fdopen(fd, "w");
     if (!file) {
+        int code = failureCode();
         close(fd);
         unlink(tempName);
-        return;
+        return code;
     }
+    errno = 0;
     bool written = writeSettings(file);
-    if (fclose(file) != 0)
+    int code = failureCode();
+    if (fclose(file) != 0 && written) {
         written = false;
-    if (!written || rename(tempName, settingsFileName) != 0) {
+        code = failureCode();
+    }
+    if (written && rename(tempName, settingsFileName) != 0) {
+        written = false;
+        code = failureCode();
+    }
+    if (!written) {
         unlink(tempName);
-        return;
+        return code;
     }
     updateOldSettings();
+    return 0;
 }

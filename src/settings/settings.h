@@ -14,7 +14,9 @@ extern char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 const int VOLUME_MAX = 11;
 
 void loadSettings();   // reads ./settings.ini (defaults where it is absent) and takes the snapshot
-void saveSettings();   // rewrites ./settings.ini when settingsChanged(); keeps it on failure
+// Rewrites ./settings.ini when settingsChanged(). Returns 0, or the errno value of what failed;
+// the old file and the snapshot are then kept, so the next save tries again.
+int saveSettings();
 bool settingsChanged();
 void updateOldSettings();
 

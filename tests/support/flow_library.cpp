@@ -12,6 +12,7 @@ TFlowLibrary::TFlowLibrary(const char* gfxDir)
     device = startMenuTestWith(gfxDir);
     into = new TChdir(tmp.path());
     tmp.mkdir("songs");
+    tmp.mkdir("stage");  // no stage to choose: the stage menu lets play go on at once
     resetBaseDirLists();
     track.reset();
     setNewAudioProvider(nullptr);

@@ -18,6 +18,8 @@ void TScriptedBackend::unmapRegisters(void*) {}
 void TScriptedBackend::beforeRead(uint32_t offset)
 {
     if (offset == REG_BUTTONS_LOW) {
+        if (onFrame)
+            onFrame();
         if (!frames.empty()) {
             held = frames.front();
             frames.pop_front();

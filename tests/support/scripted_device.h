@@ -2,8 +2,10 @@
 // comes from a script of frames, one word per input update. Menus and screens then run frame by
 // frame without a window, a keyboard or real time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "device/platform_wiz.h"
@@ -24,7 +26,9 @@ public:
     bool headless() const override { return true; }
 
     // Test controls.
-    uint32_t timeMs = 0;          // the clock; the timer reads timeMs * 1000 microseconds
+    // The clock; the timer reads timeMs * 1000 microseconds. Atomic: the audio thread stamps
+    // its blocks with it while the test moves it.
+    std::atomic<uint32_t> timeMs{0};
     int frameMs = 0;              // added to timeMs at every button read (one per frame)
     std::deque<uint32_t> frames;  // button words still to come; the last one stays held
     uint32_t held = 0;            // the word read when the script has run out
@@ -33,6 +37,9 @@ public:
     bool hasMixer = false;
     int mixerWord = -1;  // last word written to the mixer
     int keymap[16] = {};
+    // Called at every frame's button read before the next word is taken: a test can queue the
+    // word of the coming frame from what the game has done so far, or look at its state.
+    std::function<void()> onFrame;
     uint32_t window[0x20000 / 4];
 
     // Queue one frame of each word, or count frames of the same word.

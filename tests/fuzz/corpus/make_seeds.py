@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets midi, songini and highscore into the folders
+"""Writes the seed inputs of the fuzz targets midi, songini, highscore and settings into the folders
 beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
@@ -82,7 +82,30 @@ def highscore_seeds():
     write("highscore", "short.dat", v2[:101])
 
 
+def settings_seeds():
+    lines = []
+    for n in range(1, 6):
+        lines += ["leftyFlip:%d = %d" % (n, n % 2), "precisionMode:%d = 0" % n,
+                  "instrument:%d = %d" % (n, n % 3), "difficulty:%d = %d" % (n, n % 4),
+                  "hyperspeed:%d = %d" % (n, n), "name:%d = Player%d" % (n, n)]
+    lines += ["keymap:%d = %d" % (n, 1073741882 + n) for n in range(1, 17)]
+    lines += ["useusbdrive:0 = 0", "effectVolume:0 = 7", "guitarVolume:0 = 11",
+              "bassVolume:0 = 0", "drumVolume:0 = 7", "rhythmVolume:0 = 7",
+              "netkey:0 = abcDEF0123456789abcDEF01", "netenabled:0 = 1", "smbuser:0 = me",
+              "smbpass:0 = secret", "smbshare:0 = music", "smbserver:0 = 192.168.0.2",
+              "wizvolume:0 = 80"]
+    write("settings", "full.ini", ("\n".join(lines) + "\n").encode())
+    # Odd spellings, out-of-range values and indices, long text, CR line ends, no final newline.
+    write("settings", "odd.ini",
+          b"NAME:2 =   Ace  \r\nleftyFlip:0 = 1\nleftyFlip:6 = 1\neffectVolume = 3\n"
+          b"instrument:1 = 7\ndifficulty:2 = -1\nbassVolume:0 = 50\nwizvolume:0 = 999\n"
+          b"keymap:16 = 5\nkeymap:8 = banana\nkeymap:3 = 99999999999999999999\n"
+          b"name:3 = " + b"x" * 40 + b"\nnetkey:0 = " + b"k" * 40 + b"\n=:\n:=\n"
+          b"hyperspeed:1=2=3\nname:4 = a:b=c\nsmbserver:9 = \xff\xfe\x01")
+
+
 if __name__ == "__main__":
     midi_seeds()
     songini_seeds()
     highscore_seeds()
+    settings_seeds()

@@ -1,0 +1,314 @@
+// Plays a dense Expert chart (sixteenth notes at 200 BPM with chords, hammer-ons and long
+// sustains) through playGame with the auto-player, off-screen at 320 x 240 and at 960 x 720,
+// and in the same run draws bare frames (clear and flip only) at the same size. Prints frames
+// per second, CPU milliseconds per frame and heap allocations per frame (which must stay 0) for
+// play frames of the dense chart, play frames of an empty chart (stage, neck and HUD without
+// notes) and bare frames, each with its ratio to a bare frame. Each size runs in its own child
+// process, since the display is brought up once per process.
+//
+//   bench-play_frames [--seconds S] [--data DIR]
+//
+// DIR is the game folder whose ./gfx the play screen loads (default: data/ of the source tree,
+// found from build/bench). S is the length of the song played, 20 s unless given.
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+
+#include "audio/audioProvider.h"
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "device/video_wiz.h"
+#include "game/autoplay.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "game/playscreen.h"
+#include "render/GLAPI.h"
+#include "render/video.h"
+#include "stage/stage.h"
+#include "support/headless_display.h"
+#include "support/scripted_device.h"
+#include "support/test_stream.h"
+
+// Counts every C++ heap allocation, so the frame loop can prove it makes none.
+static long allocations = 0;
+void* operator new(size_t size)
+{
+    allocations++;
+    if (void* p = malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { free(p); }
+void operator delete(void* p, size_t) noexcept { free(p); }
+
+// The GL queues its work and may defer even a clear until something waits for it; every
+// measured frame is finished before the next one starts, so its whole cost is counted.
+static void (*finishGL)() = nullptr;
+static void finishFrame()
+{
+    if (finishGL)
+        finishGL();
+}
+
+static double seconds(clockid_t clock)
+{
+    timespec t;
+    clock_gettime(clock, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+struct TFigures {
+    double framesPerSecond = 0;
+    double cpuMsPerFrame = 0;
+    double allocationsPerFrame = 0;
+};
+
+static TNote* addNote(TNote**& tail, int time, int frets, int length, int type)
+{
+    TNote* note = new TNote();
+    note->time = time;
+    note->frets = frets;
+    note->length = length;
+    note->type = type;
+    *tail = note;
+    tail = &note->next;
+    return note;
+}
+
+// Sixteenths at 200 BPM are 75 ms apart. Bars of 16 sixteenths alternate: a full bar of
+// singles, two-lane chords and hammer-ons, then a bar that opens with a chord held 900 ms and
+// ends with three sixteenths.
+static TNote* denseChart(int songMs)
+{
+    TNote* head = nullptr;
+    TNote** tail = &head;
+    const int step = 75;
+    for (int bar = 0; bar * 16 * step < songMs; bar++) {
+        int start = 500 + bar * 16 * step;
+        if (bar % 2 == 0) {
+            for (int slot = 0; slot < 16; slot++) {
+                int lane = (slot * 3 + bar) % 5;
+                if (slot % 4 == 0)
+                    addNote(tail, start + slot * step, (1 << lane) | (1 << ((lane + 2) % 5)), 0,
+                            NOTE_CHORD);
+                else if (slot % 4 == 2)
+                    addNote(tail, start + slot * step, 1 << ((lane + 1) % 5), 0, NOTE_HAMMER_ON);
+                else
+                    addNote(tail, start + slot * step, 1 << lane, 0, NOTE_SINGLE);
+            }
+        } else {
+            addNote(tail, start, 0x3 << (bar % 4), 900, NOTE_CHORD);
+            for (int slot = 13; slot < 16; slot++)
+                addNote(tail, start + slot * step, 1 << (slot % 5), 0, NOTE_SINGLE);
+        }
+    }
+    return head;
+}
+
+// One play of the loaded chart with the auto-player at 60 frames per second of song time,
+// measured from the 30th frame to the end of the song (the ending animation is left out).
+static TFigures measurePlay(TScriptedBackend* device, int songMs)
+{
+    TTestStream stream;
+    stream.framesPerUpdate = 735;
+    stream.framePos = 0;
+    stream.endFrame = (int)((long long)songMs * 441 / 10);
+    currentAudioProvider.store(&stream);
+    resetAutoPlayer();
+
+    int frame = 0, measuredFrames = 0;
+    long allocationsBefore = 0;
+    double wall = 0, cpu = 0;
+    bool measuring = false, done = false;
+    device->onFrame = [&] {
+        finishFrame();
+        frame++;
+        // The word goes straight into `held`: a queue of words would allocate.
+        device->held = autoPlayerButtons(0, stream.nextPosition());
+        if (frame == 30) {
+            measuring = true;
+            allocationsBefore = allocations;
+            wall = seconds(CLOCK_MONOTONIC);
+            cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+        } else if (measuring && !done && stream.reachedEnd()) {
+            done = true;
+            wall = seconds(CLOCK_MONOTONIC) - wall;
+            cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+            measuredFrames = frame - 30;
+            allocationsBefore = allocations - allocationsBefore;
+        }
+    };
+    playGame();
+    device->onFrame = nullptr;
+    currentAudioProvider.store(nullAudioProvider);
+
+    TFigures figures;
+    if (measuredFrames > 0) {
+        figures.framesPerSecond = measuredFrames / wall;
+        figures.cpuMsPerFrame = cpu * 1000.0 / measuredFrames;
+        figures.allocationsPerFrame = (double)allocationsBefore / measuredFrames;
+    }
+    return figures;
+}
+
+static TFigures measureBare(int frames)
+{
+    for (int i = 0; i < 30; i++) {
+        flipBuffers();
+        finishFrame();
+    }
+    long allocationsBefore = allocations;
+    double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+    for (int i = 0; i < frames; i++) {
+        flipBuffers();
+        finishFrame();
+    }
+    TFigures figures;
+    figures.framesPerSecond = frames / (seconds(CLOCK_MONOTONIC) - wall);
+    figures.cpuMsPerFrame = (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) * 1000.0 / frames;
+    figures.allocationsPerFrame = (double)(allocations - allocationsBefore) / frames;
+    return figures;
+}
+
+// Where a play frame's time goes: the frame's parts drawn as drawPlayFrame draws them, at
+// moments of the dense chart, with the GL finished after each part so that each is charged its
+// own rendering. Adds wall milliseconds per frame into parts[]: stage, neck with its notes, HUD
+// beside the neck, texts, flip.
+enum { PART_STAGE, PART_NECK, PART_HUD, PART_TEXTS, PART_FLIP, PART_COUNT };
+static const char* partName[PART_COUNT] = {"stage", "neck and notes", "HUD", "texts", "flip"};
+
+static void measureParts(TNote* list, int frames, double parts[PART_COUNT])
+{
+    TPlayer& record = player[0];
+    record.firstNote = record.nextNote = list;
+    record.streak = 40;
+    record.multiplier = 4;
+    record.quality = 800;
+    record.score = 123456;
+    TPlayFrame frame = {0, 0, 0, 0, -1};
+    for (int i = 0; i < frames; i++) {
+        frame.pos = 1000 + 16 * i;
+        while (record.firstNote &&
+               record.firstNote->time + record.firstNote->length - frame.pos < -400)
+            record.firstNote = record.firstNote->next;
+        TNote* first = record.firstNote;
+        record.heldNote = first && first->time + first->length > frame.pos ? first : nullptr;
+        double t[PART_COUNT + 1];
+        t[0] = seconds(CLOCK_MONOTONIC);
+        drawStage();
+        finishFrame();
+        t[1] = seconds(CLOCK_MONOTONIC);
+        TNeckPose pose = neckPose(frame);
+        drawNeck(0, frame.pos, pose);
+        finishFrame();
+        t[2] = seconds(CLOCK_MONOTONIC);
+        setZBuffer(0);
+        drawNeckHud(0, pose);
+        setZBuffer(1);
+        finishFrame();
+        t[3] = seconds(CLOCK_MONOTONIC);
+        setDefaultFrustum();
+        drawPlayerTexts(0);
+        finishFrame();
+        t[4] = seconds(CLOCK_MONOTONIC);
+        flipBuffers();
+        finishFrame();
+        t[5] = seconds(CLOCK_MONOTONIC);
+        for (int k = 0; k < PART_COUNT; k++)
+            parts[k] += (t[k + 1] - t[k]) * 1000.0 / frames;
+    }
+}
+
+static void print(const char* what, int width, int height, const TFigures& f, const TFigures& bare)
+{
+    printf("%s %dx%d frame rate: %.1f frames/s (%.2f x bare)\n", what, width, height,
+           f.framesPerSecond, f.framesPerSecond / bare.framesPerSecond);
+    printf("%s %dx%d wall time: %.3f ms/frame (%.2f x bare)\n", what, width, height,
+           1000.0 / f.framesPerSecond, bare.framesPerSecond / f.framesPerSecond);
+    printf("%s %dx%d CPU time: %.3f ms/frame (%.2f x bare)\n", what, width, height, f.cpuMsPerFrame,
+           f.cpuMsPerFrame / bare.cpuMsPerFrame);
+    printf("%s %dx%d allocations: %.2f /frame (must be 0)\n", what, width, height,
+           f.allocationsPerFrame);
+}
+
+static int runSize(int width, int height, int songMs, const std::string& data)
+{
+    setHeadlessSurfaceSize(width, height);
+    std::string gfx = data + "/gfx";
+    TScriptedBackend* device = bringUpHeadlessDisplay(gfx.c_str());
+    device->frameMs = 17;
+    finishGL = reinterpret_cast<void (*)()>(S_ModuleGL ? dlsym(S_ModuleGL, "glFinish") : nullptr);
+    if (!finishGL)
+        fprintf(stderr, "warning: no glFinish, the figures leave out deferred GL work\n");
+    if (chdir(data.c_str()) != 0) {
+        fprintf(stderr, "cannot enter %s\n", data.c_str());
+        return 1;
+    }
+
+    TPlayer& record = player[0];
+    record.playing = 1;
+    record.difficulty = 3;
+    record.instrument = 0;
+    record.messageTime = -1;
+    perPlayerQuality = 1;
+
+    track.difficulty[3].notes[0] = denseChart(songMs);
+    TFigures dense = measurePlay(device, songMs);
+    int hit = 0, total = 0;
+    for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, total++)
+        hit += note->hit[0] != 0;
+    double parts[PART_COUNT] = {};
+    measureParts(track.difficulty[3].notes[0], songMs * 60 / 1000, parts);
+    track.reset();
+    TFigures empty = measurePlay(device, songMs);
+    int frames = songMs * 60 / 1000;
+    TFigures bare = measureBare(frames);
+
+    print("play frames, dense chart", width, height, dense, bare);
+    print("play frames, empty chart", width, height, empty, bare);
+    print("bare frames", width, height, bare, bare);
+    double whole = 0;
+    for (double part : parts)
+        whole += part;
+    for (int k = 0; k < PART_COUNT; k++)
+        printf("part of a play frame %dx%d, %s: %.3f ms/frame (%.2f of the frame)\n", width, height,
+               partName[k], parts[k], parts[k] / whole);
+    printf("auto-player %dx%d notes hit: %d of %d\n", width, height, hit, total);
+    fflush(stdout);
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    int songSeconds = 20;
+    std::string data = __FILE__;
+    data = data.substr(0, data.rfind('/')) + "/../data";
+    for (int i = 1; i + 1 < argc; i += 2) {
+        if (!strcmp(argv[i], "--seconds"))
+            songSeconds = atoi(argv[i + 1]) > 0 ? atoi(argv[i + 1]) : songSeconds;
+        else if (!strcmp(argv[i], "--data"))
+            data = argv[i + 1];
+    }
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    const int sizes[2][2] = {{320, 240}, {960, 720}};
+    int failed = 0;
+    for (const auto& size : sizes) {
+        fflush(stdout);
+        pid_t child = fork();
+        if (child == 0)
+            exit(runSize(size[0], size[1], songSeconds * 1000, data));
+        int status = 0;
+        waitpid(child, &status, 0);
+        failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    return failed;
+}

@@ -1,0 +1,31 @@
+// The auto-player: plays the chart of a player perfectly, one button word per frame. Tests, the
+// play benchmark and the play-mode runs drive whole songs with it through the device layer.
+//
+// Use: call resetAutoPlayer() before each playGame(), then once per frame, before the frame's
+// input is read, autoPlayerButtons(player, pos) with the song position that frame will judge
+// against, and hand the word to the device as the buttons held in that frame. Positions must
+// not go backwards between resets.
+//
+// What it plays, from the player's list (starting at the first note not yet judged on the first
+// call after a reset) and the position:
+// - the frets of the next note are held before the note arrives, exactly the note's frets
+//   (chords included);
+// - a strum is a new press of strum-down in the first frame at or after the note's time; the
+//   strum is released in the frame after, so a note due in that frame waits one frame;
+// - a hammer-on is played by fretting alone while the player has a streak (the judging takes it
+//   as soon as it enters the window), and strummed like any note when the streak is 0;
+// - a sustain keeps its frets down until its end (or until the next note is due, if sooner);
+// - a note that has left the window unplayed is given up.
+#pragma once
+#include <cstdint>
+
+// Forgets every player's progress.
+void resetAutoPlayer();
+
+// The device button word (bit n = the handheld's button n held, as TDeviceBackend reports it)
+// that plays player p's chart in the frame at song position pos: the fret buttons green, red,
+// yellow, blue, orange and strum-down.
+uint32_t autoPlayerButtons(int p, int pos);
+
+// The device button word that holds a lane mask (bit k = lane k) on the fret buttons.
+uint32_t fretButtons(int frets);

@@ -1,0 +1,103 @@
+// The settings menus: each value's step and wrap-around with its label, the global volume
+// reaching the device at once, the file written on closing only after a change, and the
+// internet switch turned off without a question.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <string>
+
+#include "app/flow.h"
+#include "app/modes.h"
+#include "device/system_wiz.h"
+#include "online/net.h"
+#include "settings/settings.h"
+#include "support/flow_library.h"
+#include "support/ogg_fixture.h"
+#include "support/text_log.h"
+
+namespace {
+
+struct TVolumeCase {
+    TMenuCallback change;
+    std::atomic<int>* value;
+    int start, next;
+    const char* label;
+};
+
+TEST(FlowSettings, VolumeStepsWrapAround)
+{
+    TFlowLibrary lib;
+    lib.device->hasMixer = true;
+    const TVolumeCase cases[] = {
+        {changeWizVolume, &wizVolume, 100, 0, "Global:    0"},
+        {changeWizVolume, &wizVolume, 0, 10, "Global:   10"},
+        {changeWizVolume, &wizVolume, 95, 0, "Global:    0"},
+        {changeEffectVolume, &effectVolume, 11, 0, "Effects:  0"},
+        {changeGuitarVolume, &guitarVolume, 11, 0, "Guitar:   0"},
+        {changeBassVolume, &bassVolume, 7, 8, "Bass:     8"},
+        {changeDrumVolume, &drumVolume, 10, 11, "Drum:    11"},
+        {changeRhythmVolume, &rhythmVolume, 11, 0, "Rhythm:   0"},
+    };
+    for (const TVolumeCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        TDefaultMenuItem item("", c.change);
+        if (c.value == &wizVolume)
+            SetVolume(c.start);
+        else
+            *c.value = c.start;
+        EXPECT_EQ(c.change(nullptr, &item), 0);
+        EXPECT_EQ(c.value->load(), c.next);
+        EXPECT_STREQ(item.text, c.label);
+        if (c.value == &wizVolume) {  // the device hears it at once
+            EXPECT_EQ(lib.device->mixerWord, c.next | (c.next << 8));
+        }
+    }
+}
+
+bool settingsFileExists(const TFlowLibrary& lib)
+{
+    return access(lib.path("settings.ini").c_str(), F_OK) == 0;
+}
+
+TEST(FlowSettings, FileWrittenOnClosingOnlyAfterAChange)
+{
+    TFlowLibrary lib;
+    // Into the volume menu and out again, then out of the settings menu: nothing changed.
+    tap(lib.device, {KEY_CONFIRM, KEY_UP, KEY_CONFIRM, KEY_UP, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_FALSE(settingsFileExists(lib));
+
+    // The same with one press on Global (100 becomes 0) and one on Guitar.
+    TTextLog log(lib.device);
+    tap(lib.device, {KEY_CONFIRM, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_UP,
+                     KEY_UP, KEY_UP, KEY_CONFIRM, KEY_UP, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_TRUE(log.shown("Global:    0"));
+    EXPECT_TRUE(log.shown("Guitar:   8"));
+    EXPECT_EQ(wizVolume.load(), 0);
+    EXPECT_EQ(guitarVolume.load(), 8);
+    ASSERT_TRUE(settingsFileExists(lib));
+    std::string text = readBytes(lib.path("settings.ini"));
+    EXPECT_NE(text.find("wizvolume:0 = 0\n"), std::string::npos);
+}
+
+TEST(FlowSettings, InternetOffWithoutAQuestion)
+{
+    TFlowLibrary lib;
+    setNetKey("Key");
+    netEnabled = 1;
+    TTextLog log(lib.device);
+    // Internet, then Quit: had anything asked, the second press would have answered it.
+    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_EQ(netFeaturesEnabled(), 0);
+    EXPECT_STREQ(getNetKey(), "Key");
+    EXPECT_TRUE(log.shown("Internet \x9E"));
+    EXPECT_TRUE(log.shown("Internet \x9F"));
+    EXPECT_TRUE(settingsFileExists(lib));
+    setNetKey("");
+}
+
+}  // namespace

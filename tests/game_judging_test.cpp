@@ -1,0 +1,523 @@
+// Note judging, frame by frame: button words go through the scripted device, the song position is
+// set on a test stream, and judgePlayer runs one frame of one player.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "audio/audio.h"
+#include "chart/chart.h"
+#include "device/input_wiz.h"
+#include "game/autoplay.h"
+#include "game/game.h"
+#include "game/player.h"
+#include "support/audio_state.h"
+#include "support/scripted_device.h"
+#include "support/test_stream.h"
+
+namespace {
+
+const uint32_t STRUM = 1u << WIZ_BUTTON_STRUM_DOWN;
+enum { GREEN = 1, RED = 2, YELLOW = 4, BLUE = 8, ORANGE = 16 };
+
+struct TNoteSpec {
+    int time;
+    int frets;
+    int length;
+    int type;
+};
+
+bool anyVoicePlaying(const TSFX* voices, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (voices[i].playPos >= 0)
+            return true;
+    return false;
+}
+
+void silenceVoices(TSFX* voices, int count)
+{
+    for (int i = 0; i < count; i++)
+        voices[i].playPos = -1;
+}
+
+class Judging : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device = installScriptedDevice();
+        resetAudioState();
+        currentAudioProvider.store(&stream);
+        perPlayerQuality = 1;
+        startPlayer(3, 0, 0);
+    }
+    void TearDown() override
+    {
+        currentAudioProvider.store(nullAudioProvider);
+        freeNoteList(list);
+        perPlayerQuality = 0;
+        player[0] = TPlayer();
+    }
+
+    // A fresh record at the start of a song, as the play loop leaves it.
+    void startPlayer(int difficulty, int hyperspeed, int precision)
+    {
+        TPlayer& record = player[0];
+        record = TPlayer();
+        record.difficulty = difficulty;
+        record.hyperspeed = hyperspeed;
+        record.precisionMode = precision;
+        record.instrument = 1;  // the bass stem, so a mute is not the default stem 0
+        record.playing = 1;
+        record.visibleTime = visibleTimeFor(difficulty, hyperspeed);
+        record.quality = 500;
+        record.multiplier = 0;
+        record.messageTime = -1;
+        record.firstNote = record.nextNote = list;
+    }
+
+    void setChart(const std::vector<TNoteSpec>& notes)
+    {
+        freeNoteList(list);
+        TNote** tail = &list;
+        for (const TNoteSpec& spec : notes) {
+            TNote* note = new TNote();
+            note->time = spec.time;
+            note->frets = spec.frets;
+            note->length = spec.length;
+            note->type = spec.type;
+            *tail = note;
+            tail = &note->next;
+        }
+        player[0].firstNote = player[0].nextNote = list;
+    }
+
+    TNote* note(int index)
+    {
+        TNote* n = list;
+        for (int i = 0; i < index && n; i++)
+            n = n->next;
+        return n;
+    }
+
+    // One judged frame with these device buttons held at song position pos.
+    void frame(uint32_t buttons, int pos)
+    {
+        device->press({buttons});
+        updateInputs(0);
+        stream.setPosition(pos);
+        judgePlayer(0);
+    }
+
+    // A strum with these frets at pos: the strum is first released (without judging), so the
+    // judged frame sees a new press.
+    void strum(int frets, int pos)
+    {
+        device->press({fretButtons(frets)});
+        updateInputs(0);
+        frame(fretButtons(frets) | STRUM, pos);
+    }
+
+    // Hits the notes from index `from` on, each strummed exactly at its time.
+    void hitInTime(int from, int count)
+    {
+        for (int i = from; i < from + count; i++)
+            strum(note(i)->frets, note(i)->time);
+    }
+
+    TScriptedBackend* device = nullptr;
+    TTestStream stream;  // the current provider while a test runs
+    TNote* list = nullptr;
+};
+
+// Green notes one second apart, so each strum is judged on its own.
+std::vector<TNoteSpec> evenNotes(int count)
+{
+    std::vector<TNoteSpec> notes;
+    for (int i = 0; i < count; i++)
+        notes.push_back({1000 + 1000 * i, GREEN, 0, NOTE_SINGLE});
+    return notes;
+}
+
+TEST_F(Judging, ScoreStreakAndMultiplierFollowTheHitsInARow)
+{
+    setChart(evenNotes(35));
+    struct Step {
+        int hits;  // hits in a row so far
+        int score, multiplier;
+    };
+    // Each hit is worth 50 times the multiplier before it: 0 for the first, then 50 until the
+    // 10th has raised it to 2, 100 until the 20th, 150 until the 30th, then 200.
+    const Step steps[] = {
+        {1, 0, 1}, {2, 50, 1}, {9, 400, 1}, {10, 450, 2}, {11, 550, 2}, {19, 1350, 2},
+        {20, 1450, 3}, {29, 2800, 3}, {30, 2950, 4}, {31, 3150, 4}, {35, 3950, 4},
+    };
+    int done = 0;
+    for (const Step& step : steps) {
+        hitInTime(done, step.hits - done);
+        done = step.hits;
+        EXPECT_EQ(player[0].score, step.score) << "after hit " << step.hits;
+        EXPECT_EQ(player[0].multiplier, step.multiplier) << "after hit " << step.hits;
+        EXPECT_EQ(player[0].streak, step.hits);
+        EXPECT_EQ(player[0].bestStreak, step.hits);
+    }
+    EXPECT_EQ(player[0].quality, 500 + 35 * 5);
+    EXPECT_EQ(note(34)->hit[0], 50);
+    EXPECT_EQ(player[0].heldNote, note(34));
+    EXPECT_EQ(player[0].nextNote, nullptr);
+}
+
+TEST_F(Judging, AMissResetsStreakAndMultiplierAndMutesTheStemUntilTheNextHit)
+{
+    setChart(evenNotes(14));
+    hitInTime(0, 12);
+    ASSERT_EQ(player[0].multiplier, 2);
+    int score = player[0].score;
+    int quality = player[0].quality;
+
+    frame(0, note(12)->time + 101);  // note 12 passes unplayed
+    EXPECT_EQ(player[0].streak, 0);
+    EXPECT_EQ(player[0].multiplier, 1);
+    EXPECT_EQ(player[0].bestStreak, 12);
+    EXPECT_EQ(player[0].quality, quality - 17);
+    EXPECT_FALSE(stream.stemEnabled(1));
+    EXPECT_TRUE(stream.stemEnabled(0));
+    EXPECT_EQ(note(12)->hit[0], 0);
+    EXPECT_EQ(player[0].nextNote, note(13));
+
+    hitInTime(13, 1);
+    EXPECT_EQ(player[0].score, score + 50);
+    EXPECT_EQ(player[0].streak, 1);
+    EXPECT_TRUE(stream.stemEnabled(1));
+}
+
+TEST_F(Judging, HeldFretsMatchSinglesWithLowerFretsDownAndChordsExactly)
+{
+    struct Case {
+        int noteFrets, type, held;
+        bool hit;
+    };
+    const Case cases[] = {
+        {GREEN, NOTE_SINGLE, GREEN, true},
+        {GREEN, NOTE_SINGLE, GREEN | RED, false},  // a higher fret down too
+        {RED, NOTE_SINGLE, GREEN | RED, true},     // a lower fret may stay down
+        {YELLOW, NOTE_SINGLE, GREEN | RED | YELLOW, true},
+        {RED, NOTE_SINGLE, RED | YELLOW, false},
+        {ORANGE, NOTE_HAMMER_ON, GREEN | BLUE | ORANGE, true},
+        {BLUE, NOTE_SINGLE, 0, false},
+        {GREEN | RED, NOTE_CHORD, GREEN | RED, true},
+        {GREEN | RED, NOTE_CHORD, GREEN | RED | YELLOW, false},
+        {GREEN | RED, NOTE_CHORD, RED, false},
+        {RED | BLUE, NOTE_CHORD, GREEN | RED | BLUE, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "note " << c.noteFrets << " held " << c.held);
+        setChart({{1000, c.noteFrets, 0, c.type}});
+        startPlayer(3, 0, 0);
+        EXPECT_EQ(note(0)->match(c.held), c.hit);
+        silenceVoices(errorSound, 6);
+        strum(c.held, 1000);
+        EXPECT_EQ(note(0)->hit[0], c.hit ? 50 : 0);
+        EXPECT_EQ(player[0].streak, c.hit ? 1 : 0);
+        EXPECT_EQ(player[0].quality, c.hit ? 505 : 483);  // a wrong strum costs like a miss
+        EXPECT_EQ(anyVoicePlaying(errorSound, 6), !c.hit);
+    }
+}
+
+TEST_F(Judging, TheWindowEdgesAreExact)
+{
+    enum Outcome { HIT, WRONG_STRUM, PASSED, WAITING };
+    struct Case {
+        int difficulty, hyperspeed, precision;
+        int ahead;  // note time minus position
+        bool strummed;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        // Expert: W = 100.0
+        {3, 0, 0, 100, true, WRONG_STRUM},  // d equal to W is not yet hittable
+        {3, 0, 0, 99, true, HIT},
+        {3, 0, 0, -100, true, HIT},          // d equal to -W still is
+        {3, 0, 0, -100, false, WAITING},     // and has not passed
+        {3, 0, 0, -101, false, PASSED},
+        // Easy: W = 250.0
+        {0, 0, 0, 250, true, WRONG_STRUM},
+        {0, 0, 0, 249, true, HIT},
+        {0, 0, 0, -250, false, WAITING},
+        {0, 0, 0, -251, false, PASSED},
+        // Easy at hyperspeed 5 with precision: 1250 ms visible, W = 62.5
+        {0, 5, 1, 63, true, WRONG_STRUM},
+        {0, 5, 1, 62, true, HIT},
+        {0, 5, 1, -62, false, WAITING},
+        {0, 5, 1, -63, false, PASSED},
+        // Hard at hyperspeed 4 with precision: 900 ms visible, W = 45.0
+        {2, 4, 1, 45, true, WRONG_STRUM},
+        {2, 4, 1, -45, true, HIT},
+        {2, 4, 1, -46, false, PASSED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " hyperspeed "
+                                        << c.hyperspeed << " precision " << c.precision << " d "
+                                        << c.ahead);
+        setChart({{5000, RED, 0, NOTE_SINGLE}, {9000, RED, 0, NOTE_SINGLE}});
+        startPlayer(c.difficulty, c.hyperspeed, c.precision);
+        if (c.strummed)
+            strum(RED, 5000 - c.ahead);
+        else
+            frame(fretButtons(RED), 5000 - c.ahead);
+        bool missed = player[0].quality < 500;
+        EXPECT_EQ(note(0)->hit[0] != 0, c.outcome == HIT);
+        EXPECT_EQ(missed, c.outcome == WRONG_STRUM || c.outcome == PASSED);
+        EXPECT_EQ(player[0].nextNote, c.outcome == HIT || c.outcome == PASSED ? note(1) : note(0));
+    }
+}
+
+TEST_F(Judging, SkippingEarlierNotesCostsExactlyOneMiss)
+{
+    for (int skipped : {1, 3}) {
+        SCOPED_TRACE(testing::Message() << skipped << " skipped");
+        std::vector<TNoteSpec> notes;
+        for (int i = 0; i < skipped; i++)
+            notes.push_back({1000 + 20 * i, GREEN, 0, NOTE_SINGLE});
+        notes.push_back({1000 + 20 * skipped, BLUE, 0, NOTE_SINGLE});
+        notes.push_back({3000, GREEN, 0, NOTE_SINGLE});
+        setChart(notes);
+        startPlayer(3, 0, 0);
+        strum(BLUE, 1000);
+        EXPECT_EQ(player[0].quality, 500 - 17 + 5);
+        EXPECT_EQ(player[0].streak, 1);
+        EXPECT_EQ(note(skipped)->hit[0], 50);
+        EXPECT_EQ(player[0].nextNote, note(skipped + 1));
+        // The skipped notes stay unhit and do not count again once they are long gone.
+        frame(fretButtons(BLUE), 1500);
+        EXPECT_EQ(player[0].quality, 488);
+        for (int i = 0; i < skipped; i++)
+            EXPECT_EQ(note(i)->hit[0], 0);
+    }
+}
+
+TEST_F(Judging, HammerOnsAreFrettedWithAStreakAndStrummedWithout)
+{
+    // A single, then a red hammer-on at 2000.
+    setChart({{1000, GREEN, 0, NOTE_SINGLE},
+              {2000, RED, 0, NOTE_HAMMER_ON},
+              {4000, GREEN, 0, NOTE_SINGLE}});
+
+    // With a streak, holding red hits it as soon as it enters the window.
+    hitInTime(0, 1);
+    frame(fretButtons(RED), 1900);
+    EXPECT_EQ(note(1)->hit[0], 0);
+    frame(fretButtons(RED), 1901);
+    EXPECT_EQ(note(1)->hit[0], 50);
+    EXPECT_EQ(player[0].streak, 2);
+    // A strum on it afterwards, anywhere within its window, costs nothing.
+    for (int pos : {1950, 2000, 2099}) {
+        silenceVoices(errorSound, 6);
+        strum(RED, pos);
+        EXPECT_EQ(player[0].streak, 2) << pos;
+        EXPECT_EQ(player[0].quality, 510) << pos;
+        EXPECT_FALSE(anyVoicePlaying(errorSound, 6)) << pos;
+    }
+    // Beyond the window the same strum is wrong.
+    strum(RED, 2101);
+    EXPECT_EQ(player[0].streak, 0);
+    EXPECT_TRUE(anyVoicePlaying(errorSound, 6));
+
+    // With no streak, fretting alone does nothing; the strum plays it.
+    setChart({{1000, GREEN, 0, NOTE_SINGLE}, {2000, RED, 0, NOTE_HAMMER_ON}});
+    startPlayer(3, 0, 0);
+    frame(fretButtons(GREEN), 1101);  // the single passes: a miss, streak 0
+    ASSERT_EQ(player[0].streak, 0);
+    frame(fretButtons(RED), 2000);
+    EXPECT_EQ(note(1)->hit[0], 0);
+    strum(RED, 2010);
+    EXPECT_EQ(note(1)->hit[0], 50);
+    EXPECT_EQ(player[0].streak, 1);
+}
+
+TEST_F(Judging, HeldNotesEarnAPointPerWhole15Milliseconds)
+{
+    struct Case {
+        int difficulty, length;
+        int heldUntil;  // last frame (ms after the note's time, 1 ms frames) with its frets down
+        int points;
+    };
+    const Case cases[] = {
+        {0, 0, 400, 13},      // no tail on Easy: scored while less than W = 250 after its time
+        {3, 0, 400, 3},       // Expert: (99 - 50) / 15
+        {3, 1000, 2000, 69},  // held past its end: up to 1099, (1099 - 50) / 15
+        {3, 1000, 490, 29},   // released early: (490 - 50) / 15
+        {3, 64, 64, 0},       // a sustain of 64 ms earns nothing
+        {3, 65, 65, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "difficulty " << c.difficulty << " length " << c.length
+                                        << " held until " << c.heldUntil);
+        setChart({{1000, YELLOW, c.length, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
+        startPlayer(c.difficulty, 0, 0);
+        strum(YELLOW, 1000);
+        ASSERT_EQ(player[0].score, 0);  // the first hit is worth nothing
+        for (int e = 1; e <= c.heldUntil; e++)
+            frame(fretButtons(YELLOW), 1000 + e);
+        frame(0, 1000 + c.heldUntil + 1);  // let go
+        EXPECT_EQ(player[0].score, c.points);
+        EXPECT_EQ(note(0)->hit[0], 50 + 15 * c.points);
+        EXPECT_EQ(player[0].heldNote, nullptr);
+    }
+}
+
+TEST_F(Judging, SustainPointsUseTheMultiplierAndEndOnOtherFrets)
+{
+    setChart(evenNotes(12));
+    note(11)->length = 500;
+    hitInTime(0, 12);
+    ASSERT_EQ(player[0].multiplier, 2);
+    int score = player[0].score;
+    // 200 ms held: (200 - 50) / 15 = 10 steps of 2 points; then yellow ends the sustain.
+    frame(fretButtons(GREEN), note(11)->time + 200);
+    EXPECT_EQ(player[0].score, score + 20);
+    frame(fretButtons(YELLOW), note(11)->time + 300);
+    EXPECT_EQ(player[0].heldNote, nullptr);
+    frame(fretButtons(GREEN), note(11)->time + 400);
+    EXPECT_EQ(player[0].score, score + 20);
+}
+
+TEST_F(Judging, EveryFiftiethHitInARowShowsTheStreakMessage)
+{
+    setChart(evenNotes(100));
+    device->timeMs = 70000;
+    device->frameMs = 1;
+    hitInTime(0, 49);
+    EXPECT_EQ(player[0].messageTime, -1);
+    hitInTime(49, 1);
+    EXPECT_STREQ(player[0].message, "50 Streak!");
+    int shownAt = player[0].messageTime;
+    EXPECT_GE(shownAt, 70000);
+    hitInTime(50, 49);
+    EXPECT_EQ(player[0].messageTime, shownAt);
+    hitInTime(99, 1);
+    EXPECT_STREQ(player[0].message, "100 Streak!");
+    EXPECT_GT(player[0].messageTime, shownAt);
+}
+
+TEST_F(Judging, QualityIsClampedAndAFailedPlayerIsLeftAlone)
+{
+    // Easy at 995: a hit gives 9 but the meter stops at 1000.
+    setChart(evenNotes(3));
+    startPlayer(0, 0, 0);
+    player[0].quality = 995;
+    hitInTime(0, 1);
+    EXPECT_EQ(player[0].quality, 1000);
+
+    // Expert at 10: one miss fails the player with one failure sound.
+    setChart(evenNotes(3));
+    startPlayer(3, 0, 0);
+    player[0].quality = 10;
+    silenceVoices(suckSound, 5);
+    frame(0, 1101);
+    EXPECT_EQ(player[0].quality, 0);
+    EXPECT_TRUE(anyVoicePlaying(suckSound, 5));
+
+    // From then on nothing changes the meter and no sound plays: strums are ignored, passing
+    // notes are no misses, fretting earns nothing.
+    silenceVoices(suckSound, 5);
+    silenceVoices(errorSound, 6);
+    player[0].streak = 5;  // even with a streak the strum does nothing
+    strum(GREEN, 2000);
+    frame(0, 2500);
+    strum(ORANGE, 3000);
+    frame(0, 3200);
+    EXPECT_EQ(player[0].quality, 0);
+    EXPECT_EQ(player[0].streak, 5);
+    EXPECT_EQ(note(1)->hit[0], 0);
+    EXPECT_EQ(player[0].nextNote, nullptr);  // the position still moves on
+    EXPECT_FALSE(anyVoicePlaying(suckSound, 5));
+    EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
+}
+
+TEST_F(Judging, InPracticeQualityStaysButMissesStillCount)
+{
+    perPlayerQuality = 0;
+    setChart(evenNotes(5));
+    hitInTime(0, 2);
+    EXPECT_EQ(player[0].quality, 500);
+    frame(0, 3200);  // the third note passes
+    EXPECT_EQ(player[0].quality, 500);
+    EXPECT_EQ(player[0].streak, 0);
+    EXPECT_EQ(player[0].multiplier, 1);
+    EXPECT_FALSE(stream.stemEnabled(1));
+    strum(BLUE, 4000);  // wrong strum
+    EXPECT_EQ(player[0].quality, 500);
+    hitInTime(4, 1);
+    EXPECT_EQ(player[0].quality, 500);
+    EXPECT_TRUE(stream.stemEnabled(1));
+}
+
+TEST_F(Judging, AnEmptyListMakesEveryStrumWrongAndFarNotesAreSafe)
+{
+    setChart({});
+    strum(GREEN, 1000);
+    EXPECT_EQ(player[0].quality, 483);
+    EXPECT_TRUE(anyVoicePlaying(errorSound, 6));
+    frame(fretButtons(GREEN), 2000);
+    EXPECT_EQ(player[0].quality, 483);
+
+    // Notes at the ends of the time range: nothing overflows, the far one waits, and a sustain
+    // held for 2^31 ms stops counting where its progress entry would overflow.
+    setChart({{-2147483647, GREEN, 2147483647, NOTE_SINGLE},
+              {2147483647, GREEN, 2147483647, NOTE_SINGLE}});
+    startPlayer(3, 0, 0);
+    player[0].heldNote = note(0);
+    player[0].multiplier = 4;
+    note(0)->hit[0] = 50;
+    frame(fretButtons(GREEN), 50);
+    EXPECT_EQ(note(0)->hit[0], 50 + 15 * 143165573);
+    EXPECT_EQ(player[0].score, 4 * 143165573);
+    EXPECT_EQ(player[0].nextNote, note(1));
+    EXPECT_EQ(note(1)->hit[0], 0);
+    frame(fretButtons(GREEN), 2000000000);
+    EXPECT_EQ(player[0].heldNote, nullptr);
+    EXPECT_EQ(player[0].nextNote, note(1));
+}
+
+TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
+{
+    struct Case {
+        int streak;  // when the auto-player reaches the hammer-on
+        int hitAt;
+        std::vector<int> strums;
+    };
+    const Case cases[] = {
+        {3, 1210, {1600}},        // fretted: taken at the first frame inside the window
+        {0, 1300, {1300, 1600}},  // strummed at its time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "streak " << c.streak);
+        // The single at 1000 counts as played already; the auto-player starts at the hammer-on.
+        setChart({{1000, GREEN, 0, NOTE_SINGLE},
+                  {1300, RED, 0, NOTE_HAMMER_ON},
+                  {1600, YELLOW | BLUE, 300, NOTE_CHORD}});
+        startPlayer(3, 0, 0);
+        player[0].nextNote = note(1);
+        player[0].streak = c.streak;
+        player[0].multiplier = 1;
+        resetAutoPlayer();
+        std::vector<int> strums;
+        int hitAt = -1;
+        for (int pos = 1100; pos <= 2100; pos += 10) {
+            uint32_t word = autoPlayerButtons(0, pos);
+            if (word & STRUM)
+                strums.push_back(pos);
+            frame(word, pos);
+            if (hitAt < 0 && note(1)->hit[0] != 0)
+                hitAt = pos;
+        }
+        EXPECT_EQ(hitAt, c.hitAt);
+        EXPECT_EQ(strums, c.strums);
+        // The chord is held to its end: (300 - 50) / 15 = 16 steps at multiplier 1.
+        EXPECT_EQ(note(2)->hit[0], 50 + 15 * 16);
+        EXPECT_EQ(player[0].quality, 510);
+    }
+}
+
+}  // namespace

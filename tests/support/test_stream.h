@@ -1,0 +1,48 @@
+// A song stream for gameplay tests and benchmarks: its clock is whatever the test makes it, it
+// records pause and mute calls, and it ends where the test says.
+#pragma once
+#include <climits>
+#include <cstdint>
+
+#include "audio/audioProvider.h"
+
+class TTestStream : public TAudioProvider {
+public:
+    int framePos = 0;         // frames of song time delivered; negative in a lead-in
+    int framesPerUpdate = 0;  // frames added by every updatePosition() while running (735: 60 fps)
+    int endFrame = INT_MAX;   // reachedEnd() once framePos gets here
+    int msPos = 0;            // what position() reports
+    int paused = 1;
+    uint32_t enabledMask = 0xF;
+    int updates = 0;
+    int seeks = 0;
+
+    void seek(int frame) override
+    {
+        framePos = frame;
+        seeks++;
+    }
+    int reachedEnd() override { return framePos >= endFrame; }
+    int position() override { return msPos; }
+    void updatePosition() override
+    {
+        if (!paused)
+            framePos += framesPerUpdate;
+        msPos = framesToMs(framePos);
+        updates++;
+    }
+    void setEnabled(int on, int stem) override
+    {
+        if (on)
+            enabledMask |= 1u << stem;
+        else
+            enabledMask &= ~(1u << stem);
+    }
+    void setPause(int p) override { paused = p; }
+
+    // The position the next updatePosition() will report.
+    int nextPosition() const { return framesToMs(framePos + (paused ? 0 : framesPerUpdate)); }
+    // Sets the reported position directly (judging tests call judgePlayer without an update).
+    void setPosition(int ms) { msPos = ms; }
+    bool stemEnabled(int stem) const { return (enabledMask >> stem) & 1; }
+};
