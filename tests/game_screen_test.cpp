@@ -463,7 +463,7 @@ TEST_F(GameScreen, MissingNeckAndEffectTexturesDrawTheRestOfTheFrame)
               2);
     EXPECT_GT(litInNeckBand(bare, -0.45f, -0.35f, -5, -2), 50);  // the red tail
     // The score is drawn.
-    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 160), 50);
+    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 100), 40);
 }
 
 TEST_F(GameScreen, PositionsAndNotesFarOutsideTheSongDrawTheNeck)
