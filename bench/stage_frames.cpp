@@ -8,7 +8,7 @@
 // --screenshots writes stage_<name>_960x720.png (a busy moment of a song on the stage, the
 // stage's own neck and note model where it has them) and stage_<name>_danger_960x720.png (the
 // same player about to fail) there. The stages are read from DIR/stage (data/ of the source
-// tree by default); nothing is written there.
+// tree that holds the build folder, by default); nothing is written there.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -132,9 +132,16 @@ int main(int argc, char** argv)
 {
     int frames = 300;
     std::string shots;
-    // The shipped data beside this source file, unless given.
-    std::string data = __FILE__;
-    data = data.substr(0, data.rfind('/')) + "/../data";
+    // The shipped data of the source tree that holds the build folder (build/bench/ is where
+    // this program lives), unless given.
+    std::string data = "data";
+    char exe[1024];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        exe[length] = 0;
+        data = std::string(exe);
+        data = data.substr(0, data.rfind('/')) + "/../../data";
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--frames"))
             frames = atoi(argv[i + 1]) > 0 ? atoi(argv[i + 1]) : frames;
