@@ -277,10 +277,12 @@ TEST(BundledSongs, ChartsAndStemsLoadThroughTheGame)
             EXPECT_LT(expert.back()->time + expert.back()->length, shortest * 1000.0);
         }
     }
+    track.reset();
 }
 
 // The Expert guitar and drum notes land on attacks in their stems. Shifting the chart by a
-// tenth of a second must lose most matches, which shows the detector does not match anything.
+// tenth of a second must lose most matches, which shows the detector does not find an onset
+// everywhere.
 TEST(BundledSongs, ExpertNotesLandOnTheStemsOnsets)
 {
     struct TCheck {
@@ -306,6 +308,7 @@ TEST(BundledSongs, ExpertNotesLandOnTheStemsOnsets)
             EXPECT_LT(shifted.share, 0.5);
         }
     }
+    track.reset();
 }
 
 // The committed charts are what the generator writes, and it writes the same files every time.

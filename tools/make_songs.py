@@ -141,7 +141,7 @@ class Song:
 
     def bar_start(self, tick):
         start = 0
-        for i, (at, _, m) in enumerate(self.tempo_map):
+        for at, _, m in self.tempo_map:
             if at <= tick:
                 start = at + (tick - at) // bar_ticks(m) * bar_ticks(m)
         return start
@@ -484,11 +484,10 @@ def song_circuit_breaker(seed):
         if kind not in parts:
             rhythm = {"verse": verse_r, "chorus": chorus_r, "bridge": bridge_r}.get(kind, chorus_r)
             parts[kind] = melody_section(rng, key, s, 0, rhythm, 60, 104)
-        if kind != "intro" or s.bars == 8:
-            src = parts[kind]
-            if kind == "intro":
-                src = [n for n in src if n.tick >= 4 * 1920]  # the lead enters in the fifth bar
-            song.lead += [Note(n.tick + start, n.dur, n.pitches, n.vel, n.legato) for n in src]
+        src = parts[kind]
+        if kind == "intro":
+            src = [n for n in src if n.tick >= 4 * 1920]  # the lead enters in the fifth bar
+        song.lead += [Note(n.tick + start, n.dur, n.pitches, n.vel, n.legato) for n in src]
         song.bass += bass_section(rng, key, s, start, [(i * 240, 200, 0, 0) for i in range(7)] +
                                   [(1680, 100, 4, 0), (1800, 100, 5, 0)], 24)
         punk = [(p, 42, 85) for p in range(0, 1920, 240)]
@@ -573,7 +572,7 @@ def song_tidal_shift(seed):
 
 
 def end_notes(song):
-    """A final downbeat that rings out: lead, bass, backing and a crash on the tonic."""
+    """Puts the charted parts in time order."""
     song.lead.sort(key=lambda n: n.tick)
     song.bass.sort(key=lambda n: n.tick)
     song.drums.sort(key=lambda n: (n.tick, n.pitches))
