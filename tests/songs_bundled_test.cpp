@@ -13,10 +13,21 @@
 #include <string>
 #include <vector>
 
+#include <climits>
+#include <memory>
+
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
+#include "game/autoplay.h"
+#include "game/game.h"
+#include "game/player.h"
 #include "library/songinfo.h"
+#include "stage/stage.h"
+#include "support/audio_state.h"
+#include "support/headless_display.h"
+#include "support/scripted_device.h"
 #include "support/temp_dir.h"
+#include "support/test_stream.h"
 
 namespace {
 
@@ -266,10 +277,12 @@ TEST(BundledSongs, ChartsAndStemsLoadThroughTheGame)
             EXPECT_LT(expert.back()->time + expert.back()->length, shortest * 1000.0);
         }
     }
+    track.reset();
 }
 
 // The Expert guitar and drum notes land on attacks in their stems. Shifting the chart by a
-// tenth of a second must lose most matches, which shows the detector does not match anything.
+// tenth of a second must lose most matches, which shows the detector does not find an onset
+// everywhere.
 TEST(BundledSongs, ExpertNotesLandOnTheStemsOnsets)
 {
     struct TCheck {
@@ -295,6 +308,7 @@ TEST(BundledSongs, ExpertNotesLandOnTheStemsOnsets)
             EXPECT_LT(shifted.share, 0.5);
         }
     }
+    track.reset();
 }
 
 // The committed charts are what the generator writes, and it writes the same files every time.
@@ -409,4 +423,60 @@ TEST(BundledSongs, GeneratorRefusesMissingToolsAndKeepsOldSongs)
         EXPECT_EQ(listFolder(out), before);
         EXPECT_EQ(readFile(out + "/tidal_shift/song.ini"), "name = Old\n");
     }
+}
+
+// A bundled song played through the play loop by the auto-player, frame by frame at 60 frames
+// per second of song time (a test clock, not the sound card): every note of the chart is hit
+// and the song plays to its end. Two plays keep the run short: the song whose tempo changes
+// four times, and the densest drum chart.
+TEST(BundledSongs, TheAutoPlayerPlaysThemThroughToTheEnd)
+{
+    struct TCase {
+        const char* folder;
+        int instrument;
+    };
+    const TCase cases[] = {{"tidal_shift", 0}, {"circuit_breaker", 2}};
+    TScriptedBackend* device = bringUpHeadlessDisplay();
+    device->frameMs = 17;
+    TTempDir folder;
+    TChdir cwd(folder.path());
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.folder);
+        resetAudioState();
+        track.load(songDir(c.folder).c_str());
+        const std::vector<const TNote*> notes = notesOf(3, c.instrument);
+        ASSERT_FALSE(notes.empty());
+        TTestStream stream;
+        stream.framesPerUpdate = 735;
+        stream.framePos = -44100;  // a second of lead-in
+        stream.endFrame = (int)((notes.back()->time + notes.back()->length + 1000) * 441LL / 10);
+        currentAudioProvider.store(&stream);
+        for (TPlayer& record : player) {
+            record = TPlayer();
+            record.messageTime = -1;
+        }
+        player[0].playing = 1;
+        player[0].instrument = c.instrument;
+        player[0].difficulty = 3;
+        perPlayerQuality = 1;
+        luaSavedPathBuffer[0] = 0;
+        resetAutoPlayer();
+        device->onFrame = [&] {
+            device->frames.push_back(autoPlayerButtons(0, stream.nextPosition()));
+        };
+        const int result = playGame();
+        device->onFrame = nullptr;
+        currentAudioProvider.store(nullAudioProvider);
+
+        EXPECT_EQ(result, 2);
+        int hits = 0;
+        for (const TNote* n : notes)
+            hits += n->hit[0] != 0;
+        EXPECT_EQ(hits, (int)notes.size());
+        EXPECT_EQ(player[0].bestStreak, (int)notes.size());
+    }
+    track.reset();
+    for (TPlayer& record : player)
+        record = TPlayer();
+    perPlayerQuality = 0;
 }

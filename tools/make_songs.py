@@ -141,7 +141,7 @@ class Song:
 
     def bar_start(self, tick):
         start = 0
-        for i, (at, _, m) in enumerate(self.tempo_map):
+        for at, _, m in self.tempo_map:
             if at <= tick:
                 start = at + (tick - at) // bar_ticks(m) * bar_ticks(m)
         return start
@@ -484,11 +484,10 @@ def song_circuit_breaker(seed):
         if kind not in parts:
             rhythm = {"verse": verse_r, "chorus": chorus_r, "bridge": bridge_r}.get(kind, chorus_r)
             parts[kind] = melody_section(rng, key, s, 0, rhythm, 60, 104)
-        if kind != "intro" or s.bars == 8:
-            src = parts[kind]
-            if kind == "intro":
-                src = [n for n in src if n.tick >= 4 * 1920]  # the lead enters in the fifth bar
-            song.lead += [Note(n.tick + start, n.dur, n.pitches, n.vel, n.legato) for n in src]
+        src = parts[kind]
+        if kind == "intro":
+            src = [n for n in src if n.tick >= 4 * 1920]  # the lead enters in the fifth bar
+        song.lead += [Note(n.tick + start, n.dur, n.pitches, n.vel, n.legato) for n in src]
         song.bass += bass_section(rng, key, s, start, [(i * 240, 200, 0, 0) for i in range(7)] +
                                   [(1680, 100, 4, 0), (1800, 100, 5, 0)], 24)
         punk = [(p, 42, 85) for p in range(0, 1920, 240)]
@@ -573,7 +572,7 @@ def song_tidal_shift(seed):
 
 
 def end_notes(song):
-    """A final downbeat that rings out: lead, bass, backing and a crash on the tonic."""
+    """Puts the charted parts in time order."""
     song.lead.sort(key=lambda n: n.tick)
     song.bass.sort(key=lambda n: n.tick)
     song.drums.sort(key=lambda n: (n.tick, n.pitches))
@@ -630,26 +629,38 @@ NORMAL_LANE = [0, 1, 2, 3, 3]   # no orange lane
 EASY_LANE = [0, 1, 1, 2, 2]     # the first three lanes
 
 
-def keep_on(difficulty, s, held, gap):
-    """Whether a note at strength s survives a reduction; gap: ticks since the last kept note.
-    Off-beats go first, then everything but the beats and held notes."""
+def on_grid(difficulty, pos, meter):
+    """The positions in the bar a difficulty plays, the way a charter thins a part: Hard the
+    eighths, Normal the beats (in 6/8 the two dotted beats and the eighth leading into the
+    next bar), Easy every other beat (in 3/4 the downbeat, in 6/8 the dotted beats)."""
+    if difficulty == EXPERT:
+        return True
     if difficulty == HARD:
-        return s >= 2
+        return pos % 240 == 0
+    if meter == (6, 8):
+        return pos in ((0, 720, 1200) if difficulty == NORMAL else (0, 720))
     if difficulty == NORMAL:
-        return (s >= 3 or held) and (gap >= DIVISION or s == 4)
-    return (s >= 3.5 or (held and s >= 3)) and (gap >= 2 * DIVISION or s == 4)
+        return pos % DIVISION == 0
+    if meter == (3, 4):
+        return pos == 0
+    return pos % (2 * DIVISION) == 0
 
 
 def reduce_chart(song, events, difficulty):
     """events: sorted [(tick, lanes, length, note)] of Expert. Returns the list of a lower
-    difficulty: fewer notes, chords only on strong beats, fewer lanes, sustains kept."""
+    difficulty: the notes off its grid go (a held note may stay one grid finer), chords only on
+    strong beats, fewer lanes; sustains are kept."""
+    min_gap = {HARD: 0, NORMAL: 240, EASY: 480}[difficulty]
     out = []
     last_tick = None
     for tick, lanes, length, note in events:
-        s = strength(tick - song.bar_start(tick), song.meter_at(tick))
-        gap = tick - last_tick if last_tick is not None else 1 << 30
-        if not keep_on(difficulty, s, length >= song.beat_ticks(tick), gap):
+        pos, meter = tick - song.bar_start(tick), song.meter_at(tick)
+        held = length >= song.beat_ticks(tick)
+        if not (on_grid(difficulty, pos, meter) or (held and on_grid(difficulty + 1, pos, meter))):
             continue
+        if last_tick is not None and tick - last_tick < min_gap:
+            continue
+        s = strength(pos, meter)
         lanes = tuple(lanes)
         if len(lanes) > 1 and (difficulty == EASY or s < (3 if difficulty == HARD else 4)):
             lanes = lanes[:1]
@@ -675,24 +686,25 @@ def drum_events(song):
 
 
 def reduce_drums(song, events, difficulty):
-    """Drums thin like the melodic parts; Normal moves the cymbals onto the hi-hat lane, Easy
-    keeps one drum per hit (snare before kick before cymbals) and no toms."""
+    """Drums thin by the same grid: Hard drops the sixteenths, Normal also the cymbals between
+    the beats and moves the cymbals onto the hi-hat lane, Easy plays the beats with one drum
+    each (snare before kick before cymbals) and no toms."""
     out = []
-    last_tick = None
     for tick, lanes, length, _ in events:
-        s = strength(tick - song.bar_start(tick), song.meter_at(tick))
-        gap = tick - last_tick if last_tick is not None else 1 << 30
-        if not keep_on(difficulty, s, False, gap):
-            continue
+        pos, meter = tick - song.bar_start(tick), song.meter_at(tick)
         lanes = set(lanes)
-        if difficulty <= NORMAL:
+        if not on_grid(HARD, pos, meter):
+            continue
+        if difficulty == NORMAL:
+            if not on_grid(NORMAL, pos, meter):
+                lanes -= {HIHAT, CYMBALS}
             lanes = {HIHAT if l == CYMBALS else l for l in lanes}
         if difficulty == EASY:
-            lanes -= {TOMS}
+            beat = pos in (0, 720) if meter == (6, 8) else pos % DIVISION == 0
+            lanes = {HIHAT if l == CYMBALS else l for l in lanes if l != TOMS} if beat else set()
             lanes = {next(l for l in (SNARE, KICK, HIHAT) if l in lanes)} if lanes else set()
         if lanes:
             out.append((tick, tuple(sorted(lanes)), length))
-            last_tick = tick
     return out
 
 
