@@ -48,6 +48,7 @@ class BenchTable(unittest.TestCase):
                     "bench-frames\tframes vs reference\t2.0\thigher\n"
                     "bench-play\tplay 960x720 frame rate\t0.80\thigher\n"
                     "bench-play\tplay 960x720 CPU time\t1.50\tlower\n"
+                    "bench-play\tplay 320x240 frame rate\t0.04\thigher\n"
                     "bench-frames\tgone figure\t1.0\tlower\n")
         mix = self.program("bench-mix", ["generating a song...", "mixer: 0.52 ms CPU",
                                           "ratio: 1.30 (aim: at most 1.15)"])
@@ -59,7 +60,8 @@ class BenchTable(unittest.TestCase):
         play = self.program("bench-play", [
             "play 960x720 frame rate: 50.0 frames/s (0.90 x bare)",
             "play 960x720 CPU time: 3.000 ms/frame (1.90 x bare)",
-            "stage neon draw per frame 960x720  1.200 ms  ratio to bare frame 2.50"])
+            "stage neon draw per frame 960x720  1.200 ms  ratio to bare frame 2.50",
+            "play 320x240 frame rate: 400.0 frames/s (0.03 x bare)"])
         status, out = self.table(mix, load, frames, play)
         self.assertEqual(1, status, out)
         cases = [
@@ -71,6 +73,7 @@ class BenchTable(unittest.TestCase):
             ("bench-play", "rate", "ok"),                    # a higher rate is no loss
             ("bench-play", "CPU", "WORSE"),                  # 1.90 against 1.50: 27 % worse
             ("bench-play", "neon", "new"),
+            ("bench-play", "320x240", "ok"),                 # 0.04 to 0.03 may be rounding alone
         ]
         for program, figure, flag in cases:
             with self.subTest(program=program, figure=figure):
