@@ -1,7 +1,7 @@
 // The cost of each bundled stage's draw per frame, off-screen at the desktop window's 960 x 720,
-// next to a bare frame (clear and present). Prints one line per figure: the bare frame's
-// milliseconds, then per stage its draw's milliseconds and the ratio to the bare frame (the aim
-// is at most 1), and the interpreter's memory.
+// next to a bare frame (clear and present), in CPU milliseconds. Prints one line per figure: per
+// stage the bare frame measured beside it, its draw's extra cost and the ratio to the bare frame
+// (the aim is at most 1), and the interpreter's memory.
 //
 //   bench-stage_frames [--frames N] [--screenshots DIR] [--data DIR]
 //
@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,18 +45,42 @@ static std::vector<std::string> stageNames()
     return names;
 }
 
-// Milliseconds per frame of `frames` frames: input update (the clock moves 16 ms), the stage
-// when asked, then the flip that presents and clears.
+static double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// CPU milliseconds (all threads of the process, the renderer's included) per frame of `frames`
+// frames: input update (the clock moves 16 ms), the stage when asked, then the flip that
+// presents and clears. CPU time, unlike wall time, hardly changes with what else the machine
+// runs.
 static double timeFrames(int frames, bool withStage)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = cpuSeconds();
     for (int i = 0; i < frames; i++) {
         updateInputs(1);
         if (withStage)
             drawStage();
         flipBuffers();
     }
-    return millisecondsSince(start) / frames;
+    return (cpuSeconds() - start) * 1000.0 / frames;
+}
+
+// Bare and stage frames in alternating rounds, so a change in the machine's load hits both:
+// the medians of the bare frame and of the stage's extra cost.
+static void measure(int frames, double* bareMs, double* stageMs)
+{
+    std::vector<double> bare, extra;
+    for (int round = 0; round < 5; round++) {
+        double b = timeFrames(frames, false);
+        double s = timeFrames(frames, true);
+        bare.push_back(b);
+        extra.push_back(s - b);
+    }
+    *bareMs = median(bare);
+    *stageMs = std::max(0.0, median(extra));
 }
 
 // The play loop's art choice for the loaded stage: its own neck texture and note model when
@@ -141,11 +165,6 @@ int main(int argc, char** argv)
     player[0].quality = 640;
 
     timeFrames(30, false);
-    std::vector<double> bare;
-    for (int round = 0; round < 3; round++)
-        bare.push_back(timeFrames(frames, false));
-    double bareMs = median(bare);
-    printf("bare frame 960x720 (clear and flip)  %.3f ms\n", bareMs);
     for (const std::string& name : stageNames()) {
         loadStage(name.c_str());
         if (!luaState) {
@@ -153,11 +172,10 @@ int main(int argc, char** argv)
             continue;
         }
         timeFrames(30, true);
-        std::vector<double> staged;
-        for (int round = 0; round < 3; round++)
-            staged.push_back(timeFrames(frames, true));
-        double drawMs = std::max(0.0, median(staged) - bareMs);
-        printf("stage %s draw per frame 960x720  %.3f ms  ratio to bare frame %.2f\n", name.c_str(),
+        double bareMs = 0, drawMs = 0;
+        measure(frames, &bareMs, &drawMs);
+        printf("bare frame 960x720 (clear and flip), beside %s  %.3f ms CPU\n", name.c_str(), bareMs);
+        printf("stage %s draw per frame 960x720  %.3f ms CPU  ratio to bare frame %.2f\n", name.c_str(),
                drawMs, drawMs / bareMs);
         printf("stage %s interpreter memory  %.0f KiB\n", name.c_str(), sandboxMemoryInUse(luaState) / 1024.0);
         if (!luaState)

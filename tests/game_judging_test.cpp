@@ -480,4 +480,44 @@ TEST_F(Judging, AnEmptyListMakesEveryStrumWrongAndFarNotesAreSafe)
     EXPECT_EQ(player[0].nextNote, note(1));
 }
 
+TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
+{
+    struct Case {
+        int streak;  // when the auto-player reaches the hammer-on
+        int hitAt;
+        std::vector<int> strums;
+    };
+    const Case cases[] = {
+        {3, 1210, {1600}},        // fretted: taken at the first frame inside the window
+        {0, 1300, {1300, 1600}},  // strummed at its time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "streak " << c.streak);
+        // The single at 1000 counts as played already; the auto-player starts at the hammer-on.
+        setChart({{1000, GREEN, 0, NOTE_SINGLE},
+                  {1300, RED, 0, NOTE_HAMMER_ON},
+                  {1600, YELLOW | BLUE, 300, NOTE_CHORD}});
+        startPlayer(3, 0, 0);
+        player[0].nextNote = note(1);
+        player[0].streak = c.streak;
+        player[0].multiplier = 1;
+        resetAutoPlayer();
+        std::vector<int> strums;
+        int hitAt = -1;
+        for (int pos = 1100; pos <= 2100; pos += 10) {
+            uint32_t word = autoPlayerButtons(0, pos);
+            if (word & STRUM)
+                strums.push_back(pos);
+            frame(word, pos);
+            if (hitAt < 0 && note(1)->hit[0] != 0)
+                hitAt = pos;
+        }
+        EXPECT_EQ(hitAt, c.hitAt);
+        EXPECT_EQ(strums, c.strums);
+        // The chord is held to its end: (300 - 50) / 15 = 16 steps at multiplier 1.
+        EXPECT_EQ(note(2)->hit[0], 50 + 15 * 16);
+        EXPECT_EQ(player[0].quality, 510);
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // written when the settings menu closes, and only when something changed.
 #include "app/flow.h"
 #include "app/modes.h"
+#include "app/settings_save.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "online/net.h"
@@ -124,7 +125,8 @@ int settingsMenu(TMenu* parent, TDefaultMenuItem*)
         menu.copySettings(parent);
     buildSettingsMenu(&menu);
     menu.run();
-    // The one place the settings menu writes the file; saveSettings skips an unchanged one.
-    saveSettings();
+    // The one place the settings menu writes the file; an unchanged one is skipped, and a
+    // failure is shown to the player before going back.
+    saveSettingsAndTell();
     return 0;
 }

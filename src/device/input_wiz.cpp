@@ -6,6 +6,8 @@
 TWizInput S_WizInput;
 static uint32_t lastState[5];
 static int repeatTime;
+static bool volumeKeyUsed = false;
+static int volumeKeyAt = 0;
 
 static bool validPlayer(int player)
 {
@@ -77,10 +79,15 @@ void updateInputs(int withRepeat)
     S_WizInput.touchX = x;
     S_WizInput.touchY = y;
 
-    if (pressEdge(WIZ_BUTTON_VOLDOWN))
-        SetVolume(GetVolume() - 10);
-    if (pressEdge(WIZ_BUTTON_VOLUP))
-        SetVolume(GetVolume() + 10);
+    if (pressEdge(WIZ_BUTTON_VOLDOWN) || pressEdge(WIZ_BUTTON_VOLUP)) {
+        if (pressEdge(WIZ_BUTTON_VOLDOWN))
+            SetVolume(GetVolume() - 10);
+        if (pressEdge(WIZ_BUTTON_VOLUP))
+            SetVolume(GetVolume() + 10);
+        // The display shows the new volume for a moment from here on.
+        volumeKeyUsed = true;
+        volumeKeyAt = getTime();
+    }
 
     if (!withRepeat)
         return;
@@ -143,9 +150,17 @@ int GetCursorPos(int& x, int& y)
     return 0;
 }
 
+bool volumeKeysUsed(int* when)
+{
+    if (volumeKeyUsed && when)
+        *when = volumeKeyAt;
+    return volumeKeyUsed;
+}
+
 void resetInputs()
 {
     S_WizInput = TWizInput();
+    volumeKeyUsed = false;
     for (uint32_t& s : lastState)
         s = 0;
     repeatTime = 0;
