@@ -7,7 +7,8 @@ the committed baseline (tools/bench.sh runs it on every bench-* program).
 A benchmark prints one line per figure. Understood forms:
     what, value, unit, ratio          the ratio may be left empty or "-"
     ratio <what>: value (aim: at most X)  or (aim: at least X)
-    <what>: value unit                    optionally followed by "(ratio x ...)"
+    <what>: value unit                    optionally followed by "(ratio x ...)" or "ratio N"
+    <what>: ... ratio N                   the ratio is the figure
     <what>  value unit  ratio to ... ratio
     <what>  value unit/unit  value unit/unit ...   (rates such as frames/s)
     <what>  value unit
@@ -63,11 +64,12 @@ def parse_line(line):
         better = "higher" if re.search(r"aim:\s*at least", m.group(3)) else "lower"
         value = number(m.group(2))
         return [(m.group(1).strip(), value, "", value, better)]
-    m = re.match(r"^([^:]+):\s*(%s)\s*([^\s(]*)(.*)$" % NUMBER, line)
+    m = re.match(r"^([^:]+):\s*(%s)(?!\w)\s*([^\s(]*)(.*)$" % NUMBER, line)
     if m:
         # "(1.20 x bare)" after the figure is its ratio; for a rate (frames/s) higher is better.
         unit = m.group(3).rstrip(",;.")
-        r = re.search(r"\((%s)\s*x\b" % NUMBER, m.group(4))
+        r = (re.search(r"\((%s)\s*x\b" % NUMBER, m.group(4)) or
+             re.search(r"\bratio[:\s]+(%s)" % NUMBER, m.group(4)))
         better = "higher" if unit.endswith("/s") else "lower"
         return [(m.group(1).strip(), float(m.group(2)), unit, number(r.group(1)) if r else None,
                  better)]
@@ -82,6 +84,10 @@ def parse_line(line):
     if rates and ":" not in line and line[:rates[0].start()].strip():
         what = " ".join(line[:rates[0].start()].split())
         return [(what, float(r.group(1)), r.group(2), None, "lower") for r in rates]
+    # "name: median 1.2 ms, ... (ratio 0.97)": the ratio is the figure.
+    m = re.search(r"\bratio[:\s]+(%s)" % NUMBER, line)
+    if m and ":" in line[:m.start()]:
+        return [(line.split(":", 1)[0].strip(), float(m.group(1)), "", number(m.group(1)), "lower")]
     # "name  0.123 ms" at the end of a line.
     m = re.match(r"^(.*\S)\s+(%s)\s+([A-Za-z%%][A-Za-z%%/]*)$" % NUMBER, line)
     if m and ":" not in line:
