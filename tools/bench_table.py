@@ -7,15 +7,16 @@ the committed baseline (tools/bench.sh runs it on every bench-* program).
 A benchmark prints one line per figure. Understood forms:
     what, value, unit, ratio          the ratio may be left empty or "-"
     ratio <what>: value (aim: at most X)  or (aim: at least X)
-    <what>: value unit                    optionally followed by "(ratio x ...)"
+    <what>: value unit                    optionally followed by "(ratio x ...)" or "ratio N"
+    <what>: ... ratio N                   the ratio is the figure
     <what>  value unit  ratio to ... ratio
     <what>  value unit/unit  value unit/unit ...   (rates such as frames/s)
     <what>  value unit
 Other lines are kept in the program's output file only. A ratio more than 25 % worse than its
-baseline is flagged WORSE; a figure the baseline lacks is flagged new. Each program's whole
-output lands in OUT_DIR/<program>.txt and the table in OUT_DIR/results.txt. Exit status 1 when a
-ratio got worse or a program failed, else 0. --update-baseline writes the ratios measured now
-as the new baseline instead of comparing.
+baseline, however both were rounded when printed, is flagged WORSE; a figure the baseline lacks
+is flagged new. Each program's whole output lands in OUT_DIR/<program>.txt and the table in
+OUT_DIR/results.txt. Exit status 1 when a ratio got worse or a program failed, else 0.
+--update-baseline writes the ratios measured now as the new baseline instead of comparing.
 """
 
 import os
@@ -27,9 +28,26 @@ TOLERANCE = 0.25
 NUMBER = r"[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]?\d+)?"
 
 
+class Measured(float):
+    """A number as printed: its text tells how finely it was rounded."""
+
+    def __new__(cls, text):
+        value = super().__new__(cls, text)
+        value.text = text
+        return value
+
+    def half_step(self):
+        """Half the last printed digit's step: "0.04" may stand for anything from 0.035 to 0.045."""
+        if re.search(r"[eE]", self.text):
+            return 0.0
+        if "." not in self.text:
+            return 0.5
+        return 0.5 * 10 ** -len(self.text.split(".")[1])
+
+
 def number(text):
     text = text.strip()
-    return float(text) if re.fullmatch(NUMBER, text) else None
+    return Measured(text) if re.fullmatch(NUMBER, text) else None
 
 
 def parse_line(line):
@@ -44,20 +62,21 @@ def parse_line(line):
     m = re.match(r"^(ratio\b[^:]*):\s*(%s)\s*(.*)$" % NUMBER, line, re.IGNORECASE)
     if m:
         better = "higher" if re.search(r"aim:\s*at least", m.group(3)) else "lower"
-        value = float(m.group(2))
+        value = number(m.group(2))
         return [(m.group(1).strip(), value, "", value, better)]
-    m = re.match(r"^([^:]+):\s*(%s)\s*([^\s(]*)(.*)$" % NUMBER, line)
+    m = re.match(r"^([^:]+):\s*(%s)(?!\w)\s*([^\s(]*)(.*)$" % NUMBER, line)
     if m:
         # "(1.20 x bare)" after the figure is its ratio; for a rate (frames/s) higher is better.
         unit = m.group(3).rstrip(",;.")
-        r = re.search(r"\((%s)\s*x\b" % NUMBER, m.group(4))
+        r = (re.search(r"\((%s)\s*x\b" % NUMBER, m.group(4)) or
+             re.search(r"\bratio[:\s]+(%s)" % NUMBER, m.group(4)))
         better = "higher" if unit.endswith("/s") else "lower"
-        return [(m.group(1).strip(), float(m.group(2)), unit, float(r.group(1)) if r else None,
+        return [(m.group(1).strip(), float(m.group(2)), unit, number(r.group(1)) if r else None,
                  better)]
     # "name  1.234 ms  ratio to bare frame 2.50"
     m = re.match(r"^(.*?)\s+(%s)\s+(\S+)\s+ratio\b\D*?(%s)\s*$" % (NUMBER, NUMBER), line)
     if m:
-        return [(" ".join(m.group(1).split()), float(m.group(2)), m.group(3), float(m.group(4)),
+        return [(" ".join(m.group(1).split()), float(m.group(2)), m.group(3), number(m.group(4)),
                  "lower")]
     # "name  12.5 frames/s  3.1 ms CPU/frame": rates after a name, each unit holding a '/'.
     rates = list(re.finditer(r"(?<!\S)(%s)\s+((?:[A-Za-z%%]+\s+)?[A-Za-z%%]+/[A-Za-z%%]+)" % NUMBER,
@@ -65,6 +84,10 @@ def parse_line(line):
     if rates and ":" not in line and line[:rates[0].start()].strip():
         what = " ".join(line[:rates[0].start()].split())
         return [(what, float(r.group(1)), r.group(2), None, "lower") for r in rates]
+    # "name: median 1.2 ms, ... (ratio 0.97)": the ratio is the figure.
+    m = re.search(r"\bratio[:\s]+(%s)" % NUMBER, line)
+    if m and ":" in line[:m.start()]:
+        return [(line.split(":", 1)[0].strip(), float(m.group(1)), "", number(m.group(1)), "lower")]
     # "name  0.123 ms" at the end of a line.
     m = re.match(r"^(.*\S)\s+(%s)\s+([A-Za-z%%][A-Za-z%%/]*)$" % NUMBER, line)
     if m and ":" not in line:
@@ -88,7 +111,7 @@ def read_baseline(path):
             parts = line.rstrip("\n").split("\t")
             if len(parts) >= 3 and number(parts[2]) is not None:
                 better = parts[3].strip() if len(parts) > 3 else "lower"
-                baseline[(parts[0], parts[1])] = (float(parts[2]), better)
+                baseline[(parts[0], parts[1])] = (number(parts[2]), better)
     return baseline
 
 
@@ -99,18 +122,24 @@ def write_baseline(path, figures):
                 "# and whether a lower or a higher ratio is better (edit that column if needed).\n")
         for bench, what, value, unit, ratio, better in figures:
             if ratio is not None:
-                f.write("%s\t%s\t%.4g\t%s\n" % (bench, what, ratio, better))
+                f.write("%s\t%s\t%s\t%s\n" % (bench, what, getattr(ratio, "text", ratio), better))
+
+
+def step(value):
+    return value.half_step() if isinstance(value, Measured) else 0.0
 
 
 def compare(ratio, better, base):
-    """The flag of a measured ratio against its baseline, and the change in percent."""
+    """The flag of a measured ratio against its baseline, and the change in percent. A ratio is
+    worse only when it is, however its printed digits and the baseline's were rounded."""
     base_ratio, base_better = base
     better = base_better or better
-    if base_ratio == 0:
-        return ("ok" if ratio == 0 else "WORSE" if better == "lower" else "ok"), ""
-    change = (ratio - base_ratio) / abs(base_ratio)
-    worse = change > TOLERANCE if better == "lower" else change < -TOLERANCE
-    return ("WORSE" if worse else "ok"), "%+.0f %%" % (100 * change)
+    if better == "higher":
+        worse = ratio + step(ratio) < (base_ratio - step(base_ratio)) * (1 - TOLERANCE)
+    else:
+        worse = ratio - step(ratio) > (base_ratio + step(base_ratio)) * (1 + TOLERANCE)
+    change = "%+.0f %%" % (100 * (ratio - base_ratio) / abs(base_ratio)) if base_ratio else ""
+    return ("WORSE" if worse else "ok"), change
 
 
 def run(program, out_dir):

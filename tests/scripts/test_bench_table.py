@@ -48,9 +48,11 @@ class BenchTable(unittest.TestCase):
                     "bench-frames\tframes vs reference\t2.0\thigher\n"
                     "bench-play\tplay 960x720 frame rate\t0.80\thigher\n"
                     "bench-play\tplay 960x720 CPU time\t1.50\tlower\n"
+                    "bench-play\tplay 320x240 frame rate\t0.04\thigher\n"
                     "bench-frames\tgone figure\t1.0\tlower\n")
         mix = self.program("bench-mix", ["generating a song...", "mixer: 0.52 ms CPU",
-                                          "ratio: 1.30 (aim: at most 1.15)"])
+                                          "ratio: 1.30 (aim: at most 1.15)",
+                                          "clock step: 5th -1.00 ms, 95th 1.50 ms (ratio 0.75)"])
         load = self.program("bench-load", ["chart reader: 1.5 ms",
                                             "ratio chart reader / midicsv: 0.45 (aim: at most 0.50)"])
         frames = self.program("bench-frames", ["frames vs reference, 140.5, frames/s, 1.4",
@@ -59,7 +61,8 @@ class BenchTable(unittest.TestCase):
         play = self.program("bench-play", [
             "play 960x720 frame rate: 50.0 frames/s (0.90 x bare)",
             "play 960x720 CPU time: 3.000 ms/frame (1.90 x bare)",
-            "stage neon draw per frame 960x720  1.200 ms  ratio to bare frame 2.50"])
+            "stage neon draw per frame 960x720  1.200 ms  ratio to bare frame 2.50",
+            "play 320x240 frame rate: 400.0 frames/s (0.03 x bare)"])
         status, out = self.table(mix, load, frames, play)
         self.assertEqual(1, status, out)
         cases = [
@@ -71,6 +74,8 @@ class BenchTable(unittest.TestCase):
             ("bench-play", "rate", "ok"),                    # a higher rate is no loss
             ("bench-play", "CPU", "WORSE"),                  # 1.90 against 1.50: 27 % worse
             ("bench-play", "neon", "new"),
+            ("bench-play", "320x240", "ok"),                 # 0.04 to 0.03 may be rounding alone
+            ("bench-mix", "step", "new"),                    # a ratio at the end of a line
         ]
         for program, figure, flag in cases:
             with self.subTest(program=program, figure=figure):
