@@ -155,8 +155,14 @@ int main(int argc, char** argv)
     played.reserve(wall.capacity());
     const double frameMs = 1000.0 / fps;
     Clock::time_point origin = Clock::now();
+    Clock::time_point next = origin;
+    const auto frameTime = std::chrono::microseconds((long)(frameMs * 1000));
     for (long frame = 0; !song->reachedEnd() && frame < (long)(seconds + 3) * fps; frame++) {
-        std::this_thread::sleep_until(origin + std::chrono::microseconds((long)(frame * frameMs * 1000)));
+        // Like a display's refresh: a frame that comes late is not made up by hurrying the next.
+        next += frameTime;
+        if (Clock::now() > next)
+            next = Clock::now();
+        std::this_thread::sleep_until(next);
         int clock = updatePlayClock();
         wall.push_back(msSince(origin, Clock::now()));
         plain.push_back(song->position());

@@ -11,7 +11,9 @@
 
 #include "app/calibrate.h"
 #include "audio/playClock.h"
+#include "game/game.h"
 #include "render/GLAPI.h"
+#include "render/video.h"
 #include "settings/desktopOptions.h"
 #include "support/audio_state.h"
 #include "support/menu_harness.h"
@@ -69,8 +71,14 @@ protected:
         resetAudioState();
         cwd.reset(new TChdir(dir.path()));
         dir.mkdir("sfx");
+        dir.mkdir("gfx");
         ASSERT_TRUE(writeBytes(dir.file("sfx/click.ogg"),
                                readBytes(CHORDVOLT_SOURCE_DIR "/data/sfx/click.ogg")));
+        for (const char* art : {"gfx/neck.png", "gfx/neck_effects.png"})
+            ASSERT_TRUE(writeBytes(dir.file(art), readBytes(std::string(CHORDVOLT_SOURCE_DIR "/data/") + art)));
+        // As before the first song of a run: no play-screen art loaded yet.
+        freeTextures(TEXTURE_GAME);
+        neckTexture = effectTexture = -1;
         setPlayClockLatency(0);
         setCalibrationOffset(0);
         loadDesktopOptions();

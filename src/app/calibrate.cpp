@@ -8,9 +8,12 @@
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
+#include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
+#include "game/game.h"
 #include "game/player.h"
+#include "game/playscreen.h"
 #include "menu/menu.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -96,58 +99,79 @@ private:
 
 // ---- drawing ----
 //
-// The neck as the play screen lays it out: tilted back 45 degrees, the strike line at tz = 0,
-// notes entering at tz = -6 one visible time ahead, one green note in the green lane per click.
+// The run is drawn on the play screen's own neck: for the time of the run, player 0 plays a
+// list of one green note per click, and everything a song's play would change (the player
+// records, the play-screen art) is put back afterwards.
 
-static const float noteLight[4] = {0.2f, 7.0f, 0.4f, 0.5f};
-static const int neckColor[3] = {48, 40, 36};
-static const int lineColor[3] = {220, 220, 220};
-const int VISIBLE_MS = 1500;  // how long a note travels down the neck
-const float NECK_Y = -2.0f, NECK_Z = -2.5f, NECK_TILT = 45.0f;
-const float LANE_GAP = 0.4f;
+class TCalibrationNeck {
+public:
+    TCalibrationNeck()
+    {
+        for (int p = 0; p < MAX_PLAYERS; p++) {
+            savedPlayer[p] = player[p];
+            player[p].playing = 0;
+        }
+        savedModels[0] = noteModel;
+        savedModels[1] = notePullModel;
+        savedModels[2] = noteBgModel;
+        noteModel = defaultNoteModel;
+        notePullModel = defaultNotePullModel;
+        noteBgModel = defaultNoteBgModel;
+        // Before the first song no neck art is loaded; a later play frees these with the rest
+        // of its slot when it loads its own.
+        if (neckTexture < 0)
+            neckTexture = loadTexture("./gfx/neck.png", TEXTURE_GAME);
+        if (effectTexture < 0)
+            effectTexture = loadTexture("./gfx/neck_effects.png", TEXTURE_GAME);
+        for (int k = CALIBRATION_CLICKS - 1; k >= 0; k--) {
+            TNote& note = notes[k];
+            note = TNote();
+            note.frets = 1;  // green
+            note.time = k * CALIBRATION_PERIOD_MS;
+            note.next = k + 1 < CALIBRATION_CLICKS ? &notes[k + 1] : nullptr;
+        }
+        TPlayer& record = player[0];
+        record.playing = 1;
+        record.leftyFlip = savedPlayer[0].leftyFlip;
+        record.visibleTime = 1500;
+        record.quality = 500;
+        record.streak = 0;
+        record.heldNote = nullptr;
+        record.messageTime = -1;
+        record.firstNote = record.nextNote = &notes[0];
+    }
+    ~TCalibrationNeck()
+    {
+        for (int p = 0; p < MAX_PLAYERS; p++)
+            player[p] = savedPlayer[p];
+        noteModel = savedModels[0];
+        notePullModel = savedModels[1];
+        noteBgModel = savedModels[2];
+    }
+    TCalibrationNeck(const TCalibrationNeck&) = delete;
+    TCalibrationNeck& operator=(const TCalibrationNeck&) = delete;
 
-static void neckFrame(float tx, float ty, float tz, float rotY, float rotX2, float rotZ)
-{
-    setDrawPos(0.0f, NECK_Y, NECK_Z, NECK_TILT, tx, ty, tz, rotY, rotX2, rotZ);
-}
+    // A strummed click's note leaves the neck as a hit note does.
+    void strummed(int click) { notes[click].hit[0] = 50; }
 
-static void drawCalibrationNeck(int pos, int strummedMask)
-{
-    setZBuffer(0);
-    neckFrame(0.0f, -0.01f, -2.0f, 0.0f, 90.0f, 0.0f);
-    drawQuad(1.0f, 2.0f, neckColor, 235);
-    neckFrame(0.0f, -0.01f, -5.0f, 0.0f, 90.0f, 0.0f);
-    drawQuadFade(1.0f, 1.0f, neckColor, 0, 235);  // the far end fades in
-    for (int lane = 1; lane < 5; lane++) {        // lane dividers
-        neckFrame(LANE_GAP * lane - 1.0f, -0.008f, -3.0f, 0.0f, 90.0f, 0.0f);
-        drawQuadFade(0.005f, 3.0f, lineColor, 0, 60);
+    void draw(int pos)
+    {
+        // As in a song, notes leave the list of drawn ones 400 ms after they have passed.
+        TPlayer& record = player[0];
+        while (record.firstNote && record.firstNote->time - pos < -400)
+            record.firstNote = record.firstNote->next;
+        TPlayFrame frame = {pos, 0, 0, 0, -1};
+        setZBuffer(1);
+        drawNeck(0, pos, neckPose(frame));
+        setZBuffer(0);
+        setDefaultFrustum();
     }
-    for (int lane = 0; lane < 5; lane++) {   // fret markers, as dimmed discs
-        neckFrame(LANE_GAP * lane - 0.8f, -0.007f, 0.0f, 0.0f, 90.0f, 0.0f);
-        drawMenuObject(4, 0.2f, keyColor[lane], lane == 0 ? 230 : 110);
-    }
-    neckFrame(0.0f, -0.006f, 0.0f, 0.0f, 90.0f, 0.0f);
-    // The strike line; also the last untextured draw, which the note models rely on: they
-    // draw with whatever texturing the previous primitive left on.
-    drawQuad(1.0f, 0.02f, lineColor, 200);
-    setZBuffer(1);
-    for (int k = CALIBRATION_CLICKS - 1; k >= 0; k--) {
-        int ahead = k * CALIBRATION_PERIOD_MS - pos;
-        if (ahead >= VISIBLE_MS || ahead < -200 || ((strummedMask >> k) & 1 && ahead < 0))
-            continue;
-        // Fades in at the far end, and out once past the line unstrummed.
-        int alpha = ahead > VISIBLE_MS - 300 ? (VISIBLE_MS - ahead) * 255 / 300 : 255;
-        if (ahead < 0)
-            alpha = 255 + ahead;
-        float tz = -6.0f * ahead / VISIBLE_MS;
-        neckFrame(-0.8f, 0.01f, tz, 0.0f, 0.0f, 0.0f);
-        if (defaultNoteBgModel)
-            defaultNoteBgModel->Draw(0, noColor, noteLight, alpha);
-        if (defaultNoteModel)
-            defaultNoteModel->Draw(0, keyColor[0], noteLight, alpha);
-    }
-    setZBuffer(0);
-}
+
+private:
+    TPlayer savedPlayer[MAX_PLAYERS];
+    T3DModel* savedModels[3];
+    TNote notes[CALIBRATION_CLICKS];
+};
 
 static void drawRunText(int clicksDone, int strums)
 {
@@ -173,6 +197,7 @@ int runCalibration(char* message, int size)
     clicks->setPause(0);
     resetPlayClock();
 
+    TCalibrationNeck neck;
     int diffs[CALIBRATION_CLICKS];
     int strummedMask = 0;
     int strums = 0;
@@ -192,12 +217,16 @@ int runCalibration(char* message, int size)
             if (k >= 0 && !((strummedMask >> k) & 1)) {
                 diffs[strums++] = pos - k * CALIBRATION_PERIOD_MS;
                 strummedMask |= 1 << k;
+                neck.strummed(k);
             }
         }
         int clicksDone = pos < 0 ? 0 : std::min(CALIBRATION_CLICKS, pos / CALIBRATION_PERIOD_MS + 1);
         drawFire();
-        drawCalibrationNeck(pos, strummedMask);
+        neck.draw(pos);
         drawRunText(clicksDone, strums);
+        // Depth writes back on before the flip: its clear of the depth buffer obeys them, and
+        // a depth buffer left from this frame would hide the next frame's neck.
+        setZBuffer(1);
         flipBuffers();
         if (pos > endMs)
             break;

@@ -33,7 +33,8 @@ static int offsetMs = 0;
 
 // One play's clock state.
 static unsigned anchorSeq = 0;  // the block the anchor was taken from
-static bool anchored = false;   // an anchor exists (a block has been seen since the reset)
+static bool anchored = false;   // an anchor exists
+static bool blockSeen = false;  // the anchor comes from a block consumed since the reset
 static int anchorPos = 0;       // the stream position after that block, ms
 static int anchorTime = 0;      // getTime() when that block was consumed
 static int anchorBlockMs = 0;   // its length: how far the clock may run on past anchorPos
@@ -55,6 +56,7 @@ static int elapsedSince(int then, int now)
 void resetPlayClock()
 {
     anchored = false;
+    blockSeen = false;
     started = false;
     anchorSeq = blockSeq.load(std::memory_order_acquire);
     playLatency = latencyMs.load(std::memory_order_relaxed);
@@ -75,17 +77,19 @@ int updatePlayClock()
 
     bool consistent = before == after && (before & 1) == 0;
     bool newBlock = consistent && before != anchorSeq;
-    if (newBlock && (!anchored || pos != anchorPos)) {
+    if (newBlock && (!blockSeen || pos != anchorPos)) {
         // A block moved the stream: follow it from that block's time. A block that left the
         // position where it was (paused, ended) keeps the old anchor, so the clock runs out to
         // the end of what was handed to the output and stands there.
         anchored = true;
+        blockSeen = true;
         anchorPos = pos;
         anchorTime = time;
         anchorBlockMs = framesToMs(frames);
         anchorSeq = before;
-    } else if (!anchored) {
-        // No block since the play started: the stream is taken as it stands.
+    } else if (!blockSeen) {
+        // No block since the play started (or no audio thread at all): the stream is taken as
+        // it stands.
         anchored = true;
         anchorPos = pos;
         anchorTime = now;

@@ -98,6 +98,7 @@ void closeAudio_sys()
         S_AudioDevice = 0;
     }
     S_AudioRunning.store(false);
+    setPlayClockLatency(0);  // no output, nothing buffered
     if (SDL_WasInit(SDL_INIT_AUDIO))
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
