@@ -32,15 +32,17 @@
 #include "support/scripted_device.h"
 
 // Counts every C++ heap allocation, so the frame loop can prove it makes none. Mesa's software
-// rasteriser (parts of it C++) allocates while it draws vertex arrays; allocations called from
-// inside the GL driver are counted apart from the game's own.
+// rasteriser (parts of it C++, and LLVM for its shaders) allocates while it draws; allocations
+// called from inside the GL driver are counted apart from the game's own.
 static long allocations = 0;
 static long driverAllocations = 0;
 
 static bool calledFromDriver(void* caller)
 {
     Dl_info info;
-    return dladdr(caller, &info) && info.dli_fname && strstr(info.dli_fname, "/dri/");
+    // The rasteriser itself, and LLVM, which it compiles its shaders with.
+    return dladdr(caller, &info) && info.dli_fname &&
+           (strstr(info.dli_fname, "/dri/") || strstr(info.dli_fname, "libLLVM"));
 }
 
 void* operator new(size_t size)
