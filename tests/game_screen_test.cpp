@@ -396,8 +396,9 @@ TEST_F(GameScreen, MissingNeckAndEffectTexturesDrawTheRestOfTheFrame)
                               bare.at(int(px), int(py) - 1, 2)),
               2);
     EXPECT_GT(litInNeckBand(bare, -0.45f, -0.35f, -5, -2), 50);  // the red tail
-    // The score is drawn.
-    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 160), 50);
+    // The score is drawn (the white cores of its five digits; the font keeps the glyphs' ink
+    // within half a cell's height, so that lines of text keep clear of each other).
+    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 160), 20);
 }
 
 TEST_F(GameScreen, PositionsAndNotesFarOutsideTheSongDrawTheNeck)

@@ -28,10 +28,9 @@ TScriptedBackend* startMenuTestWith(const char* gfxDir)
 {
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
     device->frameMs = 16;
-    if (GL && GL->eglSwapBuffers != swapWithCapture) {
-        realSwapBuffers = GL->eglSwapBuffers;
-        GL->eglSwapBuffers = swapWithCapture;
-    }
+    if (GL && GL->eglSwapBuffers != swapWithCapture)
+        realSwapBuffers = reinterpret_cast<decltype(realSwapBuffers)>(
+            installSwapHook(reinterpret_cast<TSwapHook>(swapWithCapture)));
     captureSkip = -1;
     captureDone = false;
     return device;

@@ -32,10 +32,9 @@ static EGLBoolean swapWithReadBack(EGLDisplay display, EGLSurface surface)
 TScriptedBackend* startPlayScene(const char* gfxDir)
 {
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
-    if (GL && GL->eglSwapBuffers != swapWithReadBack) {
-        nextSwapBuffers = GL->eglSwapBuffers;
-        GL->eglSwapBuffers = swapWithReadBack;
-    }
+    if (GL && GL->eglSwapBuffers != swapWithReadBack)
+        nextSwapBuffers = reinterpret_cast<decltype(nextSwapBuffers)>(
+            installSwapHook(reinterpret_cast<TSwapHook>(swapWithReadBack)));
     device->timeMs = 100000;
     updateInputs(0);
     std::string dir = gfxDir;
