@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -15,15 +17,20 @@
 #include "chart/chart.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
+#include "game/autoplay.h"
 #include "game/player.h"
 #include "library/readdir.h"
 #include "online/net.h"
 #include "settings/settings.h"
+#include "app/startup.h"
 #include "support/flow_library.h"
+#include "support/ogg_fixture.h"
 #include "support/scripted_http_server.h"
 #include "support/text_log.h"
 
 namespace {
+
+const uint32_t KEY_PAUSE_BUTTON = 1u << 7;
 
 TEST(FlowQuickPlay, LeadInSeekBeforeTheFirstNote)
 {
@@ -158,7 +165,164 @@ TEST(FlowQuickPlay, ResultLines)
     EXPECT_EQ(hitRate(0, 0), 0);
 }
 
-TEST(FlowQuickPlay, RefusedSubmissionIsShownAndTheTableStillSaved)
+// ---- Whole songs through the scripted device, played by the auto-player ----------------------
+
+// Drives the game from the main menu: the scripted menu presses first, then, frame by frame, the
+// audio thread's part (pulling one 60 Hz frame of music) and the auto-player's buttons, until
+// the result screen shows; then the presses queued for after the song.
+class TAutoPlayedSong {
+public:
+    TFlowLibrary& lib;
+    TTextLog log;
+    bool autoplay = true;             // false: nothing is played, every note is missed
+    std::map<int, std::vector<uint32_t>> duringPlay;  // pressed at that frame of play
+    std::vector<uint32_t> afterSong;  // pressed once the result screen is up
+    int resultFrames = 0;
+    int messagesConfirmed = 0;        // "Failed to submit score" boxes, before the results
+    int playFrames = 0;
+    int lowestPosAfterStart = 0;      // where a restart went back to
+    bool restarted = false;
+
+    explicit TAutoPlayedSong(TFlowLibrary& library) : lib(library), log(library.device)
+    {
+        resetAutoPlayer();
+        lib.device->onFrame = [this] { frame(); };
+    }
+    ~TAutoPlayedSong() { lib.device->onFrame = nullptr; }
+
+private:
+    std::vector<short> buffer = std::vector<short>(735 * 2);
+    int frames = 0;
+    int lastPos = INT_MIN;
+    bool songOver = false;
+
+    bool lastFrameShowed(const std::string& start)
+    {
+        for (const std::string& text : log.textsOf(lib.device->framesRead))
+            if (text.rfind(start, 0) == 0)
+                return true;
+        return false;
+    }
+
+    void frame()
+    {
+        if (++frames > 20000) {  // a flow that went astray: leave wherever it is
+            lib.device->frames.push_back(KEY_BACK);
+            return;
+        }
+        if (!lib.device->frames.empty() || songOver)
+            return;
+        if (lastFrameShowed("Failed to submit score") && resultFrames == 0) {
+            messagesConfirmed++;
+            lib.device->frames.push_back(KEY_CONFIRM);
+            lib.device->frames.push_back(0);
+            return;
+        }
+        if (lastFrameShowed("\x81" "continue")) {
+            resultFrames++;
+            songOver = true;
+            for (uint32_t word : afterSong)
+                lib.device->frames.push_back(word);
+            return;
+        }
+        auto injected = duringPlay.find(playFrames++);
+        if (injected != duringPlay.end()) {
+            for (uint32_t word : injected->second)
+                lib.device->frames.push_back(word);
+            return;
+        }
+        // Playing: the audio thread's share of this frame, then the buttons for the position
+        // the frame will judge against.
+        TAudioProvider* stream = currentAudioProvider.load();
+        stream->read(buffer.data(), 735);
+        stream->updatePosition();
+        int pos = stream->position();
+        // A restart: the song begins again in its lead-in. (A stream whose backing track has
+        // ended reports the guitar track's position instead, 0 here: that is no restart.)
+        if (pos < lastPos && pos < 0) {
+            resetAutoPlayer();
+            restarted = true;
+            lowestPosAfterStart = pos;
+        }
+        lastPos = pos;
+        lib.device->frames.push_back(autoplay ? autoPlayerButtons(0, pos) : 0);
+    }
+};
+
+// A song of eight seconds in group "Rock": Guitar Easy with 12 notes from 1000 ms, one stem.
+TDirEntry* writePlayableSong(TFlowLibrary& lib)
+{
+    lib.song("Rock/Tune", "name = Tune\nartist = Band", chartOf({0}, 12));
+    EXPECT_TRUE(writeOggFile(lib.path("songs/Rock/Tune/song.ogg"), toneSamples(44100 * 8, 440, 0.2)));
+    // A stage to choose in the stage menu.
+    std::string stage = lib.tmp.mkdir("stage/Plain");
+    writeBytes(stage + "/stage.lua", "function draw()\nend\n");
+    return getBaseDirList()->entries[0]->getDirList()->entries[0];
+}
+
+// From the main menu's "Play": into "Rock", the song, "Random Stage", join with GREEN, "Ready!".
+const std::vector<uint32_t> intoTheSong = {KEY_CONFIRM, KEY_CONFIRM, KEY_CONFIRM, KEY_CONFIRM, KEY_GREEN, KEY_CONFIRM};
+// From the song list inside "Rock": out to the main menu's "Play", up to "Quit", confirm.
+const std::vector<uint32_t> outAndQuit = {0, KEY_BACK, 0, KEY_BACK, 0, KEY_UP, 0, KEY_CONFIRM};
+
+int runMainMenuOnce()
+{
+    TMenu* menu = createMainMenu();
+    int chosen = menu->run();
+    delete menu;
+    return chosen;
+}
+
+bool songListShowsTune(const TTextLog& log, int fromFrame)
+{
+    for (const TDrawnText& t : log.all())
+        if (t.frame > fromFrame && t.text == "Tune" && t.x == -0.65f)
+            return true;
+    return false;
+}
+
+bool highscoreFileExists(TDirEntry* song)
+{
+    char file[1024];
+    song->songInfo->highscoreFilename(file, sizeof file);
+    return access(file, F_OK) == 0;
+}
+
+TEST(FlowQuickPlay, WholeSongFromTheMainMenuAndBack)
+{
+    TFlowLibrary lib;
+    TDirEntry* song = writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    // After the results: continue, a frame of the song list, then out and quit.
+    run.afterSong = {KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);  // left through "Quit"
+    EXPECT_EQ(run.resultFrames, 1);
+    EXPECT_FALSE(run.restarted);
+
+    // Every note hit: the result screen's lines.
+    EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+    bool scoreLine = false;
+    int resultFrame = 0;
+    for (const TDrawnText& t : run.log.all())
+        if (t.text.rfind("Score:", 0) == 0 && t.text.find("Streak:  12") != std::string::npos) {
+            scoreLine = true;
+            resultFrame = t.frame;
+        }
+    EXPECT_TRUE(scoreLine);
+    // The table on disk, as the next start reads it.
+    TSongInfo reread(lib.path("songs/Rock/Tune").c_str());
+    EXPECT_GT(reread.highscore[0][0].score, 0);
+    EXPECT_STREQ(reread.highscore[0][0].scoreName, "Player1");
+    EXPECT_EQ(reread.highscore[0][0].percentage, 10000);
+    EXPECT_STREQ(reread.highscore[0][0].percentageName, "Player1");
+    // The song list opened again inside "Rock" on the song just played.
+    EXPECT_EQ(currentSongEntry, song);
+    EXPECT_TRUE(songListShowsTune(run.log, resultFrame));
+}
+
+TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)
 {
     TFlowLibrary lib;
     TScriptedHttpServer server;
@@ -167,20 +331,85 @@ TEST(FlowQuickPlay, RefusedSubmissionIsShownAndTheTableStillSaved)
     netStartTime = 0;
     setNetKey("Key");
     netEnabled = 1;
-    server.reply(httpReply("0\x01no"));
-    TSongInfo* info = loadScoredSong(lib, 0, 0);
-    finishSong(113, 4000, 500);
-    TTextLog log(lib.device);
-    lib.device->press({0, KEY_CONFIRM});
-    EXPECT_EQ(recordResults(), 1);
-    EXPECT_TRUE(log.shown("Failed to submit score: 1000"));
+    server.reply(httpReply("2\x01refused"));
+    TDirEntry* song = writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    run.afterSong = {KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_EQ(run.messagesConfirmed, 1);
+    EXPECT_TRUE(run.log.shown("Failed to submit score: 1000"));
+    EXPECT_EQ(run.resultFrames, 1);
+    EXPECT_TRUE(highscoreFileExists(song));  // saved whatever the server said
     ASSERT_EQ(server.requests().size(), 1u);
-    EXPECT_NE(server.requests()[0].find("SCORE=4000&HIT=10000"), std::string::npos);
-    char file[1024];
-    info->highscoreFilename(file, sizeof file);
-    EXPECT_EQ(access(file, F_OK), 0);
+    EXPECT_NE(server.requests()[0].find("HIT=10000"), std::string::npos);
     setNetKey("");
     netEnabled = 0;
+}
+
+TEST(FlowQuickPlay, RestartReplaysFromTheLeadIn)
+{
+    TFlowLibrary lib;
+    writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    // Half-way through: pause, down to "Restart", confirm.
+    run.duringPlay[250] = {KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_CONFIRM};
+    run.afterSong = {KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_TRUE(run.restarted);
+    // Back to the lead-in: two seconds before the first note at 1000 ms (plus this frame).
+    EXPECT_GE(run.lowestPosAfterStart, -2000);
+    EXPECT_LT(run.lowestPosAfterStart, -1900);
+    EXPECT_EQ(run.resultFrames, 1);  // only after the song played to its end
+    EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+}
+
+TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)
+{
+    TFlowLibrary lib;
+    TDirEntry* song = writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    // Pause, down twice to "Quit", confirm; on the main menu "Play" again, which opens the song
+    // list on the song that was loaded; then out and quit.
+    std::vector<uint32_t> quit = {KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_CONFIRM, 0,
+                                  KEY_CONFIRM, 0};
+    quit.insert(quit.end(), outAndQuit.begin(), outAndQuit.end());
+    run.duringPlay[120] = quit;
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_EQ(run.resultFrames, 0);
+    EXPECT_FALSE(highscoreFileExists(song));
+    EXPECT_EQ(currentSongEntry, song);
+    int quitFrame = 0;
+    for (const TDrawnText& t : run.log.all())
+        if (t.text == "Play")
+            quitFrame = t.frame;  // the main menu after the quit
+    EXPECT_GT(quitFrame, 0);
+    EXPECT_TRUE(songListShowsTune(run.log, 0));
+}
+
+TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
+{
+    TFlowLibrary lib;
+    TDirEntry* song = writePlayableSong(lib);
+    song->songInfo->highscore[0][0].score = 77;
+    TAutoPlayedSong run(lib);
+    run.autoplay = false;  // every note missed
+    std::vector<uint32_t> practice = {KEY_DOWN};
+    practice.insert(practice.end(), intoTheSong.begin(), intoTheSong.end());
+    tap(lib.device, practice);
+    // The results, then straight to the main menu (on "Practice"): up twice to "Quit".
+    run.afterSong = {KEY_CONFIRM, 0, KEY_UP, 0, KEY_UP, 0, KEY_CONFIRM};
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_EQ(run.resultFrames, 1);
+    EXPECT_TRUE(run.log.shown("Hit: 0.0% (0/12)"));
+    EXPECT_FALSE(run.log.shown("Did not finish."));
+    EXPECT_FALSE(highscoreFileExists(song));
+    EXPECT_EQ(song->songInfo->highscore[0][0].score, 77);
+    EXPECT_EQ(currentSongEntry, song);
 }
 
 }  // namespace

@@ -167,7 +167,7 @@ TEST(FlowSongList, EmptyLibraries)
     EXPECT_EQ(selectSong(nullptr), nullptr);
 }
 
-// The medal spot of row 0 in a saved song-list frame, as RGBA bytes.
+// The medal spot of row 2 in a saved song-list frame, as RGB bytes.
 std::vector<unsigned char> medalSpot(const std::string& png)
 {
     std::vector<unsigned char> spot;
@@ -183,9 +183,9 @@ std::vector<unsigned char> medalSpot(const std::string& png)
     pngClose(png_);
     if (decoded != 0 || width != 320)
         return spot;
-    // (-1.4, 0.88125, -1.5) with half size 0.13 lies around (-0.933, 0.5875) on the z = -1
-    // plane: columns 14..35, rows 38..61 of the 320 x 240 frame.
-    for (int y = 38; y < 62; y++)
+    // (-1.4, 0.28125, -1.5) with half size 0.13 lies around (-0.933, 0.1875) on the z = -1
+    // plane: columns 14..35, rows 87..108 of the 320 x 240 frame.
+    for (int y = 86; y < 110; y++)
         for (int x = 10; x < 40; x++)
             for (int c = 0; c < 3; c++)
                 spot.push_back(pixels[(size_t(y) * width + x) * 4 + c]);
@@ -215,9 +215,10 @@ TEST(FlowSongList, MedalsShowTheHighestDifficultyPlayed)
         for (int n = 1; n <= 9; n++)
             lib.song("S" + twoDigits(n), "artist = Someone");
         lib.group("Group");
-        TDirEntry* first = getBaseDirList()->entries[0];
+        // The third row, away from the highlight's marker.
+        TDirEntry* third = getBaseDirList()->entries[2];
         if (cases[k].difficulty >= 0)
-            first->songInfo->highscore[cases[k].instrument][cases[k].difficulty].score = 100;
+            third->songInfo->highscore[cases[k].instrument][cases[k].difficulty].score = 100;
         std::string shot = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
         mkdir(shot.c_str(), 0755);
         shot += std::string("/") + cases[k].shot + ".png";

@@ -1,7 +1,8 @@
 #!/bin/sh
 # End-to-end start-up under a virtual X server: assembles a game folder, starts chordvolt there,
-# drives the main menu with real key events and checks that Quit ends the game cleanly and
-# writes settings.ini only when a setting changed. A second run does the same in a folder whose
+# drives the main menu with real key events (and visits the calibration screen through the
+# settings menu) and checks that Quit ends the game cleanly and writes settings.ini only when a
+# setting changed. A second run does the same in a folder whose
 # art files are damaged, and lowers the volume first.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
 # Leaves the game's output and screenshots of the main menu in the work folder (the loading
@@ -181,6 +182,27 @@ key Escape
 sleep 1
 alive || fail "backing out of the main menu ended the game"
 [ "$(bar_row)" = 1 ] || fail "backing out of the main menu moved the highlight"
+# Settings, then Calibrate: the calibration screen, a run with its notes on the neck stopped by
+# Escape, and back out to the main menu. Nothing changed, so neither file is written.
+goto_row 2 game
+key Return
+sleep 1
+goto_row 2 game
+key Return
+sleep 1
+shot calibration
+key Return
+sleep 3.5
+shot calibration_run
+key Escape
+sleep 1
+shot calibration_stopped
+key Escape
+sleep 0.5
+key Escape
+sleep 1
+alive || fail "leaving the calibration screen ended the game"
+[ ! -e "$work/game/options.ini" ] || fail "game: the calibration screen wrote options.ini though nothing changed"
 quit_game main_menu_quit game
 # Nothing was changed, so Quit wrote no settings file.
 [ ! -e "$work/game/settings.ini" ] || fail "game: Quit wrote settings.ini though nothing changed"

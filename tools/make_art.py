@@ -354,7 +354,7 @@ def make_menu_objects(path):
 # apart), y up from the surface, z along the neck toward the player. The loader scales every
 # coordinate by 0.8, so these numbers are 1.25 times the drawn size. The light the play screen
 # passes brightens with height, so the tops show the full fret colour and the sides are darker.
-SEGMENTS = 24
+SEGMENTS = 16
 
 
 def ring(radius_x, radius_z, y):

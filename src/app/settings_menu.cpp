@@ -1,5 +1,6 @@
 // The settings menus: volumes and the internet switch. Every change acts at once; the file is
 // written when the settings menu closes, and only when something changed.
+#include "app/calibrate.h"
 #include "app/flow.h"
 #include "app/modes.h"
 #include "app/settings_save.h"
@@ -115,6 +116,7 @@ void buildSettingsMenu(TMenu* menu)
     netLabel(internet, sizeof internet);
     menu->addItem("Volumes", volumeSettingsMenu);
     menu->addItem(internet, changeNetFeatures);
+    menu->addItem("Calibrate", calibrateMenu);
     menu->addItem("Quit", nullptr);
 }
 

@@ -40,37 +40,6 @@ TScriptedBackend* bringUpHeadlessDisplay(const char* gfxDir)
     return device;
 }
 
-// Each installed hook and the function it passes calls on to.
-struct TSwapLink {
-    TSwapHook hook;
-    TSwapHook next;
-};
-static std::vector<TSwapLink> swapLinks;
-
-static TSwapLink* findLink(TSwapHook fn)
-{
-    for (TSwapLink& link : swapLinks)
-        if (link.hook == fn)
-            return &link;
-    return nullptr;
-}
-
-TSwapHook installSwapHook(TSwapHook hook)
-{
-    if (!GL)
-        return nullptr;
-    // Past every harness hook to the binding's own present call (or a hook from elsewhere).
-    TSwapHook current = reinterpret_cast<TSwapHook>(GL->eglSwapBuffers);
-    for (TSwapLink* link = findLink(current); link; link = findLink(current))
-        current = link->next;
-    if (TSwapLink* link = findLink(hook))
-        link->next = current;
-    else
-        swapLinks.push_back({hook, current});
-    GL->eglSwapBuffers = reinterpret_cast<decltype(GL->eglSwapBuffers)>(hook);
-    return current;
-}
-
 void startHeadlessFrame()
 {
     setZBuffer(1);

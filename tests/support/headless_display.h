@@ -46,9 +46,3 @@ TFrame readHeadlessFrame();
 // Writes the frame as a PNG (screenshots for a look by eye); true on success.
 bool writeFramePng(const TFrame& frame, const char* path);
 
-// The harness's hooks on the GL binding's present call (frame captures): installs hook over
-// the present call and returns the function it must pass each call on to. A hook installed
-// again, or over another harness hook, is never chained behind a hook that leads back to it,
-// so suites that use different hooks can run in any order. Does nothing without a display.
-typedef unsigned int (*TSwapHook)(void* display, void* surface);
-TSwapHook installSwapHook(TSwapHook hook);

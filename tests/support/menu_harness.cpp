@@ -28,9 +28,13 @@ TScriptedBackend* startMenuTestWith(const char* gfxDir)
 {
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
     device->frameMs = 16;
-    if (GL && GL->eglSwapBuffers != swapWithCapture)
-        realSwapBuffers = reinterpret_cast<decltype(realSwapBuffers)>(
-            installSwapHook(reinterpret_cast<TSwapHook>(swapWithCapture)));
+    if (GL && GL->eglSwapBuffers != swapWithCapture) {
+        // What comes next is taken once: taking it again when another suite's hook has been
+        // put over this one would make the two hooks call each other for ever.
+        if (!realSwapBuffers)
+            realSwapBuffers = GL->eglSwapBuffers;
+        GL->eglSwapBuffers = swapWithCapture;
+    }
     captureSkip = -1;
     captureDone = false;
     return device;
