@@ -8,11 +8,13 @@
 #include "app/startup.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
+#include "game/game.h"
 #include "menu/menu.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
 #include "support/headless_display.h"
 #include "support/menu_harness.h"
+#include "support/play_scene.h"
 
 namespace {
 
@@ -154,6 +156,25 @@ TEST_F(VolumeDisplay, Screenshots)
     captureFlip(shotPath("volume_fading_over_message").c_str(), 65);
     EXPECT_EQ(showMessage("Play is not\navailable yet.\n\n\x81 Continue"), 0);
     EXPECT_TRUE(capturedFlip());
+}
+
+// Over the play screen in the middle of a busy song, with its own projection and depth test.
+TEST(VolumeDisplayOverPlay, ShowsOnTopOfTheNeck)
+{
+    TScriptedBackend* device = startPlayScene();
+    SetVolume(60);
+    int pos = setBusyScene(device);
+    holdSceneButtons(device, 0);
+    holdSceneButtons(device, KEY_VOLUP);
+    TFrame frame = drawSceneFrame(sceneFrame(pos));
+    EXPECT_EQ(GetVolume(), 70);
+    EXPECT_EQ(litSegments(frame), 7);
+    writeFramePng(frame, shotPath("volume_over_play").c_str());
+    endPlayScene();
+    freeTextures(TEXTURE_GAME);
+    neckTexture = effectTexture = -1;
+    resetInputs();
+    SetVolume(100);
 }
 
 }  // namespace
