@@ -89,10 +89,13 @@ void updateInputs(int withRepeat)
         volumeKeyAt = getTime();
     }
 
-    if (!withRepeat)
-        return;
+    // A press starts the repeat delay also in frames without repeat (the play loop, the
+    // calibration run): otherwise a key pressed there and still held when a menu takes over
+    // would repeat at once, by a delay that ran out long before.
     if (getInputPress(-1) & INPUT_REPEAT_MASK)
         repeatTime = getTime() + 500;
+    if (!withRepeat)
+        return;
     if (!(getInputState(-1) & INPUT_REPEAT_MASK)) {
         repeatTime = 0;
         return;
