@@ -29,8 +29,10 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/playscreen.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
+#include "stage/stage.h"
 #include "support/headless_display.h"
 #include "support/scripted_device.h"
 #include "support/test_stream.h"
@@ -56,6 +58,16 @@ static void finishFrame()
         finishGL();
 }
 
+// Draw calls, counted by a wrapper around the bound glDrawElements.
+static long drawCalls = 0;
+static decltype(&::glDrawElements) realDrawElements = nullptr;
+static void GL_APIENTRY countDrawElements(GLenum mode, GLsizei count, GLenum type,
+                                          const void* indices)
+{
+    drawCalls++;
+    realDrawElements(mode, count, type, indices);
+}
+
 static double seconds(clockid_t clock)
 {
     timespec t;
@@ -64,6 +76,7 @@ static double seconds(clockid_t clock)
 }
 
 struct TFigures {
+    double drawCallsPerFrame = 0;
     double framesPerSecond = 0;
     double cpuMsPerFrame = 0;
     double allocationsPerFrame = 0;
@@ -123,7 +136,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
     resetAutoPlayer();
 
     int frame = 0, measuredFrames = 0;
-    long allocationsBefore = 0;
+    long allocationsBefore = 0, drawsBefore = 0;
     double wall = 0, cpu = 0;
     bool measuring = false, done = false;
     device->onFrame = [&] {
@@ -134,6 +147,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
         if (frame == 30) {
             measuring = true;
             allocationsBefore = allocations;
+            drawsBefore = drawCalls;
             wall = seconds(CLOCK_MONOTONIC);
             cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
         } else if (measuring && !done && stream.reachedEnd()) {
@@ -142,6 +156,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
             cpu = seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
             measuredFrames = frame - 30;
             allocationsBefore = allocations - allocationsBefore;
+            drawsBefore = drawCalls - drawsBefore;
         }
     };
     playGame();
@@ -153,6 +168,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
         figures.framesPerSecond = measuredFrames / wall;
         figures.cpuMsPerFrame = cpu * 1000.0 / measuredFrames;
         figures.allocationsPerFrame = (double)allocationsBefore / measuredFrames;
+        figures.drawCallsPerFrame = (double)drawsBefore / measuredFrames;
     }
     return figures;
 }
@@ -176,6 +192,55 @@ static TFigures measureBare(int frames)
     return figures;
 }
 
+// Where a play frame's time goes: the frame's parts drawn as drawPlayFrame draws them, at
+// moments of the dense chart, with the GL finished after each part so that each is charged its
+// own rendering. Adds wall milliseconds per frame into parts[]: stage, neck with its notes, HUD
+// beside the neck, texts, flip.
+enum { PART_STAGE, PART_NECK, PART_HUD, PART_TEXTS, PART_FLIP, PART_COUNT };
+static const char* partName[PART_COUNT] = {"stage", "neck and notes", "HUD", "texts", "flip"};
+
+static void measureParts(TNote* list, int frames, double parts[PART_COUNT])
+{
+    TPlayer& record = player[0];
+    record.firstNote = record.nextNote = list;
+    record.streak = 40;
+    record.multiplier = 4;
+    record.quality = 800;
+    record.score = 123456;
+    TPlayFrame frame = {0, 0, 0, 0, -1};
+    for (int i = 0; i < frames; i++) {
+        frame.pos = 1000 + 16 * i;
+        while (record.firstNote &&
+               record.firstNote->time + record.firstNote->length - frame.pos < -400)
+            record.firstNote = record.firstNote->next;
+        TNote* first = record.firstNote;
+        record.heldNote = first && first->time + first->length > frame.pos ? first : nullptr;
+        double t[PART_COUNT + 1];
+        t[0] = seconds(CLOCK_MONOTONIC);
+        drawStage();
+        finishFrame();
+        t[1] = seconds(CLOCK_MONOTONIC);
+        TNeckPose pose = neckPose(frame);
+        drawNeck(0, frame.pos, pose);
+        finishFrame();
+        t[2] = seconds(CLOCK_MONOTONIC);
+        setZBuffer(0);
+        drawNeckHud(0, pose);
+        setZBuffer(1);
+        finishFrame();
+        t[3] = seconds(CLOCK_MONOTONIC);
+        setDefaultFrustum();
+        drawPlayerTexts(0);
+        finishFrame();
+        t[4] = seconds(CLOCK_MONOTONIC);
+        flipBuffers();
+        finishFrame();
+        t[5] = seconds(CLOCK_MONOTONIC);
+        for (int k = 0; k < PART_COUNT; k++)
+            parts[k] += (t[k + 1] - t[k]) * 1000.0 / frames;
+    }
+}
+
 static void print(const char* what, int width, int height, const TFigures& f, const TFigures& bare)
 {
     printf("%s %dx%d frame rate: %.1f frames/s (%.2f x bare)\n", what, width, height,
@@ -186,6 +251,8 @@ static void print(const char* what, int width, int height, const TFigures& f, co
            f.cpuMsPerFrame / bare.cpuMsPerFrame);
     printf("%s %dx%d allocations: %.2f /frame (must be 0)\n", what, width, height,
            f.allocationsPerFrame);
+    printf("%s %dx%d draw calls: %.1f /frame (bare frame: %.1f)\n", what, width, height,
+           f.drawCallsPerFrame, bare.drawCallsPerFrame);
 }
 
 static int runSize(int width, int height, int songMs, const std::string& data)
@@ -197,6 +264,8 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     finishGL = reinterpret_cast<void (*)()>(S_ModuleGL ? dlsym(S_ModuleGL, "glFinish") : nullptr);
     if (!finishGL)
         fprintf(stderr, "warning: no glFinish, the figures leave out deferred GL work\n");
+    realDrawElements = GL->glDrawElements;
+    GL->glDrawElements = countDrawElements;
     if (chdir(data.c_str()) != 0) {
         fprintf(stderr, "cannot enter %s\n", data.c_str());
         return 1;
@@ -214,6 +283,8 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     int hit = 0, total = 0;
     for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, total++)
         hit += note->hit[0] != 0;
+    double parts[PART_COUNT] = {};
+    measureParts(track.difficulty[3].notes[0], songMs * 60 / 1000, parts);
     track.reset();
     TFigures empty = measurePlay(device, songMs);
     int frames = songMs * 60 / 1000;
@@ -222,6 +293,12 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     print("play frames, dense chart", width, height, dense, bare);
     print("play frames, empty chart", width, height, empty, bare);
     print("bare frames", width, height, bare, bare);
+    double whole = 0;
+    for (double part : parts)
+        whole += part;
+    for (int k = 0; k < PART_COUNT; k++)
+        printf("part of a play frame %dx%d, %s: %.3f ms/frame (%.2f of the frame)\n", width, height,
+               partName[k], parts[k], parts[k] / whole);
     printf("auto-player %dx%d notes hit: %d of %d\n", width, height, hit, total);
     fflush(stdout);
     return 0;

@@ -1,19 +1,19 @@
 // The cost of each bundled stage's draw per frame, off-screen at the desktop window's 960 x 720,
-// next to a bare frame (clear and present). Prints one line per figure: the bare frame's
-// milliseconds, then per stage its draw's milliseconds and the ratio to the bare frame (the aim
-// is at most 1), and the interpreter's memory.
+// next to a bare frame (clear and present), in CPU milliseconds. Prints one line per figure: per
+// stage the bare frame measured beside it, its draw's extra cost and the ratio to the bare frame
+// (the aim is at most 1), and the interpreter's memory.
 //
 //   bench-stage_frames [--frames N] [--screenshots DIR] [--data DIR]
 //
 // --screenshots writes stage_<name>_960x720.png (a busy moment of a song on the stage, the
 // stage's own neck and note model where it has them) and stage_<name>_danger_960x720.png (the
 // same player about to fail) there. The stages are read from DIR/stage (data/ of the source
-// tree by default); nothing is written there.
+// tree that holds the build folder, by default); nothing is written there.
 #include <dirent.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,18 +45,42 @@ static std::vector<std::string> stageNames()
     return names;
 }
 
-// Milliseconds per frame of `frames` frames: input update (the clock moves 16 ms), the stage
-// when asked, then the flip that presents and clears.
+static double cpuSeconds()
+{
+    timespec t;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec * 1e-9;
+}
+
+// CPU milliseconds (all threads of the process, the renderer's included) per frame of `frames`
+// frames: input update (the clock moves 16 ms), the stage when asked, then the flip that
+// presents and clears. CPU time, unlike wall time, hardly changes with what else the machine
+// runs.
 static double timeFrames(int frames, bool withStage)
 {
-    auto start = std::chrono::steady_clock::now();
+    double start = cpuSeconds();
     for (int i = 0; i < frames; i++) {
         updateInputs(1);
         if (withStage)
             drawStage();
         flipBuffers();
     }
-    return millisecondsSince(start) / frames;
+    return (cpuSeconds() - start) * 1000.0 / frames;
+}
+
+// Bare and stage frames in alternating rounds, so a change in the machine's load hits both:
+// the medians of the bare frame and of the stage's extra cost.
+static void measure(int frames, double* bareMs, double* stageMs)
+{
+    std::vector<double> bare, extra;
+    for (int round = 0; round < 5; round++) {
+        double b = timeFrames(frames, false);
+        double s = timeFrames(frames, true);
+        bare.push_back(b);
+        extra.push_back(s - b);
+    }
+    *bareMs = median(bare);
+    *stageMs = std::max(0.0, median(extra));
 }
 
 // The play loop's art choice for the loaded stage: its own neck texture and note model when
@@ -108,9 +132,16 @@ int main(int argc, char** argv)
 {
     int frames = 300;
     std::string shots;
-    // The shipped data beside this source file, unless given.
-    std::string data = __FILE__;
-    data = data.substr(0, data.rfind('/')) + "/../data";
+    // The shipped data of the source tree that holds the build folder (build/bench/ is where
+    // this program lives), unless given.
+    std::string data = "data";
+    char exe[1024];
+    ssize_t length = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (length > 0) {
+        exe[length] = 0;
+        data = std::string(exe);
+        data = data.substr(0, data.rfind('/')) + "/../../data";
+    }
     for (int i = 1; i + 1 < argc; i += 2) {
         if (!strcmp(argv[i], "--frames"))
             frames = atoi(argv[i + 1]) > 0 ? atoi(argv[i + 1]) : frames;
@@ -141,11 +172,6 @@ int main(int argc, char** argv)
     player[0].quality = 640;
 
     timeFrames(30, false);
-    std::vector<double> bare;
-    for (int round = 0; round < 3; round++)
-        bare.push_back(timeFrames(frames, false));
-    double bareMs = median(bare);
-    printf("bare frame 960x720 (clear and flip)  %.3f ms\n", bareMs);
     for (const std::string& name : stageNames()) {
         loadStage(name.c_str());
         if (!luaState) {
@@ -153,11 +179,10 @@ int main(int argc, char** argv)
             continue;
         }
         timeFrames(30, true);
-        std::vector<double> staged;
-        for (int round = 0; round < 3; round++)
-            staged.push_back(timeFrames(frames, true));
-        double drawMs = std::max(0.0, median(staged) - bareMs);
-        printf("stage %s draw per frame 960x720  %.3f ms  ratio to bare frame %.2f\n", name.c_str(),
+        double bareMs = 0, drawMs = 0;
+        measure(frames, &bareMs, &drawMs);
+        printf("bare frame 960x720 (clear and flip), beside %s  %.3f ms CPU\n", name.c_str(), bareMs);
+        printf("stage %s draw per frame 960x720  %.3f ms CPU  ratio to bare frame %.2f\n", name.c_str(),
                drawMs, drawMs / bareMs);
         printf("stage %s interpreter memory  %.0f KiB\n", name.c_str(), sandboxMemoryInUse(luaState) / 1024.0);
         if (!luaState)

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "app/modes.h"
 #include "app/settings_save.h"
 #include "app/startup.h"
 #include "settings/settings.h"
@@ -86,6 +87,17 @@ TEST_F(SettingsSave, QuitShowsTheFailureInAMessageBoxThenCloses)
     EXPECT_EQ(wizQuit(nullptr, nullptr), -1);
     EXPECT_EQ(device->framesRead, framesBefore);
     EXPECT_NE(readBytes(dir.file("settings.ini")).find("effectVolume:0 = 4\n"), std::string::npos);
+}
+
+// Leaving the settings menu saves the same way: the box comes up after the menu closes.
+TEST_F(SettingsSave, LeavingTheSettingsMenuShowsAFailedSave)
+{
+    auto inside = enterRemovedFolder();
+    device->hold(0, 3);
+    device->press({KEY_BACK, 0, 0, 0, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_TRUE(device->frames.empty());  // the box waited for the confirm
+    EXPECT_TRUE(settingsChanged());
 }
 
 // Closing the window: the failure goes to standard error, one line, and the game goes on.

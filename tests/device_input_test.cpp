@@ -146,6 +146,29 @@ TEST(DeviceInput, NewKeyRestartsRepeatDelayAndReleaseCancels)
     EXPECT_EQ(getInputPress(0), 0u);
 }
 
+// A key pressed in a screen without repeat (the play loop, the calibration run) and still held
+// when a menu takes over is the same press: the menu must not see it again at once.
+TEST(DeviceInput, KeyHeldFromAFrameWithoutRepeatWaitsItsDelayInAMenu)
+{
+    TScriptedBackend* dev = installScriptedDevice();
+    dev->timeMs = 0;
+    dev->held = button(WIZ_BUTTON_CONFIRM);
+    updateInputs(1);  // a menu choice starts the other screen: the delay ends at 500
+    dev->held = 0;
+    dev->timeMs = 100;
+    updateInputs(0);
+    dev->timeMs = 3000;
+    dev->held = button(WIZ_BUTTON_BACK);
+    updateInputs(0);  // back leaves the other screen
+    EXPECT_TRUE(getInputPress(0) & INPUT_MENU_BACK);
+    dev->timeMs = 3016;
+    updateInputs(1);  // the menu's first frame, back still held
+    EXPECT_EQ(getInputPress(0), 0u);
+    dev->timeMs = 3510;
+    updateInputs(1);  // held past its own delay: now it repeats
+    EXPECT_TRUE(getInputPress(0) & INPUT_MENU_BACK);
+}
+
 TEST(DeviceInput, VolumeKeysActOnThePressEdgeAndClamp)
 {
     TScriptedBackend* dev = installScriptedDevice();

@@ -89,8 +89,9 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
     setNetKey("Key");
     netEnabled = 1;
     TTextLog log(lib.device);
-    // Internet, then Quit: had anything asked, the second press would have answered it.
-    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM});
+    // Internet, then Quit (past Calibrate): had anything asked, the second confirm would have
+    // answered it.
+    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
     EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
     EXPECT_EQ(netFeaturesEnabled(), 0);
     EXPECT_STREQ(getNetKey(), "Key");

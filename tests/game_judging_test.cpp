@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/playClock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
@@ -48,12 +49,15 @@ protected:
         device = installScriptedDevice();
         resetAudioState();
         currentAudioProvider.store(&stream);
+        setPlayClockLatency(0);
+        setCalibrationOffset(0);
         perPlayerQuality = 1;
         startPlayer(3, 0, 0);
     }
     void TearDown() override
     {
         currentAudioProvider.store(nullAudioProvider);
+        setCalibrationOffset(0);
         freeNoteList(list);
         perPlayerQuality = 0;
         player[0] = TPlayer();
@@ -100,12 +104,16 @@ protected:
         return n;
     }
 
-    // One judged frame with these device buttons held at song position pos.
+    // One judged frame with these device buttons held at stream position pos. Judging reads the
+    // play clock, as in the play loop; the frames here jump about, so each starts a clock afresh
+    // (without audio blocks the clock is the stream's position minus the calibration offset).
     void frame(uint32_t buttons, int pos)
     {
         device->press({buttons});
         updateInputs(0);
         stream.setPosition(pos);
+        resetPlayClock();
+        updatePlayClock();
         judgePlayer(0);
     }
 
@@ -269,6 +277,47 @@ TEST_F(Judging, TheWindowEdgesAreExact)
         EXPECT_EQ(note(0)->hit[0] != 0, c.outcome == HIT);
         EXPECT_EQ(missed, c.outcome == WRONG_STRUM || c.outcome == PASSED);
         EXPECT_EQ(player[0].nextNote, c.outcome == HIT || c.outcome == PASSED ? note(1) : note(0));
+    }
+}
+
+// The calibration offset moves the judging by exactly its amount: with +30 ms a strum made 30 ms
+// after a note's time is on time (its first sustain point comes 65 ms after the strum, not
+// 35), and both window edges move 30 ms later.
+TEST_F(Judging, CalibrationOffsetShiftsJudgingByItsAmount)
+{
+    enum Outcome { HIT, WRONG_STRUM, PASSED };
+    struct Case {
+        int late;  // stream position minus the note's time, less the offset
+        bool strummed;
+        Outcome outcome;
+    };
+    const Case cases[] = {
+        {-100, true, WRONG_STRUM}, {-99, true, HIT}, {100, true, HIT}, {101, false, PASSED},
+    };
+    for (int offset : {0, 30, -45}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "offset " << offset << " late " << c.late);
+            setCalibrationOffset(offset);
+            setChart({{5000, RED, 0, NOTE_SINGLE}, {9000, RED, 0, NOTE_SINGLE}});
+            startPlayer(3, 0, 0);  // Expert: W = 100
+            if (c.strummed)
+                strum(RED, 5000 + offset + c.late);
+            else
+                frame(fretButtons(RED), 5000 + offset + c.late);
+            EXPECT_EQ(note(0)->hit[0] != 0, c.outcome == HIT);
+            EXPECT_EQ(player[0].quality < 500, c.outcome != HIT);
+        }
+
+        SCOPED_TRACE(testing::Message() << "sustain with offset " << offset);
+        setCalibrationOffset(offset);
+        setChart({{1000, YELLOW, 1000, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
+        startPlayer(3, 0, 0);
+        strum(YELLOW, 1000 + offset);
+        frame(fretButtons(YELLOW), 1000 + offset + 64);
+        EXPECT_EQ(player[0].score, 0);
+        frame(fretButtons(YELLOW), 1000 + offset + 65);
+        EXPECT_EQ(player[0].score, 1);
+        EXPECT_EQ(note(0)->hit[0], 65);
     }
 }
 
@@ -478,6 +527,46 @@ TEST_F(Judging, AnEmptyListMakesEveryStrumWrongAndFarNotesAreSafe)
     frame(fretButtons(GREEN), 2000000000);
     EXPECT_EQ(player[0].heldNote, nullptr);
     EXPECT_EQ(player[0].nextNote, note(1));
+}
+
+TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
+{
+    struct Case {
+        int streak;  // when the auto-player reaches the hammer-on
+        int hitAt;
+        std::vector<int> strums;
+    };
+    const Case cases[] = {
+        {3, 1210, {1600}},        // fretted: taken at the first frame inside the window
+        {0, 1300, {1300, 1600}},  // strummed at its time
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "streak " << c.streak);
+        // The single at 1000 counts as played already; the auto-player starts at the hammer-on.
+        setChart({{1000, GREEN, 0, NOTE_SINGLE},
+                  {1300, RED, 0, NOTE_HAMMER_ON},
+                  {1600, YELLOW | BLUE, 300, NOTE_CHORD}});
+        startPlayer(3, 0, 0);
+        player[0].nextNote = note(1);
+        player[0].streak = c.streak;
+        player[0].multiplier = 1;
+        resetAutoPlayer();
+        std::vector<int> strums;
+        int hitAt = -1;
+        for (int pos = 1100; pos <= 2100; pos += 10) {
+            uint32_t word = autoPlayerButtons(0, pos);
+            if (word & STRUM)
+                strums.push_back(pos);
+            frame(word, pos);
+            if (hitAt < 0 && note(1)->hit[0] != 0)
+                hitAt = pos;
+        }
+        EXPECT_EQ(hitAt, c.hitAt);
+        EXPECT_EQ(strums, c.strums);
+        // The chord is held to its end: (300 - 50) / 15 = 16 steps at multiplier 1.
+        EXPECT_EQ(note(2)->hit[0], 50 + 15 * 16);
+        EXPECT_EQ(player[0].quality, 510);
+    }
 }
 
 }  // namespace

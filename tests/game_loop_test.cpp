@@ -395,8 +395,20 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
     stream.endFrame = 463050;  // 10500 ms, one second after the last note
     silenceVoices();
 
+    // The position of the frame in which each hammer-on was hit: the one before the frame
+    // whose start first sees its hit entry set.
+    std::vector<std::pair<TNote*, int>> hammerOnHits;
+    int lastPos = 0;
     int result = play([&](int) {
-        device->frames.push_back(autoPlayerButtons(0, stream.nextPosition()));
+        for (TNote* n = track.difficulty[3].notes[0]; n; n = n->next) {
+            bool seen = false;
+            for (auto& h : hammerOnHits)
+                seen |= h.first == n;
+            if (n->type == NOTE_HAMMER_ON && n->hit[0] != 0 && !seen)
+                hammerOnHits.push_back({n, lastPos});
+        }
+        lastPos = stream.nextPosition();
+        device->frames.push_back(autoPlayerButtons(0, lastPos));
     });
 
     EXPECT_EQ(result, 2);
@@ -419,6 +431,11 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
     // Notes without a sustain earn nothing: the next note's different frets take over in the
     // frame after the hit. Total 3350 + 400 = 3750.
     EXPECT_EQ(player[0].score, 3750);
+    // The hammer-ons were fretted, not strummed: each was taken in the first frame inside the
+    // window, 84 ms before its time (frames fall at t - 100, t - 84, ...).
+    ASSERT_EQ(hammerOnHits.size(), 4u);
+    for (auto& h : hammerOnHits)
+        EXPECT_EQ(h.second, h.first->time - 84);
 }
 
 }  // namespace

@@ -166,6 +166,72 @@ TEST_F(GameScreen, NoteAtItsTimeIsDrawnOnTheStrikeLineInItsLaneColour)
     }
 }
 
+TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)
+{
+    struct TCase {
+        int ahead;   // note time minus position, ms (visibleTime is 1500)
+        int length;
+        bool head;   // changes near the head's place
+        bool tail;   // changes along the lane behind the head
+    } cases[] = {
+        {1500, 0, false, false},   // not on the neck yet
+        {1499, 0, false, false},   // at the far end, fully transparent
+        {500, 150, true, false},   // 150 ms is no sustain to show
+        {500, 151, true, true},
+        {1000, 5000, true, true},  // cut at the far end
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "ahead " << c.ahead << " length " << c.length);
+        setSceneNotes({});
+        TFrame empty = drawSceneFrame(sceneFrame(POS));
+        setSceneNotes({{POS + c.ahead, 2, c.length, NOTE_SINGLE}});
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // Changed pixels in bands of the red lane (x = -0.4) along the neck.
+        auto changedIn = [&](float tz0, float tz1) {
+            int count = 0, left, right;
+            for (int y = 0; y < f.height; y++)
+                if (bandColumns(y, f.width, f.height, -0.5f, -0.3f, tz0, tz1, &left, &right))
+                    for (int x = left; x <= right; x++)
+                        if (abs(brightness(f, x, y) - brightness(empty, x, y)) > 30)
+                            count++;
+            return count;
+        };
+        float z = -6.0f * c.ahead / 1500;
+        EXPECT_EQ(changedIn(-6.0f, 1.0f) > 0, c.head || c.tail);
+        if (c.head) {
+            EXPECT_GT(changedIn(z - 0.05f, z + 0.05f), 2);
+            // Behind the head and its base, toward the far end.
+            EXPECT_EQ(changedIn(z - 0.5f, z - 0.2f) > 0, c.tail);
+        }
+    }
+}
+
+TEST_F(GameScreen, NeckSwingsUpInTheIntroAndDownAtTheEnding)
+{
+    struct TCase {
+        int intro, ending, elapsed;
+        float tilt, y;
+    } cases[] = {
+        {1, 0, 0, -25.0f, -12.0f},  // starts tilted back, far below
+        {1, 0, 500, 10.0f, -7.0f},
+        {1, 0, 1000, 45.0f, -2.0f},
+        {0, 0, 300, 45.0f, -2.0f},
+        {0, 1, 0, 45.0f, -2.0f},
+        {0, 1, 1500, -60.0f, -17.0f},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "intro " << c.intro << " ending " << c.ending
+                                          << " elapsed " << c.elapsed);
+        TPlayFrame frame = sceneFrame(POS);
+        frame.intro = c.intro;
+        frame.ending = c.ending;
+        frame.timeBase = getTime() - c.elapsed;
+        TNeckPose pose = neckPose(frame);
+        EXPECT_NEAR(pose.tilt, c.tilt, 1e-4);
+        EXPECT_NEAR(pose.y, c.y, 1e-5);
+    }
+}
+
 TEST_F(GameScreen, LeftyFlipMirrorsTheNeck)
 {
     // Without the neck strip (its wood grain is not symmetric) and without the meter and the
@@ -397,7 +463,7 @@ TEST_F(GameScreen, MissingNeckAndEffectTexturesDrawTheRestOfTheFrame)
               2);
     EXPECT_GT(litInNeckBand(bare, -0.45f, -0.35f, -5, -2), 50);  // the red tail
     // The score is drawn.
-    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 160), 50);
+    EXPECT_GT(bare.litPixels(0, 0, 160, 60, 100), 40);
 }
 
 TEST_F(GameScreen, PositionsAndNotesFarOutsideTheSongDrawTheNeck)

@@ -39,6 +39,10 @@ const THostile hostileScripts[] = {
     {"debug.sethook", "debug.sethook()", "attempt to index global 'debug' (a nil value)"},
     {"package.loadlib", "package.loadlib('libc.so.6', 'system')", "attempt to index global 'package'"},
     {"endless loop", "while true do end", STAGE_TOO_LONG_MESSAGE},
+    // A finaliser runs with the instruction count off, so none may be made at all.
+    {"endless finaliser",
+     "keep = newproxy(true) getmetatable(keep).__gc = function() while true do end end",
+     "attempt to call global 'newproxy' (a nil value)"},
     {"endless loop in pcall", "while true do pcall(function() while true do end end) end",
      STAGE_TOO_LONG_MESSAGE},
     {"endless coroutine", "coroutine.wrap(function() while true do end end)()", STAGE_TOO_LONG_MESSAGE},

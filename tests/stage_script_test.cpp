@@ -291,3 +291,70 @@ TEST_F(StageScript, TheScriptKeepsItsVariablesFromFrameToFrame)
 }
 
 }  // namespace
+
+namespace {
+
+// The shipped stages, read where they are committed (nothing is written there).
+class BundledStages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        device = bringUpHeadlessDisplay();
+        for (TPlayer& p : player)
+            p.playing = 0;
+        player[0].playing = 1;
+    }
+    void TearDown() override { unloadStage(); }
+
+    TFrame frameWith(int quality, int streak, uint32_t buttons)
+    {
+        player[0].quality = quality;
+        player[0].streak = streak;
+        device->frames.clear();
+        device->held = buttons;
+        updateInputs(0);
+        startHeadlessFrame();
+        drawStage();
+        return readHeadlessFrame();
+    }
+
+    TScriptedBackend* device = nullptr;
+    TChdir inData{CHORDVOLT_SOURCE_DIR "/data"};
+};
+
+int differingPixels(const TFrame& a, const TFrame& b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height; y++)
+        for (int x = 0; x < a.width; x++)
+            count += a.rgb(x, y) != b.rgb(x, y);
+    return count;
+}
+
+// Each bundled stage runs without an error and follows the clock, the quality and the frets.
+TEST_F(BundledStages, RunAndFollowTheMusicAndThePlayer)
+{
+    const uint32_t frets = button(WIZ_BUTTON_GREEN) | button(WIZ_BUTTON_BLUE);
+    for (const char* name : {"neon_grid", "concert_hall", "deep_space"}) {
+        SCOPED_TRACE(name);
+        loadStage(name);
+        ASSERT_NE(luaState, nullptr) << luaErrorBuffer;
+        device->timeMs = 200000;
+        TFrame calm = frameWith(900, 5, 0);
+        EXPECT_GT(calm.litPixels(0, 0, calm.width, calm.height), calm.width * calm.height / 20);
+        EXPECT_GT(differingPixels(calm, frameWith(100, 5, 0)), 0) << "quality";
+        EXPECT_GT(differingPixels(calm, frameWith(900, 5, frets)), 0) << "frets";
+        device->timeMs += 250;  // half a beat or so later
+        EXPECT_GT(differingPixels(calm, frameWith(900, 5, 0)), 0) << "clock";
+        // A long streak, a player who fails, no player at all: still running.
+        frameWith(1000, 80, frets);
+        frameWith(0, 0, 0);
+        player[0].playing = 0;
+        frameWith(500, 0, 0);
+        player[0].playing = 1;
+        EXPECT_NE(luaState, nullptr) << luaErrorBuffer;
+        EXPECT_STREQ(luaErrorBuffer, "");
+    }
+}
+
+}  // namespace

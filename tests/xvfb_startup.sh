@@ -1,7 +1,8 @@
 #!/bin/sh
 # End-to-end start-up under a virtual X server: assembles a game folder, starts chordvolt there,
-# drives the main menu with real key events and checks that Quit ends the game cleanly and
-# writes settings.ini only when a setting changed. A second run does the same in a folder whose
+# drives the main menu with real key events (and visits the calibration screen through the
+# settings menu) and checks that Quit ends the game cleanly and writes settings.ini only when a
+# setting changed. A second run does the same in a folder whose
 # art files are damaged, and lowers the volume first.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
 # Leaves the game's output and screenshots of the main menu in the work folder (the loading
@@ -113,6 +114,17 @@ goto_row() {
     fail "$2: could not move the highlight to row $1 (at $r)"
 }
 
+# Waits up to ten seconds for the highlight to stand in row $1 (-1: no highlight) in screen $2.
+wait_row() {
+    n=0
+    while [ "$(bar_row)" != "$1" ]; do
+        alive || fail "the game ended waiting for $2"
+        n=$((n + 1))
+        [ $n -lt 20 ] || fail "no highlight in row $1 in $2 (at $(bar_row))"
+        sleep 0.5
+    done
+}
+
 # Starts the game in folder $1 (output to $work/$2.stdout / .stderr) and waits for its window
 # and its main menu.
 start_game() {
@@ -181,6 +193,28 @@ key Escape
 sleep 1
 alive || fail "backing out of the main menu ended the game"
 [ "$(bar_row)" = 1 ] || fail "backing out of the main menu moved the highlight"
+# Settings, then Calibrate: the calibration screen, a run with its notes on the neck stopped by
+# Escape, and back out to the main menu, each step waiting for the highlight it leads to (the run
+# shows none). Nothing changed, so neither file is written.
+goto_row 2 game
+key Return
+wait_row 0 "the settings menu"
+goto_row 2 game
+key Return
+wait_row 0 "the calibration screen"
+shot calibration
+key Return
+wait_row -1 "the calibration run"
+sleep 2
+shot calibration_run
+key Escape
+wait_row 0 "the calibration screen after the run"
+shot calibration_stopped
+key Escape
+wait_row 2 "the settings menu after calibrating"
+key Escape
+wait_row 2 "the main menu after the settings"
+[ ! -e "$work/game/options.ini" ] || fail "game: the calibration screen wrote options.ini though nothing changed"
 quit_game main_menu_quit game
 # Nothing was changed, so Quit wrote no settings file.
 [ ! -e "$work/game/settings.ini" ] || fail "game: Quit wrote settings.ini though nothing changed"

@@ -1,13 +1,23 @@
 #!/bin/sh
-# Installs the Debian packages needed to build, play and test Chordvolt.
-# Only packages that are missing are installed, so a second run is quick.
+# Installs the Debian packages Chordvolt needs; only missing packages are installed, so a second
+# run is quick.
+#   install-deps.sh play   what building and playing the game need (tools/play.sh)
+#   install-deps.sh test   that and the test tools: GoogleTest, clang for the sanitizers and
+#                          fuzzers, a virtual X server, the handheld build's tslib, and the
+#                          programs the art, sound and test scripts run (tools/test.sh, CI)
 set -e
-PKGS="build-essential cmake pkg-config python3
+PLAY="build-essential cmake pkg-config
 libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-libvorbis-dev liblua5.1-0-dev libpng-dev libgtest-dev googletest
-clang libclang-rt-dev xvfb xauth
-vorbis-tools sox espeak-ng midicsv fonts-dejavu-core libts-dev python3-pil
+libvorbis-dev liblua5.1-0-dev libpng-dev"
+TEST="$PLAY python3 libgtest-dev googletest
+clang libclang-rt-dev xvfb xauth libts-dev
+vorbis-tools sox espeak-ng midicsv fonts-dejavu-core python3-pil
 xdotool imagemagick"
+case "${1:-}" in
+    play) PKGS=$PLAY ;;
+    test) PKGS=$TEST ;;
+    *) echo "usage: $0 play|test" >&2; exit 2 ;;
+esac
 missing=""
 for p in $PKGS; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

@@ -30,6 +30,10 @@ FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf"
 # text lines: the line's writing area is rows 32..96 of the cell (96 = the line's bottom), and
 # the advance slot is columns 12.8..64 (centre 38.4). Glyphs sit a little left of that centre
 # so that a border of MARGIN pixels stays empty on every side of the cell.
+# Lines are only 64 rows apart, so every glyph, outline and descenders included, is kept within
+# the INK_HEIGHT rows from INK_TOP: what is left of the 64 rows is the gap between two lines
+# of text. The letters are fitted to that band as a whole (the same vertical scale for all,
+# from the top of the tallest to the bottom of the deepest), so they keep one baseline.
 FONT_SIZE = 1024
 CELL_W, CELL_H = 64, 128
 SUPER = 2  # drawn at twice the size and scaled down for smooth edges
@@ -38,6 +42,8 @@ GLYPH_CENTER = 36
 MARGIN = 3
 OUTLINE = 4
 GLYPH_STRETCH = 1.3
+INK_TOP = 37
+INK_HEIGHT = 54
 
 
 def cell_origin(code):
@@ -51,21 +57,25 @@ def draw_ascii(image):
     font = ImageFont.truetype(FONT_FILE, 66 * SUPER)
     w, h = CELL_W * SUPER, CELL_H * SUPER
     widest = (CELL_W - 2 * MARGIN) * SUPER
+    glyphs = {}
     for code in range(33, 127):
         glyph = Image.new("RGBA", (w, h), (0, 0, 0, 0))
         ImageDraw.Draw(glyph).text((w / 2, BASELINE * SUPER), chr(code), font=font, anchor="ms",
                                    fill=(255, 255, 255, 255), stroke_width=OUTLINE * SUPER,
                                    stroke_fill=(0, 0, 0, 255))
+        if glyph.getbbox():
+            glyphs[code] = glyph
+    top = min(g.getbbox()[1] for g in glyphs.values())
+    bottom = max(g.getbbox()[3] for g in glyphs.values())
+    for code, glyph in glyphs.items():
         box = glyph.getbbox()
-        if not box:
-            continue
-        glyph = glyph.crop((box[0], 0, box[2], h))
+        glyph = glyph.crop((box[0], top, box[2], bottom))
         wide = min(int(glyph.width * GLYPH_STRETCH), widest)
-        glyph = glyph.resize((wide, h), Image.LANCZOS)
+        glyph = glyph.resize((wide, INK_HEIGHT * SUPER), Image.LANCZOS)
         x, y = cell_origin(code)
         left = int(round(GLYPH_CENTER * SUPER - wide / 2))
         left = max(MARGIN * SUPER, min(left, (CELL_W - MARGIN) * SUPER - wide))
-        image.alpha_composite(glyph, (x * SUPER + left, y * SUPER))
+        image.alpha_composite(glyph, (x * SUPER + left, (y + INK_TOP) * SUPER))
 
 
 def clear_cell_borders(image, cell_w, cell_h):
@@ -80,13 +90,15 @@ def clear_cell_borders(image, cell_w, cell_h):
 
 class Cell:
     """Drawing helpers in the coordinates of one symbol cell, scaled to the supersampled image.
-    The symbol area is columns 14..62 and rows 36..96 of the cell."""
+    The symbols are drawn in columns 14..62 and rows 36..96; those rows are pressed into the
+    letters' band of INK_HEIGHT rows from INK_TOP, so symbols keep clear of the next line too."""
 
     def __init__(self, draw, code):
         self.draw = draw
         self.x, self.y = cell_origin(code)
 
     def p(self, x, y):
+        y = INK_TOP + (y - 36) * INK_HEIGHT / 60.0
         return ((self.x + x) * SUPER, (self.y + y) * SUPER)
 
     def box(self, x0, y0, x1, y1):
@@ -342,7 +354,7 @@ def make_menu_objects(path):
 # apart), y up from the surface, z along the neck toward the player. The loader scales every
 # coordinate by 0.8, so these numbers are 1.25 times the drawn size. The light the play screen
 # passes brightens with height, so the tops show the full fret colour and the sides are darker.
-SEGMENTS = 24
+SEGMENTS = 16
 
 
 def ring(radius_x, radius_z, y):

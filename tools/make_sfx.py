@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Generates the game's 17 sound effects into data/sfx (or the folder given as argument).
+"""Generates the game's 18 sound effects into data/sfx (or the folder given as argument).
 
 Menu sounds, wrong-note buzzes and applause are synthesised here; the "fail" voices are spoken by
 espeak-ng. sox finishes them and oggenc writes Ogg Vorbis at 44100 Hz stereo, as the game reads
@@ -94,6 +94,21 @@ def crunch(rng, pitch, noise_cut):
     peak = max(abs(x) for x in out)
     env = envelope(n, 0.0005, 1.0)
     return [0.95 * x * e / peak for x, e in zip(out, env)]
+
+
+def click():
+    """The calibration metronome: a short, bright tick whose attack starts on its first sample, so
+    the moment of the click is the start of the file."""
+    n = int(0.04 * RATE)
+    out = []
+    for i in range(n):
+        t = i / RATE
+        body = 0.7 * math.sin(2 * math.pi * 1568.0 * t) + 0.3 * math.sin(2 * math.pi * 3136.0 * t)
+        out.append(0.9 * body * math.exp(-t / 0.009))
+    tail = int(0.004 * RATE)
+    for i in range(tail):
+        out[n - 1 - i] *= i / tail
+    return out
 
 
 def buzz(freq, shape, seconds=0.26, bend=0.85, detune=1.012):
@@ -216,7 +231,8 @@ def main():
         left, right = applause(rng)
         emit("applause", left, right, "highpass", "400", "lowpass", "6500", "reverb", "35", "50", "70",
              "compand", "0.02,0.3", "-70,-70,-40,-26,0,-6", "fade", "0.2", "-0", "1.3", "norm", "-2")
-    print("wrote 17 effects to", os.path.normpath(out_dir))
+        emit("click", click())
+    print("wrote 18 effects to", os.path.normpath(out_dir))
 
 
 if __name__ == "__main__":

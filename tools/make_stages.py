@@ -80,18 +80,6 @@ def write(folder, name, text):
 
 # ---- Neon Grid -------------------------------------------------------------------------------
 
-def neon_sky():
-    image = gradient(256, 256, [(0.0, (6, 2, 24)), (0.55, (34, 8, 64)), (0.85, (110, 24, 96)),
-                                (1.0, (170, 50, 110))])
-    rng = random.Random(11)
-    px = image.load()
-    for _ in range(140):
-        x, y = rng.randrange(256), rng.randrange(150)
-        b = rng.randint(90, 230)
-        px[x, y] = (b, b, min(255, b + 20), 255)
-    return image
-
-
 def neon_sun():
     size = 256
     image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
@@ -203,7 +191,6 @@ NEON_SCRIPT = r"""-- Neon Grid: a striped sun over purple mountains and a neon f
 -- per beat. Held frets raise light beams on the horizon; the streak makes the sun's halo and
 -- the beams flare; as the quality falls the grid turns from cyan to red.
 
-local sky = loadTexture("sky.png")
 local sun = loadTexture("sun.png")
 local halo = loadTexture("halo.png")
 local mountains = loadTexture("mountains.png")
@@ -213,8 +200,16 @@ local BEAT = 500          -- ms per beat (120 beats per minute)
 local FLOOR = -4.0        -- height of the grid below the scene frame
 local SPACING = 3.0       -- distance between the grid's cross lines
 local FRETS = {16, 32, 64, 128, 256}
-
 local floor = math.floor
+
+local C25, S25 = math.cos(math.rad(25)), math.sin(math.rad(25))
+-- Places the next quad flat to the viewer, its centre at (x, y) of the screen (-1..1 on both
+-- axes) and `far` units away (the screen spans -far..far there); turned by `turn` degrees.
+-- Later layers go nearer, so the depth test keeps them in front.
+local function face(x, y, far, turn)
+  local wx, wy, wz = x * far, y * far, 10 - far
+  setPos(wx, C25 * wy + S25 * wz, -S25 * wy + C25 * wz, 0, -25, turn or 0)
+end
 
 local function rgb(r, g, b)
   return floor(r) + floor(g) * 256 + floor(b) * 65536
@@ -222,6 +217,24 @@ end
 
 local function mix(a, b, t)
   return a + (b - a) * t
+end
+
+-- The sky: plain bands from deep blue at the top to magenta at the horizon (plain quads cost a
+-- fraction of a textured one), with fixed stars.
+local SKY_BANDS = 12
+local SKY_TOP, SKY_BOTTOM = 1.0, 0.25
+local skyColour = {}
+for i = 1, SKY_BANDS do
+  local t = (i - 0.5) / SKY_BANDS
+  skyColour[i] = rgb(mix(6, 170, t ^ 2), mix(2, 50, t ^ 2), mix(24, 110, t))
+end
+local skyStars = {}
+local seed = 777
+for i = 1, 24 do
+  seed = (seed * 1103515245 + 12345) % 2147483648
+  local x = seed / 2147483648 * 2 - 1
+  seed = (seed * 1103515245 + 12345) % 2147483648
+  skyStars[i] = {x = x, y = 0.5 + 0.5 * seed / 2147483648, phase = i * 97}
 end
 
 -- Quality 1000..500 keeps the cool colours; below 500 they run to red.
@@ -239,26 +252,34 @@ function draw()
   end
   local flare = math.min(streak, 50) / 50
   local red = danger(quality)
-  local pulse = 1 - getTime(BEAT) / BEAT        -- 1 on the beat, fading to 0
   local phase = getTime(BEAT) / BEAT             -- 0..1 between two beats
+  local pulse = 1 - phase                        -- 1 on the beat, fading to 0
   local input = getInput()
 
-  -- Sky, sun with its halo, mountains: flat to the viewer at the back of the scene.
-  setPos(0, 9, -60, 0, -25, 0)
-  drawTexture(sky, 0, 0, 1, 1, 75, 40, 255)
-  setPos(0, 15, -58, 0, -25, 0)
-  drawTexture(halo, 0, 0, 1, 1, 22 + 6 * pulse + 10 * flare, 22 + 6 * pulse + 10 * flare,
-              floor(90 + 80 * pulse * (0.4 + 0.6 * flare)))
-  setPos(0, 14, -57, 0, -25, 0)
-  drawTexture(sun, 0, 0, 1, 1, 11, 11, 255)
-  setPos(0, 6.2, -56, 0, -25, 0)
-  drawTexture(mountains, 0, 0, 1, 1, 52, 6.5, 255)
+  -- The sky above the horizon (a quarter up the screen), the sun with its halo, mountains.
+  local band = (SKY_TOP - SKY_BOTTOM) / SKY_BANDS
+  for i = 1, SKY_BANDS do
+    face(0, SKY_TOP - (i - 0.5) * band, 60)
+    drawQuad(60, band * 30 + 0.05, skyColour[i], 255)
+  end
+  for i = 1, #skyStars do
+    local star = skyStars[i]
+    face(star.x, star.y, 59.8)
+    drawQuad(0.09, 0.09, 0xFFF0E0, floor(120 + 100 * math.abs(math.sin((getTime() + star.phase) / 700))))
+  end
+  local glow = (0.2 + 0.05 * pulse + 0.08 * flare) * 59
+  face(0, 0.52, 59)
+  drawTexture(halo, 0, 0, 1, 1, glow, glow, floor(110 + 100 * pulse * (0.4 + 0.6 * flare)))
+  face(0, 0.52, 58)
+  drawTexture(sun, 0, 0, 1, 1, 10, 10, 255)
+  face(0, 0.33, 57)
+  drawTexture(mountains, 0, 0, 1, 1, 60, 4.8, 255)
 
   -- Light beams rising from the horizon, one per held fret, in the fret colours.
   for k = 1, 5 do
     if hasBit(input, FRETS[k]) then
-      setPos((k - 3) * 12, 22, -55, 0, -25, 0)
-      drawTexture(beams, (k - 1) / 5, 0, 0.2, 1, 2.5 + 2 * flare, 16, floor(150 + 105 * pulse))
+      face((k - 3) * 0.3, 0.6, 56)
+      drawTexture(beams, (k - 1) / 5, 0, 0.2, 1, 2 + 1.5 * flare, 18.5, floor(150 + 105 * pulse))
     end
   end
 
@@ -266,12 +287,11 @@ function draw()
   -- along the floor to the horizon.
   local bright = 0.55 + 0.45 * pulse
   local across = rgb(mix(40, 255, red) * bright, mix(230, 30, red) * bright, mix(255, 40, red) * bright)
-  local along = rgb(mix(255, 255, red) * bright, mix(60, 20, red) * bright, mix(220, 30, red) * bright)
+  local along = rgb(255 * bright, mix(60, 20, red) * bright, mix(220, 30, red) * bright)
   for i = 0, 13 do
     local z = -i * SPACING + phase * SPACING + 2
-    local fade = 255 - i * 16
     setPos(0, FLOOR, z, 0, 90, 0)
-    drawQuad(60, 0.05 + 0.004 * i, across, fade)
+    drawQuad(60, 0.05 + 0.004 * i, across, 255 - i * 16)
   end
   for i = -7, 7 do
     setPos(i * 5, FLOOR, -19, 0, 90, 0)
@@ -284,7 +304,6 @@ end
 def make_neon_grid(out):
     folder = os.path.join(out, "neon_grid")
     os.makedirs(folder, exist_ok=True)
-    save(neon_sky(), folder, "sky.png")
     save(neon_sun(), folder, "sun.png")
     save(neon_halo(), folder, "halo.png")
     save(neon_mountains(), folder, "mountains.png")
@@ -310,15 +329,17 @@ def make_neon_grid(out):
 # ---- Concert Hall ------------------------------------------------------------------------------
 
 def curtain():
+    """Red velvet folds, lit from above and falling to black at the bottom."""
     w, h = 256, 256
     image = Image.new("RGBA", (w, h))
     px = image.load()
     for x in range(w):
         fold = 0.55 + 0.45 * math.cos(2 * math.pi * x / 32) ** 2
         for y in range(h):
-            top = 0.55 + 0.45 * (y / h)
-            g = fold * top
-            px[x, y] = (int(120 * g), int(12 * g), int(24 * g), 255)
+            t = y / (h - 1)
+            light = 1.0 - 0.25 * t if t < 0.6 else (1.0 - 0.25 * t) * ((1 - t) / 0.4) ** 1.5
+            g = fold * light
+            px[x, y] = (int(130 * g), int(12 * g), int(26 * g), 255)
     return image
 
 
@@ -384,7 +405,6 @@ CONCERT_SCRIPT = r"""-- Concert Hall: a curtain, a lighting truss with six spotl
 -- crowd jumping on the beat. Each held fret turns its spotlight full on; the streak brings a
 -- white strobe on the beat; as the quality falls the lights go red and the curtain darkens.
 
-local wall = loadTexture("curtain.png")
 local truss = loadTexture("truss.png")
 local cones = loadTexture("cones.png")   -- green, red, yellow, blue, orange, white
 local lamps = loadTexture("lamps.png")
@@ -393,13 +413,32 @@ local crowd = loadTexture("crowd.png")
 local BEAT = 480           -- ms per beat (125 beats per minute)
 local FRETS = {16, 32, 64, 128, 256}
 local SPOTS = 6
-local COS25, SIN25 = math.cos(math.rad(25)), math.sin(math.rad(25))
+local CONE = 0.28          -- half the length of a light cone, in screen heights
 local floor = math.floor
+
+local C25, S25 = math.cos(math.rad(25)), math.sin(math.rad(25))
+-- Places the next quad flat to the viewer, its centre at (x, y) of the screen (-1..1 on both
+-- axes) and `far` units away (the screen spans -far..far there); turned by `turn` degrees.
+-- Later layers go nearer, so the depth test keeps them in front.
+local function face(x, y, far, turn)
+  local wx, wy, wz = x * far, y * far, 10 - far
+  setPos(wx, C25 * wy + S25 * wz, -S25 * wy + C25 * wz, 0, -25, turn or 0)
+end
 
 local function clamp(v)
   if v < 0 then return 0 elseif v > 1 then return 1 end
   return v
 end
+
+local function rgb(r, g, b)
+  return floor(r) + floor(g) * 256 + floor(b) * 65536
+end
+
+-- The curtain is drawn as plain stripes, a few shades per fold: a textured quad over half the
+-- screen would cost more than the whole rest of the stage.
+local FOLDS = 8
+local FOLD_SHADES = {0.35, 0.6, 0.85, 1.0, 0.85, 0.6}
+local CURTAIN_TOP, CURTAIN_BOTTOM = 1.0, -0.1
 
 function draw()
   local info = getPlayerInfo(0)
@@ -414,50 +453,57 @@ function draw()
   local bar = getTime(BEAT, 4)                  -- which beat of the bar, 0..3
   local input = getInput()
 
-  -- Curtain, dimmed as the quality falls.
-  setPos(0, 8, -40, 0, -25, 0)
-  drawTexture(wall, 0, 0, 1, 1, 60, 30, 255)
-  if red > 0 then
-    setPos(0, 8, -39, 0, -25, 0)
-    drawQuad(60, 30, 0, floor(150 * red))
+  -- The curtain over the top of the screen, darker as the quality falls, its foot in shadow.
+  local dim = 1 - 0.6 * red
+  local stripes = FOLDS * #FOLD_SHADES
+  local stripe = 2 / stripes
+  local middle, half = (CURTAIN_TOP + CURTAIN_BOTTOM) / 2, (CURTAIN_TOP - CURTAIN_BOTTOM) / 2
+  for i = 0, stripes - 1 do
+    local g = FOLD_SHADES[i % #FOLD_SHADES + 1] * dim
+    face(-1 + (i + 0.5) * stripe, middle, 40)
+    drawQuad(stripe * 20 + 0.03, half * 40, rgb(130 * g, 12 * g, 26 * g), 255)
+  end
+  for k = 1, 3 do
+    face(0, CURTAIN_BOTTOM + 0.05 * k, 39.5)
+    drawQuad(40, 1, 0, 200 - 55 * k)
   end
 
-  -- Six spotlights below the truss, sweeping back and forth, two by two in turn.
+  -- Six spotlights under the truss, sweeping back and forth, every other one on the beat.
   local sweep = getTime(BEAT * 8) / (BEAT * 8) * 2 * math.pi
   for i = 1, SPOTS do
-    local x = (i - 3.5) * 9
+    local x = (i - 3.5) * 0.3
     local angle = math.sin(sweep + i * 1.1) * 28
-    local colour = i <= 5 and i or 6
+    local colour = i
     if red > 0.5 then colour = 2 end
     local held = i <= 5 and hasBit(input, FRETS[i])
     local alpha = 90 + 80 * flare
     if bar % 2 == i % 2 then alpha = alpha + 60 * pulse end
     if held then alpha = 255 end
-    -- A quad turns about its centre, so the cone's centre is placed 16 units from the lamp
-    -- along the turned cone, in the plane facing the viewer (tilted back by 25 degrees).
+    -- A quad turns about its centre: put the centre half a cone below the lamp, turned.
     local a = math.rad(angle)
-    local dx, dy = 16 * math.sin(a), -16 * math.cos(a)
-    setPos(x + dx, 15 + dy * COS25, -34 - dy * SIN25, 0, -25, angle)
-    drawTexture(cones, (colour - 1) / 6, 0, 1 / 6, 1, held and 5.5 or 4, 16, floor(alpha))
-    setPos(x, 15.5, -33.5, 0, -25, 0)
-    drawTexture(lamps, (colour - 1) / 6, 0, 1 / 6, 1, held and 3 or 2, held and 3 or 2, 255)
+    face(x + math.sin(a) * CONE, 0.84 - math.cos(a) * CONE, 34, angle)
+    drawTexture(cones, (colour - 1) / 6, 0, 1 / 6, 1, held and 3 or 2, CONE * 34, floor(alpha))
+    face(x, 0.84, 33)
+    local size = held and 2.2 or 1.6
+    drawTexture(lamps, (colour - 1) / 6, 0, 1 / 6, 1, size, size, 255)
   end
-  setPos(0, 16.5, -34, 0, -25, 0)
-  drawTexture(truss, 0, 0, 1, 1, 36, 2, 255)
+  face(0, 0.89, 32.5)
+  drawTexture(truss, 0, 0, 1, 1, 34, 1.4, 255)
 
-  -- Strobe on the first beat of the bar once the streak is long.
+  -- A white flash on the first beat of the bar once the streak is long.
   if streak >= 30 and bar == 0 and pulse > 0.75 then
-    setPos(0, 8, -30, 0, -25, 0)
-    drawQuad(60, 30, 0xFFFFFF, floor(120 * (pulse - 0.75) * 4))
+    face(0, 0.45, 32)
+    drawQuad(32, 18, 0xFFFFFF, floor(110 * (pulse - 0.75) * 4))
   end
 
-  -- The crowd in front, jumping on the beat (two halves off by half a beat).
-  local jump = pulse * pulse * (0.6 + 0.8 * flare)
-  local jumpOff = (1 - math.abs(beat - 0.5) * 2) ^ 2 * (0.6 + 0.8 * flare)
-  setPos(-14, -5.2 + jump, -16, 0, -25, 0)
-  drawTexture(crowd, 0, 0, 0.5, 1, 14, 5, 255)
-  setPos(14, -5.2 + jumpOff, -16, 0, -25, 0)
-  drawTexture(crowd, 0.5, 0, 0.5, 1, 14, 5, 255)
+  -- The crowd in front, jumping on the beat (the right half half a beat later).
+  local height = 0.6 + 0.8 * flare
+  local jump = pulse * pulse * height
+  local jumpLate = (1 - math.abs(beat - 0.5) * 2) ^ 2 * height
+  face(-0.5, -0.06 + jump / 20, 20)
+  drawTexture(crowd, 0, 0, 0.5, 1, 10, 3.8, 255)
+  face(0.5, -0.06 + jumpLate / 20, 20)
+  drawTexture(crowd, 0.5, 0, 0.5, 1, 10, 3.8, 255)
 end
 """
 
@@ -466,7 +512,6 @@ def make_concert_hall(out):
     folder = os.path.join(out, "concert_hall")
     os.makedirs(folder, exist_ok=True)
     colours = LANES + [(255, 250, 235)]
-    save(curtain(), folder, "curtain.png")
     save(truss(), folder, "truss.png")
     save(atlas([spot_cone(c) for c in colours]), folder, "cones.png")
     save(atlas([lamp(c) for c in colours]), folder, "lamps.png")
@@ -484,24 +529,31 @@ def make_concert_hall(out):
 # ---- Deep Space --------------------------------------------------------------------------------
 
 def nebula(palette, seed):
+    """A soft cloud of coloured blobs, fading out toward the edges of its square."""
     size = 256
-    image = Image.new("RGBA", (size, size), (2, 2, 8, 255))
     layer = Image.new("RGBA", (size, size), (0, 0, 0, 0))
     d = ImageDraw.Draw(layer)
     rng = random.Random(seed)
-    for _ in range(70):
-        x, y = rng.randrange(size), rng.randrange(size)
-        r = rng.randint(14, 50)
+    for _ in range(60):
+        a, r = rng.uniform(0, 2 * math.pi), rng.uniform(0, 0.3) * size
+        x, y = size / 2 + r * math.cos(a), size / 2 + r * math.sin(a)
+        radius = rng.randint(18, 48)
         colour = rng.choice(palette)
-        d.ellipse([x - r, y - r, x + r, y + r], fill=colour + (rng.randint(20, 60),))
-    layer = layer.filter(ImageFilter.GaussianBlur(14))
-    image.alpha_composite(layer)
-    px = image.load()
-    for _ in range(180):
+        d.ellipse([x - radius, y - radius, x + radius, y + radius], fill=colour + (rng.randint(40, 90),))
+    layer = layer.filter(ImageFilter.GaussianBlur(16))
+    px = layer.load()
+    half = size / 2
+    for y in range(size):
+        for x in range(size):
+            dist = math.hypot(x + 0.5 - half, y + 0.5 - half) / half
+            fade = max(0.0, 1.0 - dist) ** 0.8
+            r, g, b, a = px[x, y]
+            px[x, y] = (r, g, b, int(min(255, a * 3.2) * fade))
+    for _ in range(40):
         x, y = rng.randrange(size), rng.randrange(size)
-        b = rng.randint(80, 255)
-        px[x, y] = (b, b, b, 255)
-    return image
+        if math.hypot(x - half, y - half) < half * 0.7:
+            px[x, y] = (255, 255, 255, 200)
+    return layer
 
 
 def planet():
@@ -558,23 +610,32 @@ def comet():
     return image
 
 
-SPACE_SCRIPT = r"""-- Deep Space: stars stream past a ringed planet in a nebula. The stars come faster with the
--- streak and twinkle on the beat; a strum sends a shooting star across the sky; as the quality
--- falls the nebula burns red. Held frets tint the planet's glow.
+SPACE_SCRIPT = r"""-- Deep Space: stars stream past a ringed planet between two nebula clouds. The stars come
+-- faster with the streak and twinkle on the beat; a strum sends a shooting star across the sky;
+-- as the quality falls the clouds burn red. Held frets tint the planet's glow.
 
-local sky = loadTexture("nebula.png")
-local skyRed = loadTexture("nebula_red.png")
+local cloud = loadTexture("nebula.png")
+local cloudRed = loadTexture("nebula_red.png")
 local planet = loadTexture("planet.png")
 local starTex = loadTexture("star.png")
 local cometTex = loadTexture("comet.png")
-local glows = loadTexture("glows.png")  -- green, red, yellow, blue, orange, white
+local glows = loadTexture("glows.png")  -- green, red, yellow, blue, orange, pale blue
 
 local BEAT = 600           -- ms per beat (100 beats per minute)
-local STARS = 36
+local STARS = 44
 local DEPTH = 60           -- stars travel from -DEPTH to the viewer
 local FRETS = {16, 32, 64, 128, 256}
 local STRUM = 0x3000
 local floor = math.floor
+
+local C25, S25 = math.cos(math.rad(25)), math.sin(math.rad(25))
+-- Places the next quad flat to the viewer, its centre at (x, y) of the screen (-1..1 on both
+-- axes) and `far` units away (the screen spans -far..far there); turned by `turn` degrees.
+-- Later layers go nearer, so the depth test keeps them in front.
+local function face(x, y, far, turn)
+  local wx, wy, wz = x * far, y * far, 10 - far
+  setPos(wx, C25 * wy + S25 * wz, -S25 * wy + C25 * wz, 0, -25, turn or 0)
+end
 
 -- Fixed star positions, the same every time the stage loads.
 local stars = {}
@@ -585,14 +646,24 @@ local function nextRandom()
 end
 for i = 1, STARS do
   local angle = nextRandom() * 2 * math.pi
-  local radius = 6 + nextRandom() * 22
-  stars[i] = {x = math.cos(angle) * radius, y = math.sin(angle) * radius * 0.6 + 6,
+  local radius = 5 + nextRandom() * 30
+  stars[i] = {x = math.cos(angle) * radius, y = math.sin(angle) * radius * 0.75 + 3,
               offset = nextRandom() * DEPTH}
 end
 
 local travelled = 0        -- how far the stars have moved, in scene units
 local lastTime = getTime()
 local cometStart = -100000
+
+-- A nebula cloud, cross-fading from its calm colours to the red ones.
+local function drawCloud(x, y, far, size, red)
+  face(x, y, far)
+  if red < 1 then drawTexture(cloud, 0, 0, 1, 1, size * far, size * far, floor(255 * (1 - red))) end
+  if red > 0 then
+    face(x, y, far - 0.5)
+    drawTexture(cloudRed, 0, 0, 1, 1, size * far, size * far, floor(255 * red))
+  end
+end
 
 function draw()
   local info = getPlayerInfo(0)
@@ -609,11 +680,8 @@ function draw()
   local red = (450 - quality) / 350
   if red < 0 then red = 0 elseif red > 1 then red = 1 end
 
-  setPos(0, 10, -70, 0, -25, 0)
-  drawTexture(sky, 0, 0, 1, 1, 85, 50, 255)
-  if red > 0 then
-    drawTexture(skyRed, 0, 0, 1, 1, 85, 50, floor(255 * red))
-  end
+  drawCloud(-0.6, 0.6, 80, 0.4, red)
+  drawCloud(0.75, 0.15, 78, 0.3, red)
 
   -- The planet with a glow behind it in the colour of the highest held fret.
   local input = getInput()
@@ -621,11 +689,11 @@ function draw()
   for k = 1, 5 do
     if hasBit(input, FRETS[k]) then glow = k end
   end
-  setPos(14, 16, -60, 0, -25, 0)
-  drawTexture(glows, (glow - 1) / 6, 0, 1 / 6, 1, 20 + 4 * pulse, 20 + 4 * pulse,
-              floor(70 + 70 * pulse + (glow < 6 and 80 or 0)))
-  setPos(14, 16, -59, 0, -25, math.sin(now / 4000) * 6)
-  drawTexture(planet, 0, 0, 1, 1, 16, 16, 255)
+  local size = (0.24 + 0.03 * pulse) * 70
+  face(0.42, 0.62, 70)
+  drawTexture(glows, (glow - 1) / 6, 0, 1 / 6, 1, size, size, floor(70 + 70 * pulse + (glow < 6 and 80 or 0)))
+  face(0.42, 0.62, 69, math.sin(now / 4000) * 6)
+  drawTexture(planet, 0, 0, 1, 1, 0.23 * 69, 0.23 * 69, 255)
 
   -- Stars coming toward the viewer, brighter and larger as they near.
   local twinkle = 0.75 + 0.25 * pulse
@@ -642,7 +710,7 @@ function draw()
   local age = now - cometStart
   if age >= 0 and age < 700 then
     local t = age / 700
-    setPos(-40 + 70 * t, 26 - 10 * t, -50, 0, -25, -12)
+    face(-0.9 + 1.4 * t, 0.9 - 0.3 * t, 50, -12)
     drawTexture(cometTex, 0, 0, 1, 1, 10, 1, floor(255 * (1 - t)))
   end
 end
@@ -661,7 +729,8 @@ def make_deep_space(out):
     save(comet(), folder, "comet.png")
     save(atlas([radial(64, 0.0, 1.0, c, power=1.8) for c in LANES + [(170, 200, 255)]]), folder, "glows.png")
     write(folder, "stage.lua", SPACE_SCRIPT)
-    icon = calm.resize((128, 64), Image.LANCZOS)
+    icon = Image.new("RGBA", (128, 64), (2, 2, 10, 255))
+    icon.alpha_composite(calm.resize((96, 96), Image.LANCZOS), (-30, -20))
     icon.alpha_composite(planet().resize((56, 56), Image.LANCZOS), (62, 2))
     rng = random.Random(8)
     for _ in range(10):

@@ -1,7 +1,9 @@
 // The settings menus: volumes and the internet switch. Every change acts at once; the file is
 // written when the settings menu closes, and only when something changed.
+#include "app/calibrate.h"
 #include "app/flow.h"
 #include "app/modes.h"
+#include "app/settings_save.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "online/net.h"
@@ -114,6 +116,7 @@ void buildSettingsMenu(TMenu* menu)
     netLabel(internet, sizeof internet);
     menu->addItem("Volumes", volumeSettingsMenu);
     menu->addItem(internet, changeNetFeatures);
+    menu->addItem("Calibrate", calibrateMenu);
     menu->addItem("Quit", nullptr);
 }
 
@@ -124,7 +127,8 @@ int settingsMenu(TMenu* parent, TDefaultMenuItem*)
         menu.copySettings(parent);
     buildSettingsMenu(&menu);
     menu.run();
-    // The one place the settings menu writes the file; saveSettings skips an unchanged one.
-    saveSettings();
+    // The one place the settings menu writes the file; an unchanged one is skipped, and a
+    // failure is shown to the player before going back.
+    saveSettingsAndTell();
     return 0;
 }

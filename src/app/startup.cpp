@@ -8,6 +8,7 @@
 #include "device/platform_wiz.h"
 #include "menu/menu.h"
 #include "render/video.h"
+#include "settings/desktopOptions.h"
 #include "settings/settings.h"
 
 // The order matters: the display needs the device's timer, the loading screen is up before the
@@ -24,6 +25,9 @@ void startGame()
 {
     for (TStartupStep& step : startupSteps)
         step.run();
+    // The desktop's own options (the calibration offset) live beside settings.ini; a missing
+    // or damaged file simply gives the defaults.
+    loadDesktopOptions();
     // Closing the desktop window leaves like Quit does, settings saved (a failure is printed:
     // the window is going away). Set only now: before the settings are loaded there is nothing
     // of the player's to save.

@@ -3,6 +3,7 @@
 // so when the sum saturates the order of families and voices is part of the result.
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/playClock.h"
 #include "settings/settings.h"
 
 struct TSFXFamily {
@@ -61,5 +62,8 @@ void audio_callback2(void* userdata, unsigned char* stream, int len)
     for (const TSFXFamily& family : families)
         for (int v = 0; v < family.count; v++)
             mixVoice(family.voices[v], family.divisor, volume, out, samples);
+    // The play clock pairs the stream position this block leaves with the time it was consumed.
+    playClockBlockStart();
     mixMusic(out, len / 4);
+    playClockBlockDone(len / 4);
 }

@@ -8,11 +8,14 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "audio/playClock.h"
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
 
 static SDL_AudioDeviceID S_AudioDevice = 0;
 static std::atomic<bool> S_AudioRunning{false};
+static int S_BlockFrames = 0;
+static int S_BlockRequest = AUDIO_BLOCK_FRAMES;
 // Whether the block is scaled by wizVolume here: decided once when the device opens, so the
 // audio thread never reads the backend pointer.
 static std::atomic<bool> S_SoftwareVolume{true};
@@ -52,7 +55,7 @@ void initAudio_sys()
     wanted.freq = 44100;
     wanted.format = AUDIO_S16LSB;
     wanted.channels = 2;
-    wanted.samples = 1024;
+    wanted.samples = (Uint16)S_BlockRequest;
     wanted.callback = audio_callback;
     wanted.userdata = nullptr;
     S_SoftwareVolume.store(deviceBackend()->softwareVolume());
@@ -65,8 +68,22 @@ void initAudio_sys()
     }
     if (obtained.freq != 44100 || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
         exit(-1);
+    // What is heard lags the stream by the block the device holds; SDL reports no further delay
+    // of its own, so the obtained block is the output latency the play clock subtracts.
+    S_BlockFrames = obtained.samples;
+    setPlayClockLatency(obtained.samples * 1000 / obtained.freq);
     S_AudioRunning.store(true);
     SDL_PauseAudioDevice(S_AudioDevice, 0);
+}
+
+void setAudioOutputBlockRequest(int frames)
+{
+    S_BlockRequest = frames < 64 ? 64 : (frames > 4096 ? 4096 : frames);
+}
+
+int audioOutputBlockFrames()
+{
+    return S_BlockFrames;
 }
 
 bool audioOutputRunning()
@@ -81,6 +98,7 @@ void closeAudio_sys()
         S_AudioDevice = 0;
     }
     S_AudioRunning.store(false);
+    setPlayClockLatency(0);  // no output, nothing buffered
     if (SDL_WasInit(SDL_INIT_AUDIO))
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

@@ -11,6 +11,15 @@ void initAudio_sys();
 // master volume when the platform has no hardware mixer.
 void audio_callback(void* userdata, unsigned char* stream, int len);
 
+// The block asked for when the output opens: 1024 frames, as the handheld plays.
+const int AUDIO_BLOCK_FRAMES = 1024;
+// Another block size for the next initAudio_sys (64..4096 frames; benchmarks measure with it).
+void setAudioOutputBlockRequest(int frames);
+
+// Frames per block the output obtained (0 before it opened). Its length is also the output
+// latency handed to the play clock (audio/playClock.h).
+int audioOutputBlockFrames();
+
 // True while the audio thread runs (from initAudio_sys until closeAudio_sys).
 bool audioOutputRunning();
 

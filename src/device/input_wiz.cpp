@@ -6,6 +6,8 @@
 TWizInput S_WizInput;
 static uint32_t lastState[5];
 static int repeatTime;
+static bool volumeKeyUsed = false;
+static int volumeKeyAt = 0;
 
 static bool validPlayer(int player)
 {
@@ -77,15 +79,23 @@ void updateInputs(int withRepeat)
     S_WizInput.touchX = x;
     S_WizInput.touchY = y;
 
-    if (pressEdge(WIZ_BUTTON_VOLDOWN))
-        SetVolume(GetVolume() - 10);
-    if (pressEdge(WIZ_BUTTON_VOLUP))
-        SetVolume(GetVolume() + 10);
+    if (pressEdge(WIZ_BUTTON_VOLDOWN) || pressEdge(WIZ_BUTTON_VOLUP)) {
+        if (pressEdge(WIZ_BUTTON_VOLDOWN))
+            SetVolume(GetVolume() - 10);
+        if (pressEdge(WIZ_BUTTON_VOLUP))
+            SetVolume(GetVolume() + 10);
+        // The display shows the new volume for a moment from here on.
+        volumeKeyUsed = true;
+        volumeKeyAt = getTime();
+    }
 
-    if (!withRepeat)
-        return;
+    // A press starts the repeat delay also in frames without repeat (the play loop, the
+    // calibration run): otherwise a key pressed there and still held when a menu takes over
+    // would repeat at once, by a delay that ran out long before.
     if (getInputPress(-1) & INPUT_REPEAT_MASK)
         repeatTime = getTime() + 500;
+    if (!withRepeat)
+        return;
     if (!(getInputState(-1) & INPUT_REPEAT_MASK)) {
         repeatTime = 0;
         return;
@@ -143,9 +153,17 @@ int GetCursorPos(int& x, int& y)
     return 0;
 }
 
+bool volumeKeysUsed(int* when)
+{
+    if (volumeKeyUsed && when)
+        *when = volumeKeyAt;
+    return volumeKeyUsed;
+}
+
 void resetInputs()
 {
     S_WizInput = TWizInput();
+    volumeKeyUsed = false;
     for (uint32_t& s : lastState)
         s = 0;
     repeatTime = 0;

@@ -68,5 +68,9 @@ bool validKeyboardKey(int key);
 uint32_t GetButtonState();
 int GetCursorPos(int& x, int& y);
 
+// True once the volume buttons have changed the volume; when is then set to the getTime() of
+// the last such change.
+bool volumeKeysUsed(int* when);
+
 // Forgets all input state (tests start each case from power-on).
 void resetInputs();

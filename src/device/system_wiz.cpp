@@ -2,12 +2,19 @@
 
 #include <SDL.h>
 
+#include <mutex>
+
 #include "device/platform_wiz.h"
 
 std::atomic<int> wizVolume(100);
 
+// The audio thread reads the clock too (the play clock stamps every block), and a read is a
+// latch write followed by a read of the count: the pair must not interleave with another's.
+static std::mutex S_TimerMutex;
+
 uint32_t GetTimerMilliSeconds()
 {
+    std::lock_guard<std::mutex> lock(S_TimerMutex);
     if (!MEMREGS32)
         return 0;
     regWrite32(REG_TIMER_CONTROL, 0x4B);

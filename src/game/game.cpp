@@ -5,6 +5,7 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/playClock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -115,12 +116,12 @@ static void startPlayer(TPlayer& record, int p)
         note->hit[p] = 0;
 }
 
-// The song position of this frame, read once; every decision of the frame uses it.
+// The song position of this frame, read once; every decision of the frame uses it. It is the
+// play clock: the stream's position followed smoothly between audio blocks, minus the output
+// latency and the player's calibration offset, so what is seen is what is judged.
 static int frameSongPosition()
 {
-    TAudioProvider* stream = currentAudioProvider.load();
-    stream->updatePosition();
-    return stream->position();
+    return updatePlayClock();
 }
 
 // The pause menu "Resume", "Restart", "Quit" for one player's keys; may set the result.
@@ -176,6 +177,7 @@ int playGame()
     TPlayFrame frame;
     frame.ending = 0;
     currentAudioProvider.load()->setPause(0);
+    resetPlayClock();  // a new play (or a restart, after the driver's seek) starts a new clock
     frame.pauseCursor = -1;
     frame.timeBase = getTime();
     frame.intro = 1;

@@ -9,7 +9,8 @@ class TNote;
 // running; the caller seeks back and calls again), 2 = the song finished or every player failed.
 int playGame();
 
-// One frame of judging for one active player against the position fixed by updatePosition().
+// One frame of judging for one active player against the frame's song position, the play clock
+// fixed by updatePlayClock() (audio/playClock.h).
 void judgePlayer(int player);
 void hitNote(TNote* note, int player);
 void misNote(int player);

@@ -2,6 +2,7 @@
 // become hits, misses, points, quality and stem mutes.
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/playClock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -125,7 +126,7 @@ static void judgeSustain(int p, int frets, int pos, double window)
 void judgePlayer(int p)
 {
     TPlayer& record = player[p];
-    int pos = currentAudioProvider.load()->position();
+    int pos = playClockPosition();  // the frame's position, fixed by the play loop
     int frets = heldFrets(p);
     bool strum = (getInputPress(p) & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) != 0;
     double window = hitWindow(record);

@@ -96,6 +96,10 @@ void T3DModel::Draw(int slot, int const* color, float const* light, int alpha)
         for (int i = 0; i < vertexCount; i++)
             cache[4 * i + 3] = a;
     }
+    // A model has vertex colours and no texture coordinates: with texturing left on by the last
+    // text or textured quad it would be multiplied by one texel of that texture (a clear one
+    // of the font hides it completely).
+    GL->glDisable(GL_TEXTURE_2D);
     // An opaque model writes its colours unblended.
     if (a == 255)
         GL->glDisable(GL_BLEND);

@@ -37,7 +37,7 @@ void initVideoSys()
     GL->glCullFace(GL_BACK);
     GL->glFrontFace(GL_CCW);
     GL->glDisable(GL_CULL_FACE);
-    GL->glEnable(GL_DEPTH_TEST);
+    setZBuffer(1);
     GL->glDepthFunc(GL_LEQUAL);
     GL->glEnable(GL_BLEND);
     GL->glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -93,8 +93,17 @@ void setDrawPos(float x, float y, float z, float rotX, float tx, float ty, float
     GL->glRotatef(rotZ, 0, 0, 1);
 }
 
+// Whether the depth test is on now, so that the volume display can put it back.
+static int zBufferOn = 1;
+
+int zBufferState()
+{
+    return zBufferOn;
+}
+
 void setZBuffer(int on)
 {
+    zBufferOn = on ? 1 : 0;
     if (on) {
         GL->glEnable(GL_DEPTH_TEST);
         GL->glDepthMask(GL_TRUE);
@@ -106,6 +115,7 @@ void setZBuffer(int on)
 
 void flipBuffers()
 {
+    drawVolumeDisplay();
     GL->SwapBuffers();
     // A resized window gets its letterboxed viewport before the next frame is drawn.
     if (videoTakeResize())

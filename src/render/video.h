@@ -22,8 +22,13 @@ void setDrawPos(float x, float y, float z, float rotX, float tx, float ty, float
                 float rotX2, float rotZ);
 // Non-zero: depth test and depth writes on; zero: both off.
 void setZBuffer(int on);
-// Presents the frame and clears colour and depth for the next one.
+// The state last set with setZBuffer.
+int zBufferState();
+// Presents the frame and clears colour and depth for the next one. For about a second after
+// the volume buttons were used, the new volume is drawn over the frame first.
 void flipBuffers();
+// Draws the volume display over the frame while it is due (flipBuffers calls it).
+void drawVolumeDisplay();
 
 // ---- Textures --------------------------------------------------------------------------------
 

@@ -251,11 +251,12 @@ static int openSandboxLibraries(lua_State* L)
     openLibrary(L, luaopen_math, LUA_MATHLIBNAME);
     openLibrary(L, luaopen_os, LUA_OSLIBNAME);
 
-    // Nothing that reads files.
-    lua_pushnil(L);
-    lua_setglobal(L, "dofile");
-    lua_pushnil(L);
-    lua_setglobal(L, "loadfile");
+    // Nothing that reads files, and no userdata with finalisers: the interpreter runs a
+    // finaliser with hooks off, so one that never ends could not be stopped.
+    for (const char* name : {"dofile", "loadfile", "newproxy"}) {
+        lua_pushnil(L);
+        lua_setglobal(L, name);
+    }
     lua_pushcfunction(L, sandboxLoadString);
     lua_setglobal(L, "loadstring");
     lua_pushcfunction(L, sandboxLoad);
@@ -298,8 +299,6 @@ void closeSandboxState(lua_State* L)
         return;
     void* memory = nullptr;
     lua_getallocf(L, &memory);
-    // Finalisers of the script's userdata run while closing; they get a budget of their own.
-    renewBudget(L);
     lua_close(L);
     free(memory);
 }

@@ -1,6 +1,6 @@
 // The interpreter a stage script runs in. Stage folders are downloaded from other players, so a
-// script is untrusted: it gets the base library (without file loading and without precompiled
-// chunks), string, table, math and the clock and date functions of os; no io, package or debug.
+// script is untrusted: it gets the base library (without file loading, precompiled chunks or
+// finalisers), string, table, math and the clock and date functions of os; no io, package or debug.
 // Every load and every call runs against an instruction budget and the whole state against a
 // memory cap, so a runaway or a memory bomb ends as an ordinary script error.
 #pragma once
@@ -17,7 +17,7 @@ extern const char* const STAGE_TOO_LONG_MESSAGE;
 
 // A fresh state with the sandboxed libraries, or null when even that does not fit.
 lua_State* newSandboxState();
-// Closes the state (its finalisers run under a fresh budget).
+// Closes the state.
 void closeSandboxState(lua_State* L);
 
 // Loads the script file as a chunk on top of the stack, refusing precompiled chunks. Returns 0

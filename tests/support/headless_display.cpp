@@ -4,8 +4,11 @@
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <vector>
 
+#include "device/video_wiz.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -19,6 +22,12 @@ TScriptedBackend* bringUpHeadlessDisplay(const char* gfxDir)
 {
     TScriptedBackend* device = installScriptedDevice();
     if (!GL) {
+        // Screenshots for a look at the desktop window's size: CHORDVOLT_TEST_SURFACE=960x720.
+        // Tests that count pixels expect the handheld's 320 x 240, the size without it.
+        int width, height;
+        const char* size = getenv("CHORDVOLT_TEST_SURFACE");
+        if (size && sscanf(size, "%dx%d", &width, &height) == 2)
+            setHeadlessSurfaceSize(width, height);
         initVideoSys();
         std::string dir = gfxDir;
         fontTexture = loadTexture((dir + "/font.png").c_str(), TEXTURE_MENU);

@@ -45,3 +45,4 @@ TFrame readHeadlessFrame();
 
 // Writes the frame as a PNG (screenshots for a look by eye); true on success.
 bool writeFramePng(const TFrame& frame, const char* path);
+

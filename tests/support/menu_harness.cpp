@@ -29,7 +29,10 @@ TScriptedBackend* startMenuTestWith(const char* gfxDir)
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
     device->frameMs = 16;
     if (GL && GL->eglSwapBuffers != swapWithCapture) {
-        realSwapBuffers = GL->eglSwapBuffers;
+        // What comes next is taken once: taking it again when another suite's hook has been
+        // put over this one would make the two hooks call each other for ever.
+        if (!realSwapBuffers)
+            realSwapBuffers = GL->eglSwapBuffers;
         GL->eglSwapBuffers = swapWithCapture;
     }
     captureSkip = -1;

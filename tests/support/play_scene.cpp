@@ -20,12 +20,15 @@ static T3DModel* sceneModels[3] = {};
 
 // The presented frame is read just before it goes out; the hook passes the call on to whatever
 // was installed before it (another suite's capture, or the GL binding itself).
+// Only the frames drawn through drawSceneFrame are read back.
 static EGLBoolean (*nextSwapBuffers)(EGLDisplay, EGLSurface) = nullptr;
 static TFrame presented;
+static bool capturing = false;
 
 static EGLBoolean swapWithReadBack(EGLDisplay display, EGLSurface surface)
 {
-    presented = readHeadlessFrame();
+    if (capturing)
+        presented = readHeadlessFrame();
     return nextSwapBuffers(display, surface);
 }
 
@@ -33,7 +36,9 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
 {
     TScriptedBackend* device = bringUpHeadlessDisplay(gfxDir);
     if (GL && GL->eglSwapBuffers != swapWithReadBack) {
-        nextSwapBuffers = GL->eglSwapBuffers;
+        // Taken once, so that this hook and another suite's never end up calling each other.
+        if (!nextSwapBuffers)
+            nextSwapBuffers = GL->eglSwapBuffers;
         GL->eglSwapBuffers = swapWithReadBack;
     }
     device->timeMs = 100000;
@@ -82,7 +87,7 @@ void endPlayScene()
         pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
 }
 
-TNote* setSceneNotes(std::initializer_list<TSceneNote> notes)
+TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
 {
     sceneNotes.clear();
     sceneNotes.reserve(notes.size());
@@ -118,7 +123,9 @@ void holdSceneButtons(TScriptedBackend* device, uint32_t buttons)
 TFrame drawSceneFrame(const TPlayFrame& frame)
 {
     presented = TFrame();
+    capturing = true;
     drawPlayFrame(frame);
+    capturing = false;
     return presented;
 }
 

@@ -3,6 +3,7 @@
 // presents read back. Used by the play-screen tests and the screenshot program.
 #pragma once
 #include <initializer_list>
+#include <vector>
 
 #include "game/game.h"
 #include "support/headless_display.h"
@@ -32,7 +33,11 @@ inline TScriptedBackend* startPlayScene()
 void endPlayScene();
 
 // Replaces player 0's note list (firstNote and nextNote at its head); returns the head.
-TNote* setSceneNotes(std::initializer_list<TSceneNote> notes);
+TNote* setSceneNotes(const std::vector<TSceneNote>& notes);
+inline TNote* setSceneNotes(std::initializer_list<TSceneNote> notes)
+{
+    return setSceneNotes(std::vector<TSceneNote>(notes));
+}
 // Note number i of the scene's list.
 TNote* sceneNote(int i);
 

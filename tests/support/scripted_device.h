@@ -2,6 +2,7 @@
 // comes from a script of frames, one word per input update. Menus and screens then run frame by
 // frame without a window, a keyboard or real time.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -25,7 +26,9 @@ public:
     bool headless() const override { return true; }
 
     // Test controls.
-    uint32_t timeMs = 0;          // the clock; the timer reads timeMs * 1000 microseconds
+    // The clock; the timer reads timeMs * 1000 microseconds. Atomic: the audio thread stamps
+    // its blocks with it while the test moves it.
+    std::atomic<uint32_t> timeMs{0};
     int frameMs = 0;              // added to timeMs at every button read (one per frame)
     std::deque<uint32_t> frames;  // button words still to come; the last one stays held
     uint32_t held = 0;            // the word read when the script has run out

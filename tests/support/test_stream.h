@@ -20,6 +20,7 @@ public:
     void seek(int frame) override
     {
         framePos = frame;
+        positionSet = false;
         seeks++;
     }
     int reachedEnd() override { return framePos >= endFrame; }
@@ -28,7 +29,8 @@ public:
     {
         if (!paused)
             framePos += framesPerUpdate;
-        msPos = framesToMs(framePos);
+        if (!positionSet)
+            msPos = framesToMs(framePos);
         updates++;
     }
     void setEnabled(int on, int stem) override
@@ -42,7 +44,13 @@ public:
 
     // The position the next updatePosition() will report.
     int nextPosition() const { return framesToMs(framePos + (paused ? 0 : framesPerUpdate)); }
-    // Sets the reported position directly (judging tests call judgePlayer without an update).
-    void setPosition(int ms) { msPos = ms; }
+    // Sets the reported position directly; updates leave it alone until the next seek (judging
+    // tests place every frame at a position of their own).
+    void setPosition(int ms)
+    {
+        msPos = ms;
+        positionSet = true;
+    }
+    bool positionSet = false;
     bool stemEnabled(int stem) const { return (enabledMask >> stem) & 1; }
 };
