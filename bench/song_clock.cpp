@@ -164,6 +164,10 @@ int main(int argc, char** argv)
             next = Clock::now();
         std::this_thread::sleep_until(next);
         int clock = updatePlayClock();
+        // Once the song has ended its position falls back (to the absent guitar stem's 0):
+        // that frame is no longer the song's.
+        if (song->reachedEnd())
+            break;
         wall.push_back(msSince(origin, Clock::now()));
         plain.push_back(song->position());
         played.push_back(clock);
