@@ -279,6 +279,10 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     perPlayerQuality = 1;
 
     track.difficulty[3].notes[0] = denseChart(songMs);
+    // A first play that is not counted: the GL driver builds its state for each new kind of draw
+    // (its shader variants allocate) the first time it meets it, which is start-up cost, not
+    // the cost of a frame.
+    measurePlay(device, songMs);
     TFigures dense = measurePlay(device, songMs);
     int hit = 0, total = 0;
     for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, total++)
