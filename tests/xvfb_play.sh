@@ -44,7 +44,7 @@ if [ "$inside" = 0 ]; then
     unset SDL_VIDEODRIVER
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     first=$((100 + $(od -An -N2 -tu2 /dev/urandom) % 800))
-    exec xvfb-run -a -n "$first" -s "-screen 0 1280x960x24" sh "$0" --inside "$bin" "$data" "$work" "$src"
+    exec xvfb-run -a -n "$first" -s "-screen 0 1280x960x24 -noreset" sh "$0" --inside "$bin" "$data" "$work" "$src"
 fi
 
 pid=""

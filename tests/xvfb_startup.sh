@@ -53,9 +53,10 @@ if [ "$inside" = 0 ]; then
     export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
     # xvfb-run -a takes the first free display from its start number on; two runs starting at
     # the same moment from the same number can end up on one server, so each starts at a
-    # random number.
+    # random number. -noreset keeps the server up between the two games: by default it resets
+    # when its last client leaves, and a game starting during that reset finds no display.
     first=$((100 + $(od -An -N2 -tu2 /dev/urandom) % 800))
-    exec xvfb-run -a -n "$first" -s "-screen 0 1280x960x24" sh "$0" --inside "$bin" "$data" "$work"
+    exec xvfb-run -a -n "$first" -s "-screen 0 1280x960x24 -noreset" sh "$0" --inside "$bin" "$data" "$work"
 fi
 
 # Inside the X server from here on.
