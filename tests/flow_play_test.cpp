@@ -245,9 +245,22 @@ private:
             lowestPosAfterStart = pos;
         }
         lastPos = pos;
-        lib.device->frames.push_back(autoplay ? autoPlayerButtons(0, pos) : 0);
+        // Once the music has ended nothing more is played: a stray fret would answer a message.
+        bool playing = autoplay && !stream->reachedEnd();
+        lib.device->frames.push_back(playing ? autoPlayerButtons(0, pos) : 0);
     }
 };
+
+// What the first frames drew, for a failure message.
+std::string lastTexts(const TTextLog& log)
+{
+    std::string out;
+    const std::vector<TDrawnText>& all = log.all();
+    // The first frames of the run: where the flow went.
+    for (size_t i = all.size() > 300 ? all.size() - 300 : 0; i < all.size(); i++)
+        out += std::to_string(all[i].frame) + ":" + all[i].text + " | ";
+    return out;
+}
 
 // A song of eight seconds in group "Rock": Guitar Easy with 12 notes from 1000 ms, one stem.
 TDirEntry* writePlayableSong(TFlowLibrary& lib)
@@ -338,7 +351,7 @@ TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)
     run.afterSong = {KEY_CONFIRM, 0};
     run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
     EXPECT_EQ(runMainMenuOnce(), 3);
-    EXPECT_EQ(run.messagesConfirmed, 1);
+    EXPECT_EQ(run.messagesConfirmed, 1) << lastTexts(run.log);
     EXPECT_TRUE(run.log.shown("Failed to submit score: 1000"));
     EXPECT_EQ(run.resultFrames, 1);
     EXPECT_TRUE(highscoreFileExists(song));  // saved whatever the server said
@@ -415,17 +428,6 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
 }  // namespace
 
 namespace {
-
-// What the first frames drew, for a failure message.
-std::string lastTexts(const TTextLog& log)
-{
-    std::string out;
-    const std::vector<TDrawnText>& all = log.all();
-    // The first frames of the run: where the flow went.
-    for (size_t i = 0; i < all.size() && i < 150; i++)
-        out += std::to_string(all[i].frame) + ":" + all[i].text + " | ";
-    return out;
-}
 
 // Every song of this library is broken in its own way; each can still be chosen, played to its
 // end and left, and the game keeps going.
