@@ -24,17 +24,7 @@
 #include "render/video.h"
 #include "support/headless_display.h"
 
-// Counts every C++ heap allocation, so the frame loop can prove it makes none.
-static long allocations = 0;
-void* operator new(size_t size)
-{
-    allocations++;
-    if (void* p = malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+#include "alloc_counter.h"
 
 static const int noColor[3] = {0, 0, 0};
 static const int laneColor[5][3] = {

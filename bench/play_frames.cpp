@@ -37,17 +37,7 @@
 #include "support/scripted_device.h"
 #include "support/test_stream.h"
 
-// Counts every C++ heap allocation, so the frame loop can prove it makes none.
-static long allocations = 0;
-void* operator new(size_t size)
-{
-    allocations++;
-    if (void* p = malloc(size ? size : 1))
-        return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { free(p); }
-void operator delete(void* p, size_t) noexcept { free(p); }
+#include "alloc_counter.h"
 
 // The GL queues its work and may defer even a clear until something waits for it; every
 // measured frame is finished before the next one starts, so its whole cost is counted.
