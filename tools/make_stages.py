@@ -23,6 +23,10 @@ import sys
 
 from PIL import Image, ImageDraw, ImageFilter
 
+# The soft disc of the menu icons serves the stage art too.
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from make_art import radial  # noqa: E402
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 
 # Lane colours of the game, green, red, yellow, blue, orange.
@@ -31,21 +35,6 @@ LANES = [(25, 255, 25), (255, 25, 25), (255, 255, 25), (64, 64, 255), (255, 140,
 
 def save(image, folder, name):
     image.save(os.path.join(folder, name), optimize=True)
-
-
-def radial(size, inner, outer, colour, power=1.0):
-    """A soft disc: full alpha inside inner, fading to 0 at outer (radii as fractions)."""
-    image = Image.new("RGBA", (size, size), (0, 0, 0, 0))
-    px = image.load()
-    half = size / 2
-    for y in range(size):
-        for x in range(size):
-            d = math.hypot(x + 0.5 - half, y + 0.5 - half) / half
-            if d >= outer:
-                continue
-            t = 1.0 if d <= inner else 1.0 - (d - inner) / (outer - inner)
-            px[x, y] = colour + (int(255 * (t ** power) + 0.5),)
-    return image
 
 
 def gradient(w, h, stops):

@@ -79,11 +79,12 @@ void updateInputs(int withRepeat)
     S_WizInput.touchX = x;
     S_WizInput.touchY = y;
 
-    if (pressEdge(WIZ_BUTTON_VOLDOWN) || pressEdge(WIZ_BUTTON_VOLUP)) {
-        if (pressEdge(WIZ_BUTTON_VOLDOWN))
-            SetVolume(GetVolume() - 10);
-        if (pressEdge(WIZ_BUTTON_VOLUP))
-            SetVolume(GetVolume() + 10);
+    bool volumeDown = pressEdge(WIZ_BUTTON_VOLDOWN), volumeUp = pressEdge(WIZ_BUTTON_VOLUP);
+    if (volumeDown)
+        SetVolume(GetVolume() - 10);
+    if (volumeUp)
+        SetVolume(GetVolume() + 10);
+    if (volumeDown || volumeUp) {
         // The display shows the new volume for a moment from here on.
         volumeKeyUsed = true;
         volumeKeyAt = getTime();
