@@ -1,0 +1,86 @@
+// What a chart file says, before any rule of play is applied: notes, markers and phrases in the
+// file's own ticks, the tempo map and the events. The `.chart` and `.mid` readers fill one of
+// these; the chart builder turns it into the play lists of `track` (milliseconds, note kinds,
+// hammer-on and sustain rules of the file's format, song delay). Keeping the readers free of
+// rules lets both formats share one tempo map and one set of note-kind rules.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "chart/chart.h"
+
+enum {
+    CHART_SOURCE_NONE = 0,       // nothing read
+    CHART_SOURCE_TEXT = 1,       // notes.chart
+    CHART_SOURCE_MIDI = 2,       // notes.mid with named tracks
+    CHART_SOURCE_MIDI_OLD = 3,   // notes.mid without known track names: positional tracks, 200 ms rule
+};
+
+// Lane numbers of a source note. Five-fret: 0..4 green..orange, LANE_OPEN for an open note.
+// Drums: 0 kick, 1 red, 2 yellow, 3 blue, 4 four-lane green / five-lane orange, and
+// LANE_DRUM_FIVE_GREEN for the five-lane green (played on lane 4).
+enum { LANE_OPEN = 5, LANE_DRUM_FIVE_GREEN = 6 };
+
+struct TTempoChange {
+    int64_t tick;
+    uint32_t usPerQuarter;  // > 0; readers drop zero tempos and keep the previous one
+};
+
+struct TTimeSignature {
+    int64_t tick;
+    int numerator;
+    int denominator;  // 2^e
+};
+
+struct TSourceNote {
+    int64_t tick;
+    int64_t length;  // ticks, >= 0
+    int lane;        // see LANE_* above
+};
+
+// A stretch of ticks, both ends inclusive (a phrase of length 0 covers its start tick).
+struct TTickRange {
+    int64_t start;
+    int64_t end;
+};
+
+struct TTextEvent {
+    int64_t tick;
+    std::string text;  // section name, already stripped of "section " / "prc_" and brackets
+};
+
+// One instrument at one difficulty as the file has it.
+struct TSourceList {
+    bool present = false;                // the file has this part (even with few notes)
+    std::vector<TSourceNote> notes;      // any order; the builder sorts stably by tick
+    std::vector<int64_t> flipTicks;      // `.chart` N 5: flip strum/hammer-on of every note there
+    std::vector<TTickRange> forceHopo;   // `.mid` b+5: notes starting inside are hammer-ons
+    std::vector<TTickRange> forceStrum;  // `.mid` b+6: notes starting inside are strummed
+    std::vector<TTickRange> taps;        // `.chart` N 6 (start = end = tick), `.mid` 104 / SysEx
+    std::vector<TTickRange> starPower;   // `.chart` S 2, `.mid` 116 (or 103 in older charts)
+    std::vector<TTickRange> solos;       // `.chart` E solo..soloend, `.mid` 103 (when not SP)
+};
+
+struct TChartSource {
+    int format = CHART_SOURCE_NONE;
+    int resolution = 192;                 // ticks per quarter note, > 0
+    double offsetSeconds = 0;             // `.chart` [Song] Offset; 0 for `.mid`
+    std::vector<TTempoChange> tempos;     // any order; none at tick 0 means 120 BPM there
+    std::vector<TTimeSignature> signatures;  // only for beat lines; never changes timing
+    std::vector<TTextEvent> sections;
+    // Drum kit evidence (cymbal flags / tom markers, five-lane green, drum sustains); song.ini's
+    // pro_drums / five_lane_drums win over it. Read for the checker, not used in play yet.
+    bool proDrumMarkers = false;
+    bool fiveLaneGreen = false;
+    int64_t endTick = -1;                 // an `[end]` event, -1 when none
+    TSourceList lists[DIFFICULTY_COUNT][INSTRUMENT_COUNT];
+    // Song metadata found in the chart itself (`.chart` [Song]); song.ini wins over it.
+    std::string name, artist, album, genre, charter, year;
+    // `.chart` *Stream keys, by stem name ("song", "guitar", "bass", "drums_2", ...), relative
+    // or absolute as written; the audio side uses them only when no stem file has the name.
+    std::vector<std::pair<std::string, std::string>> streams;
+    // Plain-language lines about what was dropped or bent, for `chordvolt-inspect check`.
+    std::vector<std::string> warnings;
+};
