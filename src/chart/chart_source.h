@@ -84,3 +84,14 @@ struct TChartSource {
     // Plain-language lines about what was dropped or bent, for `chordvolt-inspect check`.
     std::vector<std::string> warnings;
 };
+
+// The song.ini values that change how a chart is read (-1 / 0 = not set).
+struct TChartRules {
+    int delayMs = 0;              // song.ini delay; when 0, the `.chart` Offset is used instead
+    int64_t hopoFrequency = -1;   // hopo_frequency, in file ticks
+    bool eighthNoteHopo = false;  // eighthnote_hopo: threshold res/2
+    int64_t sustainCutoff = -1;   // sustain_cutoff_threshold, in file ticks
+    int multiplierNote = 0;       // multiplier_note / star_power_note: 103 or 116
+    int proDrums = -1;            // pro_drums: -1 unset, 0/1
+    int fiveLaneDrums = -1;       // five_lane_drums: -1 unset, 0/1
+};
