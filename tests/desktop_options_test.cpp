@@ -47,6 +47,14 @@ TEST_F(DesktopOptions, LoadsWhatItCanAndFallsBackToTheDefault)
         {"calibration = 40\nvolume = 3\n", -1, 0},  // damaged: a line that is not ours
         {"\x89PNG\r\n\x1a\n\x01\x02garbage", -1, 0},
         {"calibration = \n", -1, 0},
+        // The ends of the 32- and 64-bit ranges and a step past each: refused or damaged.
+        {"calibration = -2147483648\n", -2, 0},
+        {"calibration = 2147483647\n", -2, 0},
+        {"calibration = -2147483649\n", -1, 0},
+        {"calibration = 2147483648\n", -1, 0},
+        {"calibration = -9223372036854775808\n", -1, 0},
+        {"calibration = 9223372036854775807\n", -1, 0},
+        {"calibration = 9223372036854775808\n", -1, 0},
     };
     for (const TCase& c : cases) {
         unlink("options.ini");

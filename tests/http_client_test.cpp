@@ -175,6 +175,12 @@ TEST(HttpClient, ReadsBodiesAndReportsEachFailure)
         {"Content-Length not a number", ok + "Content-Length: 12abc\r\n\r\nabc", 12, "", true},
         {"negative chunk", chunked + "-5\r\nhello\r\n0\r\n\r\n", 12, "", true},
         {"absurd chunk", chunked + "FFFFFFFFFFFFFFFFFFFF\r\nhello\r\n0\r\n\r\n", 12, "", true},
+        {"Content-Length INT32_MAX", ok + "Content-Length: 2147483647\r\n\r\nabc", 12, "", true},
+        {"Content-Length INT32_MIN", ok + "Content-Length: -2147483648\r\n\r\nabc", 12, "", true},
+        {"Content-Length INT64_MAX", ok + "Content-Length: 9223372036854775807\r\n\r\nabc", 12, "", true},
+        {"Content-Length past INT64", ok + "Content-Length: 9223372036854775808\r\n\r\nabc", 12, "", true},
+        {"Content-Length INT64_MIN", ok + "Content-Length: -9223372036854775808\r\n\r\nabc", 12, "", true},
+        {"chunk of UINT64_MAX", chunked + "ffffffffffffffff\r\nhello\r\n0\r\n\r\n", 12, "", true},
     };
     for (const TReplyCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -86,6 +86,23 @@ TEST(RenderModelFile, LongLinesAreReadInPiecesOf1023)
     EXPECT_EQ(T3DModel(writeRaw("split.raw", split).c_str()).triangleCount, 1);
 }
 
+// Integers at the ends of the 32- and 64-bit ranges read as the nearest float; numbers beyond
+// float's range become infinities, still one triangle per line and never undefined.
+TEST(RenderModelFile, ExtremeNumbersStayFloats)
+{
+    const char* numbers[] = {"-2147483648", "2147483647", "-9223372036854775808",
+                             "9223372036854775807", "9223372036854775808", "1e39"};
+    for (const char* n : numbers) {
+        SCOPED_TRACE(n);
+        std::string line;
+        for (int i = 0; i < 9; i++)
+            line += std::string(n) + " ";
+        T3DModel model(writeRaw("extreme.raw", line + "\n").c_str());
+        ASSERT_EQ(model.triangleCount, 1);
+        EXPECT_EQ(model.vertices[0], strtof(n, nullptr) * 0.8f);
+    }
+}
+
 TEST(RenderModelFile, MissingFileGivesAnEmptyModelAndTheSizeIsCapped)
 {
     T3DModel missing(CHORDVOLT_BINARY_DIR "/tests/render_fixtures/no-such-model.raw");

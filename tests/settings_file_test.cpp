@@ -336,3 +336,33 @@ TEST_F(SettingsFile, RewrittenFileIsPrivate)
 }
 
 }  // namespace
+
+// The ends of the 32- and 64-bit ranges and a step past each, as an index and as a value: an
+// index outside the tables leaves every entry alone, a value is taken at the nearest end of its
+// range. The smallest int as an index once overflowed the reader's arithmetic.
+TEST_F(SettingsFile, ExtremeNumbersAreIgnoredOrClamped)
+{
+    struct TCase {
+        const char* number;
+        int clamped;  // instrument:1 = number, clamped to 0..2
+    };
+    const TCase cases[] = {
+        {"-2147483648", 0}, {"2147483647", 2}, {"-2147483649", 0}, {"2147483648", 2},
+        {"-9223372036854775808", 0}, {"9223372036854775807", 2},
+        {"-9223372036854775809", 0}, {"9223372036854775808", 2},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.number);
+        std::string n = c.number;
+        load("keymap:" + n + " = 13\nname:" + n + " = Nobody\nleftyFlip:" + n +
+             " = 1\ninstrument:1 = " + n + "\n");
+        for (int i = 0; i < KEYMAP_SIZE; i++)
+            EXPECT_EQ(getKeyboardKey(i), 0) << i;
+        for (int i = 0; i < MAX_PLAYERS; i++) {
+            EXPECT_EQ(std::string(player[i].name), "Player" + std::to_string(i + 1));
+            EXPECT_EQ(player[i].leftyFlip, 0);
+        }
+        EXPECT_EQ(player[0].instrument, c.clamped);
+        EXPECT_FALSE(settingsChanged());
+    }
+}

@@ -119,6 +119,14 @@ static int readRanged(const char* text, int low, int high)
     return value < low ? low : (value > high ? high : value);
 }
 
+// The 1-based index after the ':' as a 0-based one; -1 when it is no index of any table, so
+// that the smallest int in a hand-edited file cannot overflow the subtraction.
+static int readIndex(const char* text)
+{
+    int value = readInt(text);
+    return value >= 1 ? value - 1 : -1;
+}
+
 // A key code: the whole value a decimal number that names a key of the keyboard.
 static bool readKeyCode(const char* text, int* code)
 {
@@ -214,7 +222,7 @@ static void parseLine(char* line)
     const char* value = trim(equals + 1);
     // The index runs from after the ':' to the '=' when the '=' comes later; an '=' before the
     // ':' has already cut the key short, and the index is then the rest of the line.
-    int index = readInt(trim(colon + 1)) - 1;
+    int index = readIndex(trim(colon + 1));
     if (applyPlayerKey(key, index, value))
         return;
     if (strcasecmp(key, "keymap") == 0) {

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets midi, songini, highscore and settings into the folders
-beside this script. Every seed is made here; run it again after changing it."""
+"""Writes the seed inputs of the fuzz targets midi, songini, highscore, settings, options, and the
+extreme-number seeds of note_model and http_response into the folders beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
 
@@ -104,8 +104,40 @@ def settings_seeds():
           b"hyperspeed:1=2=3\nname:4 = a:b=c\nsmbserver:9 = \xff\xfe\x01")
 
 
+# The ends of the 32- and 64-bit ranges and one step past each: every reader of text numbers gets
+# them, so a short fuzz run starts right at the values that overflow careless arithmetic.
+EXTREMES = ["-2147483648", "2147483647", "-2147483649", "2147483648",
+            "-9223372036854775808", "9223372036854775807", "-9223372036854775809",
+            "9223372036854775808"]
+
+
+def extreme_number_seeds():
+    lines = []
+    for n in EXTREMES:
+        lines += ["keymap:%s = 13" % n, "name:%s = x" % n, "instrument:1 = %s" % n,
+                  "keymap:1 = %s" % n, "wizvolume:0 = %s" % n]
+    write("settings", "extremes.ini", ("\n".join(lines) + "\n").encode())
+    lines = ["[song]"] + ["delay = %s" % n for n in EXTREMES]
+    for key in ("song_length", "preview_start_time", "diff_guitar", "hopo_frequency",
+                "sustain_cutoff_threshold", "multiplier_note", "year", "album_track"):
+        lines += ["%s = %s" % (key, n) for n in EXTREMES]
+    write("songini", "extremes.ini", ("\n".join(lines) + "\n").encode())
+    for n in EXTREMES:
+        write("options", "calibration%s.ini" % n, ("calibration = %s\n" % n).encode())
+    write("options", "plain.ini", b"# Chordvolt desktop options\ncalibration = -40\n")
+    write("note_model", "extremes.raw",
+          ("\n".join(" ".join([n] * 12) for n in EXTREMES) + "\n1e39 -1e39 0 1 1 1 2 2 2\n").encode())
+    for n in EXTREMES:
+        write("http_response", "length%s" % n,
+              ("HTTP/1.1 200 OK\r\nContent-Length: %s\r\n\r\nok" % n).encode())
+    write("http_response", "chunk_extreme",
+          b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
+          b"ffffffffffffffff\r\nok\r\n0\r\n\r\n")
+
+
 if __name__ == "__main__":
     midi_seeds()
     songini_seeds()
     highscore_seeds()
     settings_seeds()
+    extreme_number_seeds()
