@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/GLAPI.h"
+#include "render/screen_name.h"
 #include "render/video.h"
 #include "support/headless_display.h"
 
@@ -156,4 +157,24 @@ TEST(RenderDisplay, EveryEntryPointIsBound)
     EXPECT_NE(GL->context, EGL_NO_CONTEXT);
     EXPECT_NE(GL->surface, EGL_NO_SURFACE);
     EXPECT_NE(GL->nativeWindow, nullptr);
+}
+
+// Screens nest by function calls: each names itself while it runs and the screen it returns to
+// gets its name back, so the window title always names the screen that is up.
+TEST(ScreenName, NestsAndRestores)
+{
+    EXPECT_STREQ(currentScreenName(), "");
+    {
+        TScreenName menu("Main menu");
+        EXPECT_STREQ(currentScreenName(), "Main menu");
+        {
+            TScreenName songs("Songs");
+            songs.rename("Songs: Demo");
+            EXPECT_STREQ(currentScreenName(), "Songs: Demo");
+            TScreenName message("Message");
+            EXPECT_STREQ(currentScreenName(), "Message");
+        }
+        EXPECT_STREQ(currentScreenName(), "Main menu");
+    }
+    EXPECT_STREQ(currentScreenName(), "");
 }

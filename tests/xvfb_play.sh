@@ -50,31 +50,33 @@ fi
 pid=""
 win=""
 
+# Every wait below is for a state of the game (its window title names the screen that is up),
+# never for a fixed time: a game slowed down by the sanitizers or a busy machine takes as long
+# as it needs, up to this many seconds per state.
+DEADLINE=${XVFB_STATE_DEADLINE:-240}
+
 shot() {
     timeout 10 import -window "$win" "$work/$1.png" 2>/dev/null || echo "xvfb_play: screenshot $1 failed" >&2
-    sleep 1
 }
 
-# A short tap: the desktop layer reports a key pressed and released between two frames as
-# held for one frame, so it is never lost, and it is far too short to repeat on a machine whose
-# frames come slowly.
+# A tap: the game keeps a key that went down between two of its frames until the next frame
+# reads it, so however slow the game is, the tap is seen once.
 key() {
     xdotool keydown "$1"
-    sleep 0.05
     xdotool keyup "$1"
-    sleep 0.5
 }
 
 alive() {
     kill -0 "$pid" 2>/dev/null
 }
 
-# How many pixels of a one-pixel column near the right edge have the colour $1 (an
-# ImageMagick "srgb(r,g,b)" text): the menus' green bar and the result screen's dark green
-# panel reach that far, text and icons do not.
-column_count() {
-    timeout 10 import -window "$win" -crop "1x${HEIGHT}+$((WIDTH - 30))+0" txt:- 2>/dev/null |
-        grep -c "$1"
+now() {
+    date +%s
+}
+
+# The screen that is up: the window title "Chordvolt - <screen>".
+screen() {
+    timeout 10 xdotool getwindowname "$win" 2>/dev/null | sed 's/^Chordvolt - //'
 }
 
 # The highlighted row of a main-menu style list (-1 without a bar).
@@ -84,94 +86,92 @@ bar_row() {
             END { if (first == "") print -1; else printf "%d\n", ((first + last) / 2 / h - 0.28) / 0.1 + 0.5 }'
 }
 
-# Waits up to $2 half-seconds for the colour $1 in the right-hand column.
-wait_for_colour() {
-    i=0
-    while [ "$(column_count "$1")" -lt 20 ]; do
-        alive || fail "the game ended while waiting for $3"
-        i=$((i + 1))
-        [ $i -lt "$2" ] || fail "no $3 after $(($2 / 2)) seconds"
-        sleep 0.5
+# Waits until screen $1 is up (and, when $2 is given, the highlight stands in row $2).
+wait_for() {
+    limit=$(($(now) + DEADLINE))
+    while :; do
+        alive || fail "the game ended waiting for $1"
+        if [ "$(screen)" = "$1" ]; then
+            [ -z "${2:-}" ] && return 0
+            [ "$(bar_row)" = "$2" ] && return 0
+        fi
+        [ "$(now)" -lt "$limit" ] || fail "no $1 after ${DEADLINE}s (screen '$(screen)')"
+        sleep 0.2
+    done
+}
+
+# Waits until the play screen has drawn its neck (the intro starts without it): the green
+# strike ring shows in the row of pixels at nine tenths of the window's height.
+wait_for_neck() {
+    limit=$(($(now) + DEADLINE))
+    while :; do
+        alive || fail "the game ended waiting for the neck"
+        timeout 10 import -window "$win" -crop "${WIDTH}x1+0+$((HEIGHT * 9 / 10))" txt:- 2>/dev/null |
+            awk -F'srgb[(]' 'NF > 1 { split($2, c, "[,)]"); if (c[2] > 150 && c[1] < 90 && c[3] < 90) found = 1 }
+                END { exit !found }' && return 0
+        [ "$(now)" -lt "$limit" ] || fail "no neck on the play screen after ${DEADLINE}s"
+        sleep 0.2
     done
 }
 
 cd "$work/game" || fail "no game folder"
 ./chordvolt >"$work/game.stdout" 2>"$work/game.stderr" &
 pid=$!
-i=0
-while [ $i -lt 150 ] && [ -z "$win" ]; do
-    alive || break
+limit=$(($(now) + DEADLINE))
+while [ -z "$win" ] && alive && [ "$(now)" -lt "$limit" ]; do
     win=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
     [ -z "$win" ] && sleep 0.1
-    i=$((i + 1))
 done
 [ -n "$win" ] || { cat "$work/game.stderr" >&2; fail "no game window appeared"; }
 xdotool windowfocus "$win" 2>/dev/null
 eval "$(xdotool getwindowgeometry --shell "$win")"
-i=0
-while [ "$(bar_row)" != 0 ]; do
-    alive || fail "the game ended before the main menu"
-    i=$((i + 1))
-    [ $i -lt 60 ] || fail "no main menu after 30 seconds"
-    sleep 0.5
-done
-sleep 0.5
+wait_for "Main menu" 0
 
 # Play: the song list shows the group folder; Return opens it, Return picks the song.
 key Return
-sleep 1
+wait_for "Songs"
 shot song_list
 key Return
-sleep 1
+wait_for "Songs: Demo"
 shot song_list_folder
 key Return
-sleep 1.5
+wait_for "Stages"
 shot stage_menu
 # The stage menu's first row picks a stage at random.
 key Return
-sleep 1.5
+wait_for "Set-up"
 shot setup
 key Return          # join
-sleep 0.5
+wait_for "Set-up: choosing"
 shot setup_joined
 key Return          # "Ready!"
-sleep 0.5
-shot loading
-sleep 3
+wait_for "Playing"
+wait_for_neck
 shot play
 # Nobody plays the notes: the player fails or the song ends; either way the results follow.
-wait_for_colour 'srgb(12,128,12)' 120 "result screen"
-sleep 0.5
+wait_for "Results"
 shot results
 key Return
-sleep 1.5
+wait_for "Songs: Demo"
 shot song_list_after
 # Back out of the folder and out of the song list: the main menu again, "Play" highlighted.
 key Escape
-sleep 1
+wait_for "Songs"
 key Escape
-sleep 1.5
-alive || fail "the game ended after the song list"
-[ "$(bar_row)" = 0 ] || fail "not back on the main menu's Play after the song list"
+wait_for "Main menu" 0
 shot main_menu_after
 
 # Quit: up from "Play" to the fourth row, confirm.
 key Up
-sleep 0.5
-[ "$(bar_row)" = 3 ] || fail "Up from Play did not reach Quit"
+wait_for "Main menu" 3
 key Return
-i=0
-status=""
-while [ $i -lt 100 ]; do
-    if ! alive; then
-        wait "$pid"
-        status=$?
-        break
-    fi
+limit=$(($(now) + DEADLINE))
+while alive && [ "$(now)" -lt "$limit" ]; do
     sleep 0.1
-    i=$((i + 1))
 done
-[ -n "$status" ] || { kill "$pid" 2>/dev/null; fail "the game did not end after Quit"; }
+alive && { kill "$pid" 2>/dev/null; fail "the game did not end after Quit"; }
+wait "$pid"
+status=$?
 [ "$status" -eq 0 ] || { cat "$work/game.stderr" >&2; fail "exit status $status, expected 0"; }
 echo "xvfb_play: played a song from the main menu to the results and back, quit with 0"
 echo "xvfb_play: screenshots in $work"

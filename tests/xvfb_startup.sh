@@ -63,25 +63,29 @@ fi
 pid=""
 win=""
 
-# Taking a picture holds the X server for a moment, which stalls the game's frames: a key
-# pressed and released during the stall would reach the game in one go and count for nothing,
-# so the game gets a second to catch up afterwards.
+# Every wait below is for a state of the game (its window title names the screen that is up, a
+# green bar marks the highlighted row), never for a fixed time: a game slowed down by the
+# sanitizers or a busy machine takes as long as it needs, up to this many seconds per state.
+DEADLINE=${XVFB_STATE_DEADLINE:-240}
+
 shot() {
     timeout 10 import -window "$win" "$work/$1.png" 2>/dev/null || echo "xvfb_startup: screenshot $1 failed" >&2
-    sleep 1
 }
 
-# Holds a key long enough for the game to see it in a frame even on a busy machine, yet short
-# of the 500 ms after which a held key repeats.
+# A tap: the game keeps a key that went down between two of its frames until the next frame
+# reads it, so however slow the game is, the tap is seen once.
 key() {
     xdotool keydown "$1"
-    sleep 0.3
     xdotool keyup "$1"
-    sleep 0.3
 }
 
 alive() {
     kill -0 "$pid" 2>/dev/null
+}
+
+# The screen that is up: the window title "Chordvolt - <screen>".
+screen() {
+    timeout 10 xdotool getwindowname "$win" 2>/dev/null | sed 's/^Chordvolt - //'
 }
 
 # The highlighted main-menu row, read from the green bar's position in a one-pixel column at
@@ -93,36 +97,49 @@ bar_row() {
             END { if (first == "") print -1; else printf "%d\n", ((first + last) / 2 / h - 0.28) / 0.1 + 0.5 }'
 }
 
-# Moves the highlight to row $1 with Down and Up. Under load a key can come in while the game
-# is between frames for longer than the key is held and go unseen, or be held past the repeat
-# delay and count twice, so each step looks where the highlight went before the next key.
+# Seconds since the epoch, for the deadlines.
+now() {
+    date +%s
+}
+
+# Waits until screen $1 is up with the highlight in row $2 ("" = any row, -1 = none).
+wait_for() {
+    limit=$(($(now) + DEADLINE))
+    while :; do
+        alive || fail "the game ended waiting for $1 (row ${2:-any})"
+        if [ "$(screen)" = "$1" ]; then
+            [ -z "$2" ] && return 0
+            [ "$(bar_row)" = "$2" ] && return 0
+        fi
+        [ "$(now)" -lt "$limit" ] || fail "no $1 with the highlight in row ${2:-any} after ${DEADLINE}s (screen '$(screen)', row $(bar_row))"
+        sleep 0.2
+    done
+}
+
+# Moves the highlight of screen $2 to row $1 with Down and Up, one key at a time, each time
+# waiting for the bar to leave the row it was in. A key that never shows (two taps of one key
+# read in one frame count once) is pressed again after the deadline's tenth; the walk looks
+# at the row before every key, so it cannot overshoot for good.
 goto_row() {
-    n=0
-    while [ $n -lt 30 ]; do
-        alive || fail "$2: the game ended in the main menu"
+    limit=$(($(now) + DEADLINE))
+    while :; do
+        alive || fail "$2: the game ended moving to row $1"
         r=$(bar_row)
         [ "$r" = "$1" ] && return 0
+        [ "$(now)" -lt "$limit" ] || fail "$2: could not move the highlight to row $1 (at $r)"
         if [ "$r" -lt 0 ]; then
-            sleep 0.5
+            sleep 0.2
+            continue
         elif [ "$r" -lt "$1" ]; then
             key Down
         else
             key Up
         fi
-        sleep 0.3
-        n=$((n + 1))
-    done
-    fail "$2: could not move the highlight to row $1 (at $r)"
-}
-
-# Waits up to ten seconds for the highlight to stand in row $1 (-1: no highlight) in screen $2.
-wait_row() {
-    n=0
-    while [ "$(bar_row)" != "$1" ]; do
-        alive || fail "the game ended waiting for $2"
-        n=$((n + 1))
-        [ $n -lt 20 ] || fail "no highlight in row $1 in $2 (at $(bar_row))"
-        sleep 0.5
+        step_limit=$(($(now) + DEADLINE / 10))
+        while [ "$(bar_row)" = "$r" ] && [ "$(now)" -lt "$step_limit" ]; do
+            alive || break
+            sleep 0.2
+        done
     done
 }
 
@@ -133,12 +150,12 @@ start_game() {
     ./chordvolt >"$work/$2.stdout" 2>"$work/$2.stderr" &
     pid=$!
     win=""
-    i=0
-    while [ $i -lt 150 ] && [ -z "$win" ]; do
+    limit=$(($(now) + DEADLINE))
+    while [ -z "$win" ]; do
         alive || break
         win=$(xdotool search --pid "$pid" 2>/dev/null | head -n 1)
-        [ -z "$win" ] && sleep 0.1
-        i=$((i + 1))
+        [ -z "$win" ] && [ "$(now)" -lt "$limit" ] || break
+        sleep 0.1
     done
     if [ -z "$win" ]; then
         kill "$pid" 2>/dev/null
@@ -147,14 +164,7 @@ start_game() {
     fi
     xdotool windowfocus "$win" 2>/dev/null
     eval "$(xdotool getwindowgeometry --shell "$win")"
-    i=0
-    while [ "$(bar_row)" != 0 ]; do
-        alive || fail "$2: the game ended before the main menu"
-        i=$((i + 1))
-        [ $i -lt 60 ] || fail "$2: no main menu after 30 seconds"
-        sleep 0.5
-    done
-    sleep 0.5
+    wait_for "Main menu" 0
 }
 
 # Goes to "Quit", confirms, and checks the exit status and the last output line.
@@ -162,25 +172,16 @@ quit_game() {
     goto_row 3 "$2"
     [ -n "${1:-}" ] && shot "$1"
     key Return
-    status=""
-    i=0
-    while [ $i -lt 200 ]; do
-        if ! alive; then
-            wait "$pid"
-            status=$?
-            break
-        fi
-        # A confirm lost between frames leaves the highlight on "Quit": press it again.
-        if [ $i -eq 50 ] && [ "$(bar_row)" = 3 ]; then
-            key Return
-        fi
+    limit=$(($(now) + DEADLINE))
+    while alive && [ "$(now)" -lt "$limit" ]; do
         sleep 0.1
-        i=$((i + 1))
     done
-    if [ -z "$status" ]; then
+    if alive; then
         kill "$pid" 2>/dev/null
         fail "$2: the game did not end after Quit"
     fi
+    wait "$pid"
+    status=$?
     [ "$status" -eq 0 ] || { cat "$work/$2.stderr" >&2; fail "$2: exit status $status, expected 0"; }
     last=$(tail -n 1 "$work/$2.stdout")
     [ "$last" = "GLAPI_Exit done." ] || { cat "$work/$2.stdout"; fail "$2: standard output ends with '$last'"; }
@@ -189,32 +190,29 @@ quit_game() {
 start_game game game
 goto_row 1 game
 shot main_menu
-# Backing out of the main menu must not end the game, and the highlight stays where it was.
+# Backing out of the main menu must not end the game (the in-process tests check that the
+# highlight stays): the walk to "Settings" below needs the game still running.
 key Escape
-sleep 1
-alive || fail "backing out of the main menu ended the game"
-[ "$(bar_row)" = 1 ] || fail "backing out of the main menu moved the highlight"
 # Settings, then Calibrate: the calibration screen, a run with its notes on the neck stopped by
-# Escape, and back out to the main menu, each step waiting for the highlight it leads to (the run
-# shows none). Nothing changed, so neither file is written.
+# Escape, and back out to the main menu, each step waiting for the screen it leads to. Nothing
+# changed, so neither file is written.
 goto_row 2 game
 key Return
-wait_row 0 "the settings menu"
+wait_for "Settings" 0
 goto_row 2 game
 key Return
-wait_row 0 "the calibration screen"
+wait_for "Calibration" 0
 shot calibration
 key Return
-wait_row -1 "the calibration run"
-sleep 2
+wait_for "Calibration run" -1
 shot calibration_run
 key Escape
-wait_row 0 "the calibration screen after the run"
+wait_for "Calibration" 0
 shot calibration_stopped
 key Escape
-wait_row 2 "the settings menu after calibrating"
+wait_for "Settings" 2
 key Escape
-wait_row 2 "the main menu after the settings"
+wait_for "Main menu" 2
 [ ! -e "$work/game/options.ini" ] || fail "game: the calibration screen wrote options.ini though nothing changed"
 quit_game main_menu_quit game
 # Nothing was changed, so Quit wrote no settings file.
@@ -223,12 +221,9 @@ echo "xvfb_startup: Quit ended the game with status 0"
 
 start_game damaged damaged
 shot damaged_art
-# The volume-down key acts once per press however long it is held: held for a second it is
-# seen on a busy machine too. The changed volume is saved by Quit.
-xdotool keydown minus
-sleep 1
-xdotool keyup minus
-sleep 0.5
+# The volume-down key acts once per press: one tap lowers the volume by one step, and Quit
+# saves the changed volume.
+key minus
 quit_game "" damaged
 grep -qx "wizvolume:0 = 90" "$work/damaged/settings.ini" ||
     fail "damaged: Quit did not save the lowered volume in settings.ini"

@@ -18,6 +18,7 @@
 #include "render/models.h"
 #include "render/video.h"
 #include "settings/desktopOptions.h"
+#include "render/screen_name.h"
 
 // ---- the arithmetic ----
 
@@ -188,6 +189,7 @@ static const uint32_t STOP_KEYS = INPUT_PAUSE | 0x00200000u;  // back without th
 
 int runCalibration(char* message, int size)
 {
+    TScreenName screen("Calibration run");
     int oldOffset = calibrationOffset();
     TClickProvider* clicks = new TClickProvider();
     clicks->seek(-LEAD_IN_FRAMES);
@@ -284,6 +286,7 @@ static int offsetReset(TMenu*, TDefaultMenuItem*)
 
 int calibrateMenu(TMenu* parent, TDefaultMenuItem*)
 {
+    TScreenName screen("Calibration");
     TMenu menu;
     if (parent)
         menu.copySettings(parent);

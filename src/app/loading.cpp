@@ -9,6 +9,7 @@
 #include "device/strfunc.h"
 #include "library/readdir.h"
 #include "render/video.h"
+#include "render/screen_name.h"
 
 int loadSongData(TDirEntry* song)
 {
@@ -40,6 +41,7 @@ int preloadPercent()
 
 void loadingScreen()
 {
+    TScreenName screen("Loading");
     // Now and then one cell of the progress row shows another icon.
     int marked = rand() % 50;
     for (;;) {

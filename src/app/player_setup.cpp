@@ -11,6 +11,7 @@
 #include "library/readdir.h"
 #include "render/video.h"
 #include "settings/settings.h"
+#include "render/screen_name.h"
 
 const char* const gridHeading = "         Easy  Normal    Hard  Expert";
 
@@ -254,6 +255,7 @@ int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem*)
 
 int playerMenu(int choices)
 {
+    TScreenName screen("Set-up");
     TSetupMenus menus;
     buildMenus(menus, choices);
     TPlayer& p = player[0];
@@ -298,6 +300,7 @@ int playerMenu(int choices)
             runPlayerPart(menus);
         }
         drawTextCenterWidth(p.name, 0.0f, 0.07f, 0.2f, 1.9f);
+        screen.rename(!p.playing ? "Set-up" : (p.ready ? "Set-up: ready" : "Set-up: choosing"));
 
         currentAudioProvider.load()->doPreloadStep();
         drawSongHeader();

@@ -4,6 +4,7 @@
 #include "device/strfunc.h"
 #include "game/player.h"
 #include "render/video.h"
+#include "render/screen_name.h"
 
 void resultLines(int p, char* scoreLine, int scoreSize, char* hitLine, int hitSize)
 {
@@ -24,6 +25,7 @@ void resultLines(int p, char* scoreLine, int scoreSize, char* hitLine, int hitSi
 
 void resultScreen()
 {
+    TScreenName screen("Results");
     char scoreLine[MAX_PLAYERS][64], hitLine[MAX_PLAYERS][64];
     for (int p = 0; p < MAX_PLAYERS; p++)
         if (player[p].playing)

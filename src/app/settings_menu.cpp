@@ -9,6 +9,7 @@
 #include "online/net.h"
 #include "render/video.h"
 #include "settings/settings.h"
+#include "render/screen_name.h"
 
 namespace {
 
@@ -96,6 +97,7 @@ int changeNetFeatures(TMenu*, TDefaultMenuItem* item)
 
 int volumeSettingsMenu(TMenu* parent, TDefaultMenuItem*)
 {
+    TScreenName screen("Volumes");
     TMenu menu;
     if (parent)
         menu.copySettings(parent);
@@ -122,6 +124,7 @@ void buildSettingsMenu(TMenu* menu)
 
 int settingsMenu(TMenu* parent, TDefaultMenuItem*)
 {
+    TScreenName screen("Settings");
     TMenu menu;
     if (parent)
         menu.copySettings(parent);

@@ -8,6 +8,8 @@
 #include "game/player.h"
 #include "library/readdir.h"
 #include "render/video.h"
+#include "device/strfunc.h"
+#include "render/screen_name.h"
 
 namespace {
 
@@ -102,8 +104,21 @@ int songListFirstVisible(int firstVisible, int selected)
     return firstVisible;
 }
 
+// "Songs" at the top of the library, "Songs: <folder>" inside a folder.
+static void nameSongList(TScreenName& screen, TDirList* list)
+{
+    TDirEntry* folder = list->count > 0 ? list->entries[0]->parent : nullptr;
+    char name[48];
+    if (folder)
+        nprintf(name, sizeof name, "Songs: %s", folder->name);
+    else
+        nprintf(name, sizeof name, "Songs");
+    screen.rename(name);
+}
+
 TDirEntry* selectSong(TDirEntry* current)
 {
+    TScreenName screen("Songs");
     TDirList* list = getBaseDirList();
     int selected = 0;
     if (current && current->parent) {
@@ -153,6 +168,7 @@ TDirEntry* selectSong(TDirEntry* current)
         }
         // A list just entered or left gets its window before it is drawn.
         firstVisible = songListFirstVisible(firstVisible, selected);
+        nameSongList(screen, list);
         drawSongList(list, selected, firstVisible);
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();

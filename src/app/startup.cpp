@@ -10,6 +10,7 @@
 #include "render/video.h"
 #include "settings/desktopOptions.h"
 #include "settings/settings.h"
+#include "render/screen_name.h"
 
 // The order matters: the display needs the device's timer, the loading screen is up before the
 // slow audio and settings steps, and the settings apply the device volume last.
@@ -53,6 +54,7 @@ TMenu* createMainMenu()
 
 int runMainMenu()
 {
+    TScreenName screen("Main menu");
     TMenu* menu = createMainMenu();
     // Backing out of the main menu does not end the game; only Quit closes it.
     while (menu->itemCount > 0 && menu->run() == -1) {

@@ -72,15 +72,19 @@ bool videoTakeResize()
 
 void toggleVideoFullscreen() {}
 
+void setVideoWindowTitle(const char*) {}
+
 #else
 
 #include <SDL.h>
 #include <SDL_syswm.h>
 
 #include "device/hw_desktop.h"
+#include "device/strfunc.h"
 
 static SDL_Window* window = nullptr;
 static bool resized = false;
+static char windowTitle[64] = "Chordvolt";
 
 static int windowEvents(const SDL_Event* event)
 {
@@ -124,7 +128,7 @@ uintptr_t openVideoWindow(int visualId, void*)
         snprintf(id, sizeof(id), "%d", visualId);
         SDL_SetHint(SDL_HINT_VIDEO_X11_WINDOW_VISUALID, id);
     }
-    window = SDL_CreateWindow("Chordvolt", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
+    window = SDL_CreateWindow(windowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 960, 720,
                               SDL_WINDOW_RESIZABLE);
     if (!window) {
         fprintf(stderr, "Failed to open the game window: %s\n", SDL_GetError());
@@ -145,6 +149,13 @@ uintptr_t openVideoWindow(int visualId, void*)
     }
     resized = true;
     return static_cast<uintptr_t>(info.info.x11.window);
+}
+
+void setVideoWindowTitle(const char* title)
+{
+    nprintf(windowTitle, sizeof(windowTitle), "%s", title);
+    if (window)
+        SDL_SetWindowTitle(window, windowTitle);
 }
 
 void closeVideoWindow()

@@ -14,6 +14,7 @@
 #include "render/models.h"
 #include "render/video.h"
 #include "stage/stage.h"
+#include "render/screen_name.h"
 
 enum { RESULT_QUIT = 0, RESULT_RESTART = 1, RESULT_FINISHED = 2, RESULT_PLAYING = 3 };
 
@@ -162,6 +163,7 @@ static void advanceFirstNote(TPlayer& record, int pos)
 
 int playGame()
 {
+    TScreenName screen("Playing");
     freeTextures(TEXTURE_GAME);
     neckTexture = loadStageTexture("neck.png");
     effectTexture = loadStageTexture("neck_effects.png");
@@ -220,6 +222,7 @@ int playGame()
         if (frame.intro && getTime() - frame.timeBase > INTRO_MS)
             frame.intro = 0;
 
+        screen.rename(frame.pauseCursor >= 0 ? "Paused" : "Playing");
         drawPlayFrame(frame);
     } while (result == RESULT_PLAYING);
 

@@ -7,6 +7,7 @@
 #include "game/player.h"
 #include "menu/menu.h"
 #include "render/video.h"
+#include "render/screen_name.h"
 
 static const char* const gameTitle = "Chordvolt";
 
@@ -31,6 +32,7 @@ void showStatus(const char* text)
 
 int showMessage(const char* text)
 {
+    TScreenName screen("Message");
     if (!text)
         text = "";
     for (;;) {
@@ -108,6 +110,7 @@ static void drawKeyboard()
 
 int enterText(char* buffer, int size, const char* prompt, int player)
 {
+    TScreenName screen("Text entry");
     if (!buffer || size < 1)
         return 1;  // nothing can be typed into no room
     if (!memchr(buffer, 0, size))

@@ -314,11 +314,12 @@ void GLAPI::DrawQuad_VxTxCr(float* vertices, float* texCoords, unsigned char* co
     glDisableClientState(GL_VERTEX_ARRAY);
 }
 
-#ifdef CHORDVOLT_LEAK_CHECKED
-// libdbus, which SDL's desktop video opens for the screensaver and input methods, keeps its
-// connection buffers until the process ends.
-extern "C" const char* __lsan_default_suppressions()
+#if defined(CHORDVOLT_LEAK_CHECKED) && defined(CHORDVOLT_LSAN_SUPPRESSIONS)
+// Leak-checked builds read the project's suppression file, which names the system libraries
+// whose memory is not ours to free, so the game and the tests run by hand see the same reports
+// as the test command.
+extern "C" const char* __lsan_default_options()
 {
-    return "leak:libdbus-1.so\n";
+    return "suppressions=" CHORDVOLT_LSAN_SUPPRESSIONS;
 }
 #endif

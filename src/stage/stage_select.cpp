@@ -15,6 +15,7 @@
 #include "game/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
+#include "render/screen_name.h"
 
 TStageItem* selectedStage = nullptr;
 
@@ -110,6 +111,7 @@ int selectStage()
     if (names.empty())
         return 1;  // nothing to choose: play goes on with the stage loaded before, if any
 
+    TScreenName screen("Stages");
     TMenu menu;
     menu.addCustomItem(new TStageRandomItem());
     char iconPath[1024];

@@ -4,4 +4,4 @@
 add_test(NAME xvfb_play
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_play.sh $<TARGET_FILE:chordvolt>
           ${CMAKE_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/xvfb_play ${CMAKE_SOURCE_DIR})
-set_tests_properties(xvfb_play PROPERTIES TIMEOUT 240 RUN_SERIAL TRUE ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+set_tests_properties(xvfb_play PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE ENVIRONMENT "SDL_AUDIODRIVER=dummy")

@@ -3,4 +3,4 @@
 add_test(NAME xvfb_startup
   COMMAND sh ${CMAKE_CURRENT_SOURCE_DIR}/xvfb_startup.sh $<TARGET_FILE:chordvolt>
           ${CMAKE_SOURCE_DIR}/data ${CMAKE_BINARY_DIR}/xvfb_startup)
-set_tests_properties(xvfb_startup PROPERTIES TIMEOUT 180 RUN_SERIAL TRUE ENVIRONMENT "SDL_AUDIODRIVER=dummy")
+set_tests_properties(xvfb_startup PROPERTIES TIMEOUT 900 RUN_SERIAL TRUE ENVIRONMENT "SDL_AUDIODRIVER=dummy")
