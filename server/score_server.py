@@ -205,6 +205,9 @@ p { color: #bbb; margin: 0 0 1em; }
 a { color: #ffd27a; }
 table { border-collapse: collapse; width: 100%; }
 th, td { text-align: left; padding: 0.35em 0.6em; }
+td { overflow-wrap: anywhere; }
+td.song { min-width: 10em; }
+td.part { white-space: nowrap; }
 th { color: #ffb830; border-bottom: 2px solid #444; white-space: nowrap; }
 th a { color: inherit; text-decoration: none; }
 th a:hover, th a:focus { text-decoration: underline; }
@@ -225,11 +228,13 @@ nav span.off { color: #666; }
              padding-bottom: 0.3em; }
   th { border: none; padding: 0.2em 0; }
   th.nosort { display: none; }
-  table, tbody, tr, td { display: block; }
+  table, thead, tbody, tr, td { display: block; }
   tbody tr { padding: 0.5em 0.4em; border-bottom: 1px solid #333; }
-  td { display: grid; grid-template-columns: 6.5em 1fr; padding: 0.1em 0; text-align: left; }
+  td { display: grid; grid-template-columns: 6.5em minmax(0, 1fr); padding: 0.1em 0;
+       text-align: left; }
   td::before { content: attr(data-label); color: #999; }
   td.num { text-align: left; }
+  td.song { min-width: 0; }
 }
 """
 # A small orange note as the page's icon, so that the browser does not ask for /favicon.ico.
@@ -278,8 +283,11 @@ def leaderboard_page(store, query):
         song = esc(title) or "<i>untitled</i>"
         if artist:
             song += " <span class=\"artist\">by %s</span>" % esc(artist)
+        # The song's title and artist in one element: on a phone each cell is a grid of its
+        # label and one value.
         parts.append(
-            "<tr><td data-label=\"Song\">%s</td><td data-label=\"Part\">%s, %s</td>"
+            "<tr><td class=\"song\" data-label=\"Song\"><span>%s</span></td>"
+            "<td class=\"part\" data-label=\"Part\">%s, %s</td>"
             "<td class=\"num\" data-label=\"Place\">%d</td><td data-label=\"Player\">%s</td>"
             "<td class=\"num\" data-label=\"Score\">%d</td>"
             "<td class=\"num\" data-label=\"Notes hit\">%d.%02d %%</td></tr>"
