@@ -18,6 +18,7 @@ store.errors.
 
 import contextlib
 import os
+import queue
 import re
 import sqlite3
 import threading
@@ -62,7 +63,7 @@ def one_line(error):
 
 
 def open_store(db, pool_size=POOL_SIZE):
-    store = PostgresStore(db, pool_size) if is_postgres(db) else SqliteStore(db)
+    store = PostgresStore(db, pool_size) if is_postgres(db) else SqliteStore(db, pool_size)
     try:
         store.migrate()
     except BaseException:
@@ -124,8 +125,18 @@ class SqliteStore:
     name = "SQLite"
     errors = (sqlite3.Error,)
 
-    def __init__(self, path):
+    def __init__(self, path, pool_size):
         self.path = path
+        # Connections stay open between requests: the last connection to close a database in
+        # WAL mode checkpoints it, and opening anew for every request costs most of the time.
+        # At most pool_size of them, each used by one request at a time.
+        self.idle = queue.LifoQueue()
+        self.slots = threading.BoundedSemaphore(pool_size)
+        # SQLite lets one writer in at a time. The writers of this process queue here, woken
+        # one by one, instead of in SQLite's busy handler, which polls with growing sleeps and
+        # lets an unlucky writer wait for seconds under load. Writers of other processes still
+        # meet in the busy handler.
+        self.write_turn = threading.Lock()
 
     def nocase(self, column):
         return column + " COLLATE NOCASE"
@@ -134,7 +145,8 @@ class SqliteStore:
         return column
 
     def connect(self):
-        db = sqlite3.connect(self.path, timeout=10, isolation_level=None)
+        db = sqlite3.connect(self.path, timeout=10, isolation_level=None,
+                             check_same_thread=False)
         db.execute("PRAGMA busy_timeout = 10000")
         return db
 
@@ -157,24 +169,39 @@ class SqliteStore:
 
     @contextlib.contextmanager
     def transaction(self, write):
-        # A connection per transaction: opening an SQLite file is cheap, and nothing is shared
-        # between the server's threads. BEGIN IMMEDIATE takes the write lock at once, so a
-        # writer waits (busy_timeout) instead of failing half-way.
-        db = self.connect()
-        try:
-            db.execute("BEGIN IMMEDIATE" if write else "BEGIN")
+        # BEGIN IMMEDIATE takes the write lock at once, so a writer waits instead of failing
+        # half-way.
+        with contextlib.ExitStack() as held:
+            for lock in ([self.write_turn] if write else []) + [self.slots]:
+                if not lock.acquire(timeout=POOL_WAIT):
+                    raise StoreBusy("the database stayed busy")
+                held.callback(lock.release)
             try:
-                yield SqliteTx(db)
-            except BaseException:
-                if db.in_transaction:
-                    db.execute("ROLLBACK")
+                db = self.idle.get_nowait()
+            except queue.Empty:
+                db = self.connect()
+            try:
+                db.execute("BEGIN IMMEDIATE" if write else "BEGIN")
+                try:
+                    yield SqliteTx(db)
+                    db.execute("COMMIT")
+                finally:
+                    if db.in_transaction:
+                        db.execute("ROLLBACK")
+            except sqlite3.Error:
+                db.close()  # not trusted again after an error of its own
                 raise
-            db.execute("COMMIT")
-        finally:
-            db.close()
+            except BaseException:
+                self.idle.put(db)  # a refused request: rolled back, the connection is fine
+                raise
+            self.idle.put(db)
 
     def close(self):
-        pass
+        while True:
+            try:
+                self.idle.get_nowait().close()
+            except queue.Empty:
+                return
 
 
 # --- PostgreSQL ---------------------------------------------------------------------------------
