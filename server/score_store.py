@@ -20,6 +20,7 @@ import contextlib
 import os
 import queue
 import re
+import select
 import sqlite3
 import threading
 import time
@@ -108,6 +109,61 @@ def apply_migrations(tx, dialect, now):
                (version, name, now))
 
 
+# --- Connections ---------------------------------------------------------------------------------
+
+class Pool:
+    """At most `size` open connections of one store, each lent to one transaction at a time and
+    kept open afterwards. A request waits up to POOL_WAIT seconds for one (StoreBusy after
+    that); a connection is made when none is idle, an idle one that went stale is replaced,
+    and one that failed is closed, not lent again."""
+
+    def __init__(self, size, connect, stale=lambda conn: False):
+        self.connect = connect
+        self.stale = stale
+        self.idle = queue.LifoQueue()  # the most recently used first: its server side is warm
+        self.slots = threading.BoundedSemaphore(size)
+        self.closed = False
+
+    @contextlib.contextmanager
+    def connection(self):
+        if not self.slots.acquire(timeout=POOL_WAIT):
+            raise StoreBusy("no database connection free")
+        try:
+            conn = None
+            while conn is None:
+                try:
+                    conn = self.idle.get_nowait()
+                except queue.Empty:
+                    conn = self.connect()
+                    break
+                if self.stale(conn):
+                    conn.close()
+                    conn = None
+            lent = [conn, True]  # the connection, and whether it may be lent again
+            try:
+                yield lent
+            except BaseException:
+                if lent[1]:
+                    self.idle.put(conn)
+                else:
+                    conn.close()
+                raise
+            self.idle.put(conn)
+            if self.closed:
+                self.close()
+        finally:
+            self.slots.release()
+
+    def close(self):
+        """Closes the idle connections; one still lent is closed when it comes back."""
+        self.closed = True
+        while True:
+            try:
+                self.idle.get_nowait().close()
+            except queue.Empty:
+                return
+
+
 # --- SQLite -------------------------------------------------------------------------------------
 
 class SqliteTx:
@@ -129,9 +185,7 @@ class SqliteStore:
         self.path = path
         # Connections stay open between requests: the last connection to close a database in
         # WAL mode checkpoints it, and opening anew for every request costs most of the time.
-        # At most pool_size of them, each used by one request at a time.
-        self.idle = queue.LifoQueue()
-        self.slots = threading.BoundedSemaphore(pool_size)
+        self.pool = Pool(pool_size, self.connect)
         # SQLite lets one writer in at a time. The writers of this process queue here, woken
         # one by one, instead of in SQLite's busy handler, which polls with growing sleeps and
         # lets an unlucky writer wait for seconds under load. Writers of other processes still
@@ -169,39 +223,29 @@ class SqliteStore:
 
     @contextlib.contextmanager
     def transaction(self, write):
-        # BEGIN IMMEDIATE takes the write lock at once, so a writer waits instead of failing
-        # half-way.
         with contextlib.ExitStack() as held:
-            for lock in ([self.write_turn] if write else []) + [self.slots]:
-                if not lock.acquire(timeout=POOL_WAIT):
+            if write:
+                if not self.write_turn.acquire(timeout=POOL_WAIT):
                     raise StoreBusy("the database stayed busy")
-                held.callback(lock.release)
-            try:
-                db = self.idle.get_nowait()
-            except queue.Empty:
-                db = self.connect()
-            try:
-                db.execute("BEGIN IMMEDIATE" if write else "BEGIN")
+                held.callback(self.write_turn.release)
+            with self.pool.connection() as lent:
+                db = lent[0]
                 try:
-                    yield SqliteTx(db)
-                    db.execute("COMMIT")
-                finally:
-                    if db.in_transaction:
-                        db.execute("ROLLBACK")
-            except sqlite3.Error:
-                db.close()  # not trusted again after an error of its own
-                raise
-            except BaseException:
-                self.idle.put(db)  # a refused request: rolled back, the connection is fine
-                raise
-            self.idle.put(db)
+                    # BEGIN IMMEDIATE takes the write lock at once, so a writer waits for its
+                    # turn instead of failing half-way.
+                    db.execute("BEGIN IMMEDIATE" if write else "BEGIN")
+                    try:
+                        yield SqliteTx(db)
+                        db.execute("COMMIT")
+                    finally:
+                        if db.in_transaction:
+                            db.execute("ROLLBACK")
+                except sqlite3.Error:
+                    lent[1] = False  # not trusted again after an error of its own
+                    raise
 
     def close(self):
-        while True:
-            try:
-                self.idle.get_nowait().close()
-            except queue.Empty:
-                return
+        self.pool.close()
 
 
 # --- PostgreSQL ---------------------------------------------------------------------------------
@@ -231,23 +275,28 @@ class PostgresStore:
     def __init__(self, url, pool_size):
         try:
             import psycopg2
-            import psycopg2.pool
         except ImportError:
             raise StoreError("PostgreSQL needs the Python module psycopg2 (Debian: "
                              "python3-psycopg2, used by /usr/bin/python3)")
         self.psycopg2 = psycopg2
         self.errors = (psycopg2.Error,)
-        self.pool = None
-        # One pool for the whole process: at most pool_size connections, each reused by one
-        # request at a time. The pool itself refuses rather than waits when all are in use, so
-        # the semaphore makes a request wait its turn.
-        self.slots = threading.BoundedSemaphore(pool_size)
+        self.url = url
+        # One pool for the whole process: the server's threads share at most pool_size
+        # connections to PostgreSQL.
+        self.pool = Pool(pool_size, self.connect, self.stale)
+
+    def connect(self):
+        return self.psycopg2.connect(self.url, connect_timeout=10, client_encoding="UTF8",
+                                     application_name="chordvolt-score-server")
+
+    @staticmethod
+    def stale(conn):
+        # An idle connection hears nothing from its server unless the server is ending it (a
+        # restart, an administrator): then it is replaced before a request uses it.
         try:
-            self.pool = psycopg2.pool.ThreadedConnectionPool(
-                1, pool_size, url, connect_timeout=10, client_encoding="UTF8",
-                application_name="chordvolt-score-server")
-        except psycopg2.Error as error:
-            raise StoreError(one_line(error))
+            return conn.closed or bool(select.select([conn.fileno()], [], [], 0)[0])
+        except (OSError, ValueError):
+            return True
 
     def nocase(self, column):
         # lower() under the "C" collation folds A to Z only, and "C" orders by code point: the
@@ -271,11 +320,8 @@ class PostgresStore:
 
     @contextlib.contextmanager
     def transaction(self, write):
-        if not self.slots.acquire(timeout=POOL_WAIT):
-            raise StoreBusy("no database connection free")
-        try:
-            conn = self.pool.getconn()
-            broken = False
+        with self.pool.connection() as lent:
+            conn = lent[0]
             try:
                 with conn.cursor() as cursor:
                     if not write:
@@ -286,20 +332,16 @@ class PostgresStore:
                     yield PostgresTx(cursor)
                 conn.commit()
             except BaseException as error:
-                # A connection that lost its server is dropped, not handed to the next request.
-                broken = isinstance(error, (self.psycopg2.OperationalError,
-                                            self.psycopg2.InterfaceError))
-                try:
-                    if not conn.closed:
+                # A connection that lost its server is dropped, not lent to the next request.
+                if isinstance(error, (self.psycopg2.OperationalError,
+                                      self.psycopg2.InterfaceError)) or conn.closed:
+                    lent[1] = False
+                else:
+                    try:
                         conn.rollback()
-                except self.psycopg2.Error:
-                    broken = True
+                    except self.psycopg2.Error:
+                        lent[1] = False
                 raise
-            finally:
-                self.pool.putconn(conn, close=broken or bool(conn.closed))
-        finally:
-            self.slots.release()
 
     def close(self):
-        if self.pool is not None and not self.pool.closed:
-            self.pool.closeall()
+        self.pool.close()

@@ -16,6 +16,7 @@ unittest.SkipTest only when PostgreSQL is not installed at all.
 """
 
 import atexit
+import contextlib
 import glob
 import os
 import pwd
@@ -123,15 +124,9 @@ class ScratchCluster:
     def create_database(self, name):
         """A new empty database; its address for --db. It takes a UTF-8 locale, as a
         database made for real use would, so that its text rules differ from plain bytes."""
-        import psycopg2
-        db = psycopg2.connect(self.url("postgres"))
-        try:
-            db.autocommit = True
-            with db.cursor() as cursor:
-                cursor.execute('CREATE DATABASE "%s" TEMPLATE template0 ENCODING \'UTF8\' '
-                               'LOCALE \'C.UTF-8\'' % name.replace('"', '""'))
-        finally:
-            db.close()
+        with connect(self.url("postgres")) as cursor:
+            cursor.execute('CREATE DATABASE "%s" TEMPLATE template0 ENCODING \'UTF8\' '
+                           'LOCALE \'C.UTF-8\'' % name.replace('"', '""'))
         return self.url(name)
 
     def stop(self):
@@ -147,6 +142,19 @@ class ScratchCluster:
         if self.dir is not None:
             shutil.rmtree(self.dir, ignore_errors=True)
             self.dir = None
+
+
+@contextlib.contextmanager
+def connect(url):
+    """A cursor on its own connection (autocommit) to a database of a cluster."""
+    import psycopg2
+    db = psycopg2.connect(url)
+    try:
+        db.autocommit = True
+        with db.cursor() as cursor:
+            yield cursor
+    finally:
+        db.close()
 
 
 _shared = None

@@ -324,6 +324,19 @@ class PostgresProtocol(ProtocolTests, unittest.TestCase):
     def new_database(self):
         return pg_cluster.fresh_database()
 
+    def test_connections_ended_by_the_database_are_replaced_unnoticed(self):
+        key = self.registered_key()
+        # As after a restart of PostgreSQL: the pooled connections lose their server.
+        with pg_cluster.connect(self.db_path) as admin:
+            # The second argument waits until each is gone.
+            admin.execute("SELECT pg_terminate_backend(pid, 60000) FROM pg_stat_activity"
+                          " WHERE application_name = 'chordvolt-score-server'")
+            self.assertTrue(admin.fetchall())
+        for _ in range(3):
+            self.assertEqual((200, b"1\x01"), self.post(self.score_url(key),
+                                                         "NAME=b&ARTIST=&TITLE=t"))
+        self.assertEqual(["b"] * 3, [row[1] for row in self.rows()])
+
 
 class StoresAgree(unittest.TestCase):
     """The same requests give the same replies and the same board, byte for byte, whichever
