@@ -6,6 +6,7 @@ import html
 import html.parser
 import os
 import socket
+import sqlite3
 import sys
 import tempfile
 import threading
@@ -189,6 +190,13 @@ class ProtocolTests:
             with self.subTest(board=query):
                 self.assertEqual(default, self.get("/chordvolt/?" + query))
 
+    def test_a_database_newer_than_the_server_is_refused(self):
+        self.sql("INSERT INTO schema_migrations (version, name, applied) VALUES (?, ?, ?)",
+                 (9999, "from_the_future", 0.0), write=True)
+        with self.assertRaises(score_server.score_store.StoreError) as caught:
+            score_server.score_store.open_store(self.db_path).close()
+        self.assertIn("newer", str(caught.exception))
+
     def board(self, query=""):
         """The board's rows as tuples of cell texts, and its "Page N of M" line."""
         status, page = self.get("/chordvolt/" + query)
@@ -318,6 +326,37 @@ class TableReader(html.parser.HTMLParser):
 class SqliteProtocol(ProtocolTests, unittest.TestCase):
     def new_database(self):
         return os.path.join(self.tmp.name, "scores.sqlite3")
+
+
+    def test_a_database_of_the_first_server_is_taken_over(self):
+        # Before migrations were counted the server made its tables itself; such a database
+        # keeps its keys and scores and gets its migrations recorded.
+        self.server.shutdown()
+        self.server.server_close()
+        old = os.path.join(self.tmp.name, "old.sqlite3")
+        db = sqlite3.connect(old)
+        db.executescript(
+            "CREATE TABLE keys (key TEXT PRIMARY KEY, issued REAL NOT NULL, confirmed REAL);"
+            "CREATE TABLE scores (id INTEGER PRIMARY KEY AUTOINCREMENT, key TEXT NOT NULL"
+            " REFERENCES keys(key), name TEXT NOT NULL, artist TEXT NOT NULL, title TEXT NOT NULL,"
+            " signature INTEGER NOT NULL, instrument INTEGER NOT NULL, difficulty INTEGER NOT NULL,"
+            " score INTEGER NOT NULL, hit INTEGER NOT NULL, time REAL NOT NULL);"
+            "CREATE INDEX scores_by_chart ON scores (title, artist, signature, instrument,"
+            " difficulty, score);"
+            "INSERT INTO keys VALUES ('OldKey0123456789abcdefgh', 1.0, 2.0);"
+            "INSERT INTO scores (key, name, artist, title, signature, instrument, difficulty,"
+            " score, hit, time) VALUES ('OldKey0123456789abcdefgh', 'old', '', 'T', 1, 0, 3,"
+            " 77, 5000, 3.0);")
+        db.close()
+        self.db_path = old
+        self.server = score_server.ScoreServer(("127.0.0.1", 0), old, quiet=True)
+        self.port = self.server.server_address[1]
+        threading.Thread(target=self.server.serve_forever, args=(0.05,), daemon=True).start()
+        self.assertEqual((200, b"1\x01"), self.post(self.score_url("OldKey0123456789abcdefgh"),
+                                                     "NAME=new&ARTIST=&TITLE=T"))
+        self.assertEqual(["old", "new"], [row[1] for row in self.rows()])
+        self.assertEqual([(1, "keys_and_scores")],
+                         [tuple(r) for r in self.sql("SELECT version, name FROM schema_migrations")])
 
 
 class PostgresProtocol(ProtocolTests, unittest.TestCase):
