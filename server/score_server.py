@@ -16,21 +16,22 @@ server processes sharing one database, in PostgreSQL (psycopg2, one connection p
   python3 server/score_server.py --port 8642 --db postgresql://chordvolt@dbhost/chordvolt
 
 The tables are created on first start (server/score_store.py); an SQLite file is readable and
-writable by its owner only (it holds the players' keys). With --port 0 a free port is chosen; the first line on standard output always
-names the address the server listens on. A start-up failure (port in use or out of range, a
-database that cannot be created or is damaged) prints one line on standard error and ends with
-status 1. SIGTERM and SIGINT stop the server at once, with status 0.
+writable by its owner only (it holds the players' keys). With --port 0 a free port is chosen;
+the first line on standard output always names the address the server listens on. A start-up
+failure (port in use or out of range, a database that cannot be created, is damaged or cannot
+be reached) prints one line on standard error and ends with status 1. SIGTERM and SIGINT stop
+the server at once, with status 0.
 """
 
 import argparse
 import errno
 import html
-import os
 import re
 import secrets
 import signal
 import string
 import sys
+import threading
 import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
@@ -301,7 +302,8 @@ def leaderboard_page(store, query):
         return "<a rel=\"%s\" href=\"%s\">%s</a>" % (rel, board_link(sort, order, to), label)
 
     parts.append("<nav aria-label=\"Pages\">%s<span class=\"at\">Page %d of %d</span>%s</nav>"
-                 % (step("Previous", page - 1, "prev"), page, pages, step("Next", page + 1, "next")))
+                 % (step("Previous", page - 1, "prev"), page, pages,
+                    step("Next", page + 1, "next")))
     parts.append("</body></html>\n")
     return "".join(parts)
 
@@ -446,8 +448,12 @@ class ScoreServer(ThreadingHTTPServer):
         self.store.close()
 
     def handle_error(self, request, client_address):
-        # A client that hung up before its reply was written is not the server's problem.
-        if isinstance(sys.exc_info()[1], (ConnectionError, TimeoutError)):
+        # A client that hung up before its reply was written is not the server's problem, nor
+        # a request whose socket the stop closed under it (the stop may come while the request
+        # is being handed to its thread).
+        error = sys.exc_info()[1]
+        if isinstance(error, (ConnectionError, TimeoutError)) or (
+                STOPPING.is_set() and isinstance(error, OSError)):
             return
         super().handle_error(request, client_address)
 
@@ -457,7 +463,11 @@ class Stop(BaseException):
     Exception, so that the server's own error handling around a request does not catch it."""
 
 
+STOPPING = threading.Event()
+
+
 def stop_on_signal(signum, frame):
+    STOPPING.set()
     raise Stop()
 
 

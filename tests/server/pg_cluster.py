@@ -24,6 +24,7 @@ import re
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import threading
 import unittest
@@ -172,7 +173,7 @@ def shared():
     except ImportError:
         raise AssertionError("PostgreSQL is installed but this Python (%s) cannot import "
                              "psycopg2: install python3-psycopg2 and run the tests with "
-                             "/usr/bin/python3" % os.sys.executable)
+                             "/usr/bin/python3" % sys.executable)
     if _shared is None:
         _shared = ScratchCluster().start()
         atexit.register(_shared.stop)

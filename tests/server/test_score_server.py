@@ -177,7 +177,8 @@ class ProtocolTests:
                     self.assertEqual(400, status, field)
                 self.assertEqual(400, self.get(API + "?REGKEY=" + urllib.parse.quote(payload))[0])
                 for field in form:
-                    self.assertEqual((200, b"1\x01"), submit(numbers, dict(form, **{field: payload})))
+                    self.assertEqual((200, b"1\x01"),
+                                     submit(numbers, dict(form, **{field: payload})))
                     stored = self.rows()[-1][1:4][list(form).index(field)]
                     self.assertEqual(payload.replace("\x00", ""), stored)  # NUL is dropped
         # The tables are whole and the key still works.
@@ -355,8 +356,8 @@ class SqliteProtocol(ProtocolTests, unittest.TestCase):
         self.assertEqual((200, b"1\x01"), self.post(self.score_url("OldKey0123456789abcdefgh"),
                                                      "NAME=new&ARTIST=&TITLE=T"))
         self.assertEqual(["old", "new"], [row[1] for row in self.rows()])
-        self.assertEqual([(1, "keys_and_scores")],
-                         [tuple(r) for r in self.sql("SELECT version, name FROM schema_migrations")])
+        migrated = self.sql("SELECT version, name FROM schema_migrations")
+        self.assertEqual([(1, "keys_and_scores")], [tuple(r) for r in migrated])
 
 
 class PostgresProtocol(ProtocolTests, unittest.TestCase):
