@@ -71,7 +71,10 @@ class ScratchCluster:
         folder = bin_dir()
         if folder is None:
             raise RuntimeError("PostgreSQL is not installed (Debian: postgresql)")
-        self.dir = tempfile.mkdtemp(prefix="chordvolt-pg-")
+        # As root the folder goes to /tmp, which the cluster's owner can reach whatever TMPDIR
+        # says; a short path also keeps the socket's name within its limit.
+        self.dir = tempfile.mkdtemp(prefix="chordvolt-pg-",
+                                    dir="/tmp" if os.geteuid() == 0 else None)
         try:
             if os.geteuid() == 0:
                 owner = pwd.getpwnam("postgres")

@@ -124,6 +124,9 @@ class ProtocolTests:
             ("missing title", lambda: self.post(self.score_url(key), "NAME=n&ARTIST=a")),
             ("repeated name", lambda: self.post(self.score_url(key), form + "&NAME=m")),
             ("body too large", lambda: self.post(self.score_url(key), form + "&X=" + "x" * 9000)),
+            ("huge length announced", lambda: self.raw(
+                b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Length: 999999999\r\n\r\n%s"
+                % (self.score_url(key).encode(), form.encode()))),
             ("no content length", lambda: self.raw(
                 b"POST %s HTTP/1.1\r\nHost: x\r\n\r\n" % self.score_url(key).encode())),
             ("two content lengths", lambda: self.post(self.score_url(key), form,
