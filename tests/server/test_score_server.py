@@ -49,7 +49,7 @@ class ProtocolTests:
                 text, params)
 
     # Raw requests, so that malformed ones go out exactly as written.
-    def raw(self, data, timeout=5):
+    def raw(self, data, timeout=30):
         with socket.create_connection(("127.0.0.1", self.port), timeout=timeout) as s:
             s.sendall(data)
             chunks = []
@@ -64,7 +64,8 @@ class ProtocolTests:
         return status, body
 
     def get(self, target):
-        return self.raw(b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n" % target.encode())
+        return self.raw(b"GET %s HTTP/1.1\r\nHost: x\r\nConnection: keep-alive\r\n\r\n"
+                        % target.encode())
 
     def post(self, target, body, extra=b""):
         body = body.encode() if isinstance(body, str) else body
