@@ -39,14 +39,15 @@ class LeaderboardInBrowser(unittest.TestCase):
         cls.base = "http://127.0.0.1:%d" % cls.server.server_address[1]
         key = cls.request(API)[2:].decode()
         cls.request(API + "?REGKEY=" + key)
-        # 40 rows, two pages: eight songs of five scores, one player with markup for a name
-        # and one with the longest name that has nowhere to break.
+        # 40 rows, two pages: eight songs of five scores each, one player with markup for a
+        # name and one with the longest name that has nowhere to break.
         for n in range(40):
+            song = n // 5
             name = {7: SCRIPT_NAME, 12: LONG_NAME}.get(n, "Player %02d" % n)
-            form = urllib.parse.urlencode({"NAME": name, "ARTIST": "Band %d" % (n % 3),
-                                           "TITLE": "Song %d" % (n // 5)})
-            cls.request(API + "?KEY=%s&DIFF=3&INSTR=%d&SIGN=%d&SCORE=%d&HIT=%d" % (
-                key, n % 2, n // 5, 1000 + 37 * n % 500, 5000 + n * 100), form)
+            form = urllib.parse.urlencode({"NAME": name, "ARTIST": "Band %d" % (song % 3),
+                                           "TITLE": "Song %d" % song})
+            cls.request(API + "?KEY=%s&DIFF=%d&INSTR=%d&SIGN=%d&SCORE=%d&HIT=%d" % (
+                key, 3 - song % 4, song % 3, song, 1000 + 37 * n % 500, 5000 + n * 100), form)
         cls.shots = os.environ.get("CHORDVOLT_SCREENSHOTS") or os.path.join(
             tempfile.gettempdir(), "chordvolt-screenshots")
         os.makedirs(cls.shots, exist_ok=True)
@@ -83,8 +84,8 @@ class LeaderboardInBrowser(unittest.TestCase):
     def test_rows_and_screenshot(self):
         page = self.open_board()
         self.assertEqual(25, page.value("document.querySelectorAll('tbody tr').length"))
-        self.assertEqual(["Song 0 by Band 0", "Guitar, Expert", "1", "Player 00", "1000",
-                          "50.00 %"],
+        self.assertEqual(["Song 0 by Band 0", "Guitar, Expert", "1", "Player 04", "1148",
+                          "54.00 %"],
                          page.value("[...document.querySelector('tbody tr').cells]"
                                     ".map(c => c.textContent)"))
         self.assertEqual("Page 1 of 2", page.value("document.querySelector('nav .at')"
