@@ -1,5 +1,6 @@
 #!/bin/sh
-# Builds and runs every benchmark (each bench/<name>.cpp is the program bench-<name>), prints
+# Builds and runs every benchmark (each bench/<name>.cpp is the program bench-<name>; each
+# bench/<name>.py, such as the score server under load, runs as it is), prints
 # one table of their figures and ratios, and compares each ratio with bench/baseline.txt: a ratio
 # more than 25 % worse than its baseline is flagged WORSE and the script exits with status 1; a
 # figure the baseline does not know yet is listed as new. The table and every program's output
@@ -19,6 +20,9 @@ for src in bench/*.cpp; do
     name=bench-$(basename "$src" .cpp)
     targets="$targets $name"
     programs="$programs build/bench/$name"
+done
+for script in bench/*.py; do
+    programs="$programs $script"
 done
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHORDVOLT_TESTS=ON >/dev/null
 cmake --build build -j "$(nproc 2>/dev/null || echo 2)" --target $targets

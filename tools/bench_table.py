@@ -58,7 +58,9 @@ def parse_line(line):
     if len(fields) == 4 and fields[0] and number(fields[1]) is not None:
         ratio = number(fields[3])
         if ratio is not None or fields[3] in ("", "-"):
-            return [(fields[0], number(fields[1]), fields[2], ratio, "lower")]
+            # A rate (requests/s, frames/s) is better higher; anything else lower.
+            better = "higher" if fields[2].endswith("/s") else "lower"
+            return [(fields[0], number(fields[1]), fields[2], ratio, better)]
     m = re.match(r"^(ratio\b[^:]*):\s*(%s)\s*(.*)$" % NUMBER, line, re.IGNORECASE)
     if m:
         better = "higher" if re.search(r"aim:\s*at least", m.group(3)) else "lower"

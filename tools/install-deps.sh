@@ -3,8 +3,9 @@
 # run is quick.
 #   install-deps.sh play   what building and playing the game need (tools/play.sh)
 #   install-deps.sh test   that and the test tools: GoogleTest, clang for the sanitizers and
-#                          fuzzers, a virtual X server, the handheld build's tslib, and the
-#                          programs the art, sound and test scripts run (tools/test.sh, CI)
+#                          fuzzers, a virtual X server, the handheld build's tslib, the
+#                          programs the art, sound and test scripts run, and PostgreSQL and
+#                          Chromium for the score server's tests (tools/test.sh, CI)
 set -e
 PLAY="build-essential cmake pkg-config
 libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
@@ -12,7 +13,8 @@ libvorbis-dev liblua5.1-0-dev libpng-dev"
 TEST="$PLAY python3 libgtest-dev googletest
 clang libclang-rt-dev xvfb xauth libts-dev
 vorbis-tools sox espeak-ng midicsv fonts-dejavu-core python3-pil
-xdotool imagemagick"
+xdotool imagemagick
+postgresql python3-psycopg2 chromium"
 case "${1:-}" in
     play) PKGS=$PLAY ;;
     test) PKGS=$TEST ;;

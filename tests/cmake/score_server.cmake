@@ -1,5 +1,5 @@
-# The score server: its own tests (Python standard library only) through ctest, and the path of
-# the interpreter for the end-to-end test that starts the real server.
+# The score server: its own tests through ctest, and the path of the interpreter for the
+# end-to-end test that starts the real server.
 find_program(CHORDVOLT_PYTHON3 python3)
 if(CHORDVOLT_PYTHON3)
   # Resolve wrappers (pyenv shims and the like) to the interpreter itself: starts much faster.
@@ -9,8 +9,25 @@ if(CHORDVOLT_PYTHON3)
     set(CHORDVOLT_PYTHON3_EXE ${CHORDVOLT_PYTHON3})
   endif()
   target_compile_definitions(chordvolt_tests PRIVATE CHORDVOLT_PYTHON3="${CHORDVOLT_PYTHON3_EXE}")
+
+  # The PostgreSQL store needs psycopg2, which Debian's python3-psycopg2 gives /usr/bin/python3
+  # only: a python3 earlier in PATH (pyenv and the like) may not see it. The tests run on a
+  # throw-away PostgreSQL cluster and a headless Chromium when those are installed.
+  if(EXISTS /usr/bin/python3)
+    set(CHORDVOLT_SERVER_PYTHON /usr/bin/python3)
+  else()
+    set(CHORDVOLT_SERVER_PYTHON ${CHORDVOLT_PYTHON3_EXE})
+  endif()
+  set(server_tests ${CMAKE_SOURCE_DIR}/tests/server)
+  # Protocol and process tests on both stores, sharing one PostgreSQL cluster.
   add_test(NAME score_server_tests
-    COMMAND ${CHORDVOLT_PYTHON3_EXE} -B -m unittest discover -s ${CMAKE_SOURCE_DIR}/tests/server -p "test_*.py")
-  set_tests_properties(score_server_tests PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1" TIMEOUT 120)
+    COMMAND ${CHORDVOLT_SERVER_PYTHON} -B -m unittest test_score_server test_server_process
+    WORKING_DIRECTORY ${server_tests})
+  # The leaderboard in the browser; screenshots in the build's screenshots folder.
+  add_test(NAME score_server_browser
+    COMMAND ${CHORDVOLT_SERVER_PYTHON} -B -m unittest test_leaderboard_browser
+    WORKING_DIRECTORY ${server_tests})
+  set_tests_properties(score_server_tests score_server_browser PROPERTIES
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;CHORDVOLT_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+    TIMEOUT 300)
 endif()

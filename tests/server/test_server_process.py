@@ -1,5 +1,6 @@
 """The score server as a process: start-up failures, the database's permissions, stopping on a
-signal and the request log. Every server listens on 127.0.0.1 only."""
+signal, the request log, and several processes sharing one PostgreSQL database. Every server
+listens on 127.0.0.1 only."""
 
 import os
 import select
@@ -10,9 +11,15 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.parse
+from unittest import mock
 
-SERVER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "server",
-                      "score_server.py")
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, "..", "..", "server")]
+import pg_cluster  # noqa: E402
+import score_store  # noqa: E402
+
+SERVER = os.path.join(HERE, "..", "..", "server", "score_server.py")
 BOUND = 20  # seconds any one process may take before the test gives up on it
 
 
@@ -60,6 +67,35 @@ class StartFailures(unittest.TestCase):
                 self.assertIn(mentions, lines[0])
                 self.assertNotIn("Traceback", result.stderr)
 
+    def test_postgresql_failures_print_one_line_without_the_password(self):
+        cluster = pg_cluster.shared()
+        nowhere = "postgresql://chordvolt:pw%%21secret@/scores?host=%s" % urllib.parse.quote(
+            self.tmp.name, safe="")
+        missing = cluster.url("no_such_database").replace("chordvolt@", "chordvolt:pw!secret@")
+        cases = [
+            ("no server at the socket", nowhere, "No such file"),
+            ("no such database", missing, "no_such_database"),
+            ("pool of none", cluster.url("postgres"), "pool"),
+        ]
+        for what, db, mentions in cases:
+            with self.subTest(what):
+                args = ["--port", "0", "--db", db]
+                if what == "pool of none":
+                    args += ["--pool", "0"]
+                result = run_server(*args)
+                self.assertEqual(1, result.returncode, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(1, len(lines), result.stderr)
+                self.assertIn(mentions, lines[0])
+                self.assertNotIn("secret", lines[0])
+                self.assertNotIn("Traceback", result.stderr)
+
+    def test_postgresql_without_psycopg2_names_the_package(self):
+        with mock.patch.dict(sys.modules, {"psycopg2": None, "psycopg2.pool": None}):
+            with self.assertRaises(score_store.StoreError) as caught:
+                score_store.open_store("postgresql://chordvolt@/scores")
+        self.assertIn("python3-psycopg2", str(caught.exception))
+
 
 class RunningServer(unittest.TestCase):
     def setUp(self):
@@ -67,9 +103,9 @@ class RunningServer(unittest.TestCase):
         self.addCleanup(self.tmp.cleanup)
         self.db = os.path.join(self.tmp.name, "scores.sqlite3")
 
-    def start(self):
+    def start(self, db=None):
         proc = subprocess.Popen([sys.executable, "-B", SERVER, "--host", "127.0.0.1",
-                                 "--port", "0", "--db", self.db],
+                                 "--port", "0", "--db", db or self.db],
                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(self.reap, proc)
         ready, _, _ = select.select([proc.stdout], [], [], BOUND)
@@ -90,8 +126,8 @@ class RunningServer(unittest.TestCase):
         out, err = proc.communicate(timeout=BOUND)
         return proc.returncode, err
 
-    def send(self, data):
-        with socket.create_connection(("127.0.0.1", self.port), timeout=BOUND) as s:
+    def send(self, data, port=None):
+        with socket.create_connection(("127.0.0.1", port or self.port), timeout=BOUND) as s:
             s.sendall(data)
             reply = b""
             while True:
@@ -139,6 +175,34 @@ class RunningServer(unittest.TestCase):
         self.assertEqual(len(requests), len(lines), err)
         self.assertNotIn("secretkey", err)
         self.assertNotIn("Traceback", err)
+
+    def test_processes_on_one_postgresql_database_answer_as_one(self):
+        db = pg_cluster.fresh_database()
+        ports = []
+        for _ in range(3):  # the first creates the tables; the others find them
+            self.start(db)
+            ports.append(self.port)
+
+        def ask(port, target, body=None):
+            if body is None:
+                request = b"GET %s HTTP/1.1\r\nHost: x\r\n\r\n" % target.encode()
+            else:
+                request = (b"POST %s HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n\r\n%s"
+                           % (target.encode(), len(body), body.encode()))
+            head, _, reply = self.send(request, port).partition(b"\r\n\r\n")
+            return head.split(b" ")[1], reply
+
+        # A key issued by one process is confirmed by another and used on all of them.
+        key = ask(ports[0], "/chordvolt/wii.php")[1][2:].decode()
+        self.assertEqual((b"200", b"1\x01OK"), ask(ports[1], "/chordvolt/wii.php?REGKEY=" + key))
+        for n in range(12):
+            target = "/chordvolt/wii.php?KEY=%s&DIFF=3&INSTR=0&SIGN=5&SCORE=%d&HIT=9000" % (key, n)
+            self.assertEqual((b"200", b"1\x01"),
+                             ask(ports[n % 3], target, "NAME=p%d&ARTIST=A&TITLE=T%d" % (n, n % 4)))
+        boards = [ask(port, "/chordvolt/?sort=score")[1] for port in ports]
+        self.assertEqual(boards[0], boards[1])
+        self.assertEqual(boards[0], boards[2])
+        self.assertEqual(12, boards[0].count(b"<tr><td"))
 
 
 if __name__ == "__main__":
