@@ -449,15 +449,3 @@ int open_midi(const char* path)
     free(buffer);
     return 0;
 }
-
-void TTrackInfo::load(const char* songDir)
-{
-    char path[1024];
-    nprintf(path, sizeof path, "%s/notes.mid", songDir);
-    reset();
-    open_midi(path);
-    int delay = 0;
-    if (currentSongEntry && currentSongEntry->songInfo)
-        delay = currentSongEntry->songInfo->delay;
-    finish(delay);
-}
