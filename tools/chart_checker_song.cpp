@@ -18,6 +18,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "chart/chart_builder.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
 #include "library/songinfo.h"
@@ -39,9 +40,6 @@ struct TFindings {
         unplayable = unplayable || fatal;
     }
 };
-
-const char* const laneName[5] = {"green", "red", "yellow", "blue", "orange"};
-const int slotInstrument[4] = {0, 0, 1, 2};
 
 long fileSize(const std::string& path)
 {
@@ -101,59 +99,17 @@ void checkDelay(const std::string& songDir, TFindings& out)
 
 // ---- notes.mid ---------------------------------------------------------------------------------
 
-// Reads the chart with the game's reader; its failure messages go to standard error, so that
-// they do not mix with the findings.
-void readChartQuietly(const std::string& path)
+// Counts the notes the chart file holds on the lanes of the parts the game reads.
+long sourceNotes(const TChartSource& source)
 {
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
-    open_midi(path.c_str());
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
-}
-
-void checkTracks(TFindings& out)
-{
-    for (int s = 0; s < midiReport.trackChunks; s++) {
-        const char* instrument = instrumentName[slotInstrument[s]];
-        if (midiReport.cutShort[s])
-            out.say(false, "notes.mid: track %d (%s) is cut short: its data ends before its "
-                           "end-of-track event, and notes after the cut are lost", s + 1, instrument);
-        int held = midiReport.heldKeys[s];
-        if (held > 0) {
-            int key = midiReport.firstHeldKey[s];
-            out.say(false, "notes.mid: track %d (%s): key %d (%s %s)%s is switched on and never "
-                           "released; the game drops such notes", s + 1, instrument, key,
-                    difficultyName[(key - 60) / 12], laneName[(key - 60) % 12],
-                    held > 1 ? " and others" : "");
-        }
-    }
-}
-
-// Counts every list before the game drops the short ones.
-void checkLists(TFindings& out)
-{
-    int total = 0, kept = 0;
+    long total = 0;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
-            int n = countNotes(track.difficulty[d].notes[i]);
-            total += n;
-            if (n >= 10)
-                kept++;
-            else if (n > 0)
-                out.say(false, "notes.mid: %s %s has only %d note%s; the game drops a part with "
-                               "fewer than 10", difficultyName[d], instrumentName[i], n,
-                        n == 1 ? "" : "s");
-        }
-    if (total == 0)
-        out.say(true, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 "
-                      "Hard, 96-100 Expert)");
-    else if (kept == 0)
-        out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            total += (long)source.lists[d][i].notes.size();
+    return total;
 }
 
+// Reads the chart with the game's reader and builder, and says what they dropped or bent.
 void checkChart(const std::string& songDir, TFindings& out)
 {
     std::string path = songDir + "/notes.mid";
@@ -166,20 +122,39 @@ void checkChart(const std::string& songDir, TFindings& out)
         out.say(true, "notes.mid: empty; the song has no notes");
         return;
     }
+    std::vector<unsigned char> image;
+    // The reader's failure messages go to standard error, so that they do not mix with the
+    // findings.
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(2, 1);
+    int read = readMidiImage(path.c_str(), image);
+    fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+    if (read != 0) {
+        out.say(true, "notes.mid: cannot be read");
+        return;
+    }
+    TChartRules rules;
+    readChartRules(songDir.c_str(), rules);
+    TChartSource source;
+    bool timed = parseMidiSource(image.data(), (long)image.size(), rules, source) == 0;
     track.reset();
-    readChartQuietly(path);
-    if (!midiReport.midiHeader) {
-        out.say(true, "notes.mid: not a MIDI file (it does not start with an \"MThd\" header)");
-    } else if (!midiReport.usableDivision) {
-        if (midiReport.division & 0x8000)
-            out.say(true, "notes.mid: uses SMPTE time-code timing; the game reads only charts "
-                          "timed in ticks per quarter note");
-        else
-            out.say(true, "notes.mid: its header gives 0 ticks per quarter note; no note can "
-                          "be timed");
-    } else {
-        checkTracks(out);
-        checkLists(out);
+    buildChart(source, rules, track);
+    for (const std::string& line : track.warnings)
+        out.say(!timed, "notes.mid: %s", line.c_str());
+    if (timed) {
+        int kept = 0;
+        for (int d = 0; d < DIFFICULTY_COUNT; d++)
+            for (int i = 0; i < INSTRUMENT_COUNT; i++)
+                kept += track.difficulty[d].notes[i] != nullptr;
+        if (sourceNotes(source) == 0)
+            out.say(true, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 "
+                          "Hard, 96-100 Expert)%s", source.format == CHART_SOURCE_MIDI ?
+                          " in a track the game reads" : "");
+        else if (kept == 0)
+            out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
     }
     track.reset();
 }

@@ -74,13 +74,20 @@ bool readWholeFile(const char* path, unsigned char*& data, long& size)
     return true;
 }
 
-// notes.mid through the MIDI reader: the chart goes straight into track, shifted by the delay.
+// notes.mid through the MIDI reader and the chart builder.
 int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
-    int result = open_midi(path);
-    chart.finish(rules.delayMs);
-    chart.format = CHART_SOURCE_MIDI_OLD;
-    return result == 0 ? CHART_LOAD_OK : CHART_LOAD_UNREADABLE;
+    std::vector<unsigned char> image;
+    if (readMidiImage(path, image) != 0) {
+        chart.warnings.push_back("the chart file cannot be read, or is larger than 64 MB");
+        return CHART_LOAD_UNREADABLE;
+    }
+    TChartSource source;
+    int parsed = parseMidiSource(image.data(), (long)image.size(), rules, source);
+    int built = buildChart(source, rules, chart);
+    if (parsed != 0)
+        return CHART_LOAD_DAMAGED;
+    return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
 }
 
 int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
