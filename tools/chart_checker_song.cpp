@@ -1,9 +1,10 @@
 // chordvolt-inspect check: finds what the game would silently drop or bend in a song folder and
 // says it in plain words, one line each. It reads through the game's own code where the game
-// reads (the chart reader, song.ini, the high-score file name) and looks at the raw files only
-// for what that code quietly works around.
+// reads (the chart readers and builder, song.ini, the high-score file name) and looks at the raw
+// files only for what that code quietly works around.
 #include "chart_checker.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -19,6 +20,7 @@
 #include <vector>
 
 #include "chart/chart_builder.h"
+#include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
 #include "library/songinfo.h"
@@ -40,6 +42,7 @@ struct TFindings {
         unplayable = unplayable || fatal;
     }
 };
+
 
 long fileSize(const std::string& path)
 {
@@ -109,10 +112,25 @@ long sourceNotes(const TChartSource& source)
     return total;
 }
 
-// Reads the chart with the game's reader and builder, and says what they dropped or bent.
-void checkChart(const std::string& songDir, TFindings& out)
+// A .chart read and built as the game does: the reader's and the builder's own lines.
+void checkTextChart(const std::string& songDir, const char* chartName, TFindings& out)
 {
-    std::string path = songDir + "/notes.mid";
+    track.reset();
+    track.load(songDir.c_str());
+    for (const std::string& line : track.warnings)
+        out.say(false, "%s: %s", chartName, line.c_str());
+    bool anyList = false;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            anyList = anyList || track.difficulty[d].notes[i];
+    if (!anyList)
+        out.say(true, "%s: no part has 10 notes or more, so no part is left to play", chartName);
+    track.reset();
+}
+
+// notes.mid read and built as the game does: the reader's and the builder's own lines.
+void checkMidiChart(const std::string& songDir, const std::string& path, TFindings& out)
+{
     long size = fileSize(path);
     if (size < 0 || access(path.c_str(), R_OK) != 0) {
         out.say(true, "notes.mid: missing or unreadable; the song has no notes");
@@ -157,6 +175,39 @@ void checkChart(const std::string& songDir, TFindings& out)
             out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
     }
     track.reset();
+}
+
+// The first .chart of the folder by name, for saying that notes.mid shadows it.
+std::string someTextChart(const std::string& songDir)
+{
+    std::string found;
+    if (DIR* dir = opendir(songDir.c_str())) {
+        while (struct dirent* item = readdir(dir)) {
+            size_t n = strlen(item->d_name);
+            if (n > 6 && strcasecmp(item->d_name + n - 6, ".chart") == 0 &&
+                (found.empty() || found > item->d_name))
+                found = item->d_name;
+        }
+        closedir(dir);
+    }
+    return found;
+}
+
+void checkChart(const std::string& songDir, TFindings& out)
+{
+    char chartName[CHART_FILE_NAME_SIZE];
+    int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
+    if (kind == CHART_FILE_TEXT) {
+        checkTextChart(songDir, chartName, out);
+        return;
+    }
+    if (kind == CHART_FILE_MIDI) {
+        std::string other = someTextChart(songDir);
+        if (!other.empty())
+            out.say(false, "%s and %s are both here; the game reads %s", chartName, other.c_str(),
+                    chartName);
+    }
+    checkMidiChart(songDir, songDir + "/" + (kind == CHART_FILE_MIDI ? chartName : "notes.mid"), out);
 }
 
 // ---- stems -------------------------------------------------------------------------------------
@@ -258,11 +309,16 @@ void checkHighscores(const std::string& songDir, TFindings& out)
 int checkSong(const std::string& songDir)
 {
     TFindings out;
-    if (fileSize(songDir + "/song.ini") < 0)
-        out.say(true, "song.ini: missing; the game lists only folders that hold one, so this "
-                      "folder is taken for a group of songs");
-    else
+    char chartName[CHART_FILE_NAME_SIZE];
+    bool hasChart = findChartFile(songDir.c_str(), chartName, sizeof chartName) != CHART_FILE_NONE;
+    if (fileSize(songDir + "/song.ini") >= 0)
         checkDelay(songDir, out);
+    else if (hasChart)
+        out.say(false, "song.ini: missing; the song is listed by its chart's own title or its "
+                       "folder name, with no delay");
+    else
+        out.say(true, "no song.ini, notes.mid or notes.chart: the game takes this folder for a "
+                      "group of songs");
     checkChart(songDir, out);
     checkStems(songDir, out);
     checkHighscores(songDir, out);
