@@ -92,11 +92,6 @@ std::string jsonString(const char* text)
     return out + "\"";
 }
 
-const char* formatName(int format)
-{
-    return format == CHART_SOURCE_TEXT ? "chart" : format == CHART_SOURCE_NONE ? "none" : "mid";
-}
-
 void printRanges(const std::vector<TTimeRange>& ranges)
 {
     printf("[");
@@ -110,7 +105,8 @@ int inspectChart(const std::string& songDir)
     if (!isDirectory(songDir))
         return fail("no such song folder", songDir.c_str());
     char chartName[CHART_FILE_NAME_SIZE];
-    if (findChartFile(songDir.c_str(), chartName, sizeof chartName) == CHART_FILE_NONE)
+    int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
+    if (kind == CHART_FILE_NONE)
         return fail("no notes.mid or .chart in", songDir.c_str());
     std::string chartPath = songDir + "/" + chartName;
     if (!isReadableFile(chartPath))
@@ -127,7 +123,7 @@ int inspectChart(const std::string& songDir)
     close(savedOut);
 
     printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
-           track.calcSignature(), formatName(track.format), jsonString(track.file).c_str());
+           track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
     for (size_t k = 0; k < track.sections.size(); k++)
         printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
                jsonString(track.sections[k].name.c_str()).c_str());

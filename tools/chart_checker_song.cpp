@@ -101,102 +101,40 @@ void checkDelay(const std::string& songDir, TFindings& out)
                 (int)info.delay);
 }
 
-// ---- notes.mid ---------------------------------------------------------------------------------
+// ---- the chart --------------------------------------------------------------------------------
 
-// Reads the chart with the game's reader; its failure messages go to standard error, so that
-// they do not mix with the findings.
-void readChartQuietly(const std::string& path)
+// The chart read and built as the game does: the readers' and the builder's own lines, then
+// whether any part is left to play. The MIDI reader's failure messages go to standard error, so
+// that they do not mix with the findings.
+void checkLoadedChart(const std::string& songDir, const char* chartName, bool midi, TFindings& out)
 {
+    track.reset();
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    open_midi(path.c_str());
+    track.load(songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);
-}
 
-void checkTracks(TFindings& out)
-{
-    for (int s = 0; s < midiReport.trackChunks; s++) {
-        const char* instrument = instrumentName[slotInstrument[s]];
-        if (midiReport.cutShort[s])
-            out.say(false, "notes.mid: track %d (%s) is cut short: its data ends before its "
-                           "end-of-track event, and notes after the cut are lost", s + 1, instrument);
-        int held = midiReport.heldKeys[s];
-        if (held > 0) {
-            int key = midiReport.firstHeldKey[s];
-            out.say(false, "notes.mid: track %d (%s): key %d (%s %s)%s is switched on and never "
-                           "released; the game drops such notes", s + 1, instrument, key,
-                    difficultyName[(key - 60) / 12], laneName[(key - 60) % 12],
-                    held > 1 ? " and others" : "");
-        }
-    }
-}
-
-// Counts every list before the game drops the short ones.
-void checkLists(TFindings& out)
-{
-    int total = 0, kept = 0;
-    for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
-            int n = countNotes(track.difficulty[d].notes[i]);
-            total += n;
-            if (n >= 10)
-                kept++;
-            else if (n > 0)
-                out.say(false, "notes.mid: %s %s has only %d note%s; the game drops a part with "
-                               "fewer than 10", difficultyName[d], instrumentName[i], n,
-                        n == 1 ? "" : "s");
-        }
-    if (total == 0)
-        out.say(true, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 "
-                      "Hard, 96-100 Expert)");
-    else if (kept == 0)
-        out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
-}
-
-// A .chart read and built as the game does: the reader's and the builder's own lines.
-void checkTextChart(const std::string& songDir, const char* chartName, TFindings& out)
-{
-    track.reset();
-    track.load(songDir.c_str());
     for (const std::string& line : track.warnings)
         out.say(false, "%s: %s", chartName, line.c_str());
     bool anyList = false;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             anyList = anyList || track.difficulty[d].notes[i];
-    if (!anyList)
-        out.say(true, "%s: no part has 10 notes or more, so no part is left to play", chartName);
-    track.reset();
-}
-
-void checkMidiChart(const std::string& path, TFindings& out)
-{
-    long size = fileSize(path);
-    if (size < 0 || access(path.c_str(), R_OK) != 0) {
-        out.say(true, "notes.mid: missing or unreadable; the song has no notes");
-        return;
-    }
-    if (size == 0) {
-        out.say(true, "notes.mid: empty; the song has no notes");
-        return;
-    }
-    track.reset();
-    readChartQuietly(path);
-    if (!midiReport.midiHeader) {
-        out.say(true, "notes.mid: not a MIDI file (it does not start with an \"MThd\" header)");
-    } else if (!midiReport.usableDivision) {
-        if (midiReport.division & 0x8000)
-            out.say(true, "notes.mid: uses SMPTE time-code timing; the game reads only charts "
-                          "timed in ticks per quarter note");
-        else
-            out.say(true, "notes.mid: its header gives 0 ticks per quarter note; no note can "
-                          "be timed");
+    if (anyList) {
+        // playable
+    } else if (track.format == CHART_SOURCE_NONE) {
+        out.say(true, "%s: no chart can be read from it", chartName);
+    } else if (track.droppedLists > 0) {
+        out.say(true, "%s: every part has fewer than 10 notes, so no part is left to play", chartName);
+    } else if (midi) {
+        out.say(true, "%s: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+                      "Expert)", chartName);
     } else {
-        checkTracks(out);
-        checkLists(out);
+        out.say(true, "%s: no notes in the parts the game plays (Single, DoubleBass or "
+                      "DoubleRhythm, Drums)", chartName);
     }
     track.reset();
 }
@@ -221,8 +159,21 @@ void checkChart(const std::string& songDir, TFindings& out)
 {
     char chartName[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
-    if (kind == CHART_FILE_TEXT) {
-        checkTextChart(songDir, chartName, out);
+    if (kind == CHART_FILE_NONE) {
+        long size = fileSize(songDir + "/notes.mid");
+        if (size == 0)
+            out.say(true, "notes.mid: empty; the song has no notes");
+        else
+            out.say(true, "notes.mid: missing or unreadable; the song has no notes");
+        return;
+    }
+    std::string path = songDir + "/" + chartName;
+    if (access(path.c_str(), R_OK) != 0) {
+        out.say(true, "%s: unreadable; the song has no notes", chartName);
+        return;
+    }
+    if (fileSize(path) == 0) {
+        out.say(true, "%s: empty; the song has no notes", chartName);
         return;
     }
     if (kind == CHART_FILE_MIDI) {
@@ -231,7 +182,7 @@ void checkChart(const std::string& songDir, TFindings& out)
             out.say(false, "%s and %s are both here; the game reads %s", chartName, other.c_str(),
                     chartName);
     }
-    checkMidiChart(songDir + "/" + (kind == CHART_FILE_MIDI ? chartName : "notes.mid"), out);
+    checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
 }
 
 // ---- stems -------------------------------------------------------------------------------------

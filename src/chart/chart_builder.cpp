@@ -281,9 +281,11 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
                         "millisecond); merged into it", difficultyName[d], instrumentName[i],
                         merged, merged == 1 ? "" : "s"));
     if (count < MIN_LIST_NOTES) {
-        if (count > 0 || src.lists[d][i].present)
+        if (count > 0 || src.lists[d][i].present) {
             warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
                             difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        }
         freeNoteList(head);
         return;
     }
@@ -402,9 +404,11 @@ void TBuilder::buildOldList(int d, int i)
     }
     *link = nullptr;
     if (count < MIN_LIST_NOTES) {
-        if (count > 0)
+        if (count > 0) {
             warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
                             difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        }
         freeNoteList(head);
         return;
     }
