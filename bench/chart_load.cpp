@@ -110,8 +110,8 @@ int main()
     double textChart = timeLoad(textSong);
     long lines = (long)std::count(text.begin(), text.end(), '\n');
     printf("chart text: %zu bytes, %ld lines, %d notes\n", text.size(), lines, countNotesLoaded());
-    printf(".chart load: %.2f ms, ratio to the .mid of the same notes %.2f (aim: at most 2.0)\n",
-           textChart, textChart / chart);
+    printf(".chart load: %.2f ms\n", textChart);
+    printf("ratio .chart load / .mid load: %.2f (aim: at most 2.00)\n", textChart / chart);
     times.clear();
     for (int r = 0; r < RUNS; r++) {
         auto start = std::chrono::steady_clock::now();
@@ -121,7 +121,8 @@ int main()
     }
     if (!times.empty()) {
         double wc = median(times);
-        printf("wc -l of the .chart: %.2f ms; ratio .chart load / wc -l: %.2f\n", wc, textChart / wc);
+        printf("wc -l of the .chart: %.2f ms\n", wc);
+        printf("ratio .chart load / wc -l: %.2f\n", textChart / wc);
     }
 
     // One long list: 20,000 Expert Guitar notes, to show insertion stays linear in practice.
