@@ -280,6 +280,17 @@ TEST(ChartText, DamagedAndHostileTextIsBounded)
     EXPECT_EQ(buildChart(src, TChartRules(), chart), CHART_BUILD_OK);
     EXPECT_EQ(countNotes(chart.difficulty[EXPERT].notes[GUITAR]), 12);
 
+    // A part repeated many times, each with a solo left open: every one closes at its own last
+    // line, at once, and the reader says so once.
+    std::string repeated;
+    for (int k = 0; k < 100000; k++)
+        repeated += "[ExpertSingle]\n{\n" + std::to_string(k) + " = N 0 0\n" + std::to_string(k) +
+                    " = E solo\n}\n";
+    ASSERT_EQ(parse(repeated, src), CHART_TEXT_OK);
+    ASSERT_EQ(src.lists[EXPERT][GUITAR].solos.size(), 100000u);
+    EXPECT_EQ(src.lists[EXPERT][GUITAR].solos[7].end, 7);
+    EXPECT_LE(src.warnings.size(), 3u);
+
     // Tempos of 0, negative or absurd.
     ASSERT_EQ(parse("[SyncTrack]\n{\n0 = B 0\n10 = B -5\n20 = B 1\n30 = B 999999999999999\n}\n", src),
               CHART_TEXT_OK);
