@@ -430,6 +430,11 @@ TEST_F(ChartFolder, FoldersWithOnlyAChartAreSongs)
     EXPECT_STREQ(midOnly.songInfo->name, "Mid Only");
     TDirEntry group(&base, nullptr, "Group");
     EXPECT_EQ(group.kind, DIRENTRY_GROUP);
+    // A folder named notes.mid makes no song.
+    tmp.mkdir("lib/Odd/notes.mid");
+    TDirEntry odd(&base, nullptr, "Odd");
+    EXPECT_EQ(odd.kind, DIRENTRY_GROUP);
+    EXPECT_EQ(odd.songInfo, nullptr);
 }
 
 }  // namespace
