@@ -452,9 +452,9 @@ void TBuilder::buildBeats()
         int64_t step = (int64_t)src.resolution * 4 / s.denominator;
         if (step < 1)
             step = 1;
-        int64_t stop = k + 1 < signatures.size() ? signatures[k + 1].tick : lastTick + 1;
+        int64_t last = k + 1 < signatures.size() ? signatures[k + 1].tick - 1 : lastTick;
         int beat = 0;
-        for (int64_t tick = s.tick; tick < stop && out.beats.size() < MAX_BEAT_LINES; beat++) {
+        for (int64_t tick = s.tick; tick <= last && out.beats.size() < MAX_BEAT_LINES; beat++) {
             out.beats.push_back({timeOf(tick), beat % s.numerator == 0});
             if (tick > INT64_MAX - step)
                 break;
