@@ -264,6 +264,28 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
          },
          0, "notes.mid: track 2 (Guitar) is cut short: its data ends before its end-of-track "
             "event, and notes after the cut are lost"},
+        {"a part the game does not play",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(3);
+             t[1].trackName(0, "PART GUITAR");
+             t[2].trackName(0, "PART KEYS");
+             for (int k = 0; k < 10; k++) {
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+                 t[2].note(100 * (uint32_t)k, 50, 96);
+             }
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         0, "notes.mid: track 3 \"PART KEYS\" is a part the game does not play; it is skipped"},
+        {"named tracks, none the game plays",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(2);
+             t[1].trackName(0, "PART VOCALS");
+             for (int k = 0; k < 10; k++)
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         1, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+            "Expert) in a track the game reads"},
         {"no song.ini", [](Song d) { remove((d + "/song.ini").c_str()); }, 0,
          "song.ini: missing; the song is listed by its chart's own title or its folder name, with "
          "no delay"},

@@ -19,6 +19,7 @@
 #include <strings.h>
 #include <vector>
 
+#include "chart/chart_builder.h"
 #include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
@@ -42,8 +43,6 @@ struct TFindings {
     }
 };
 
-const char* const laneName[5] = {"green", "red", "yellow", "blue", "orange"};
-const int slotInstrument[4] = {0, 0, 1, 2};
 
 long fileSize(const std::string& path)
 {
@@ -131,7 +130,8 @@ void checkLoadedChart(const std::string& songDir, const char* chartName, bool mi
         out.say(true, "%s: every part has fewer than 10 notes, so no part is left to play", chartName);
     } else if (midi) {
         out.say(true, "%s: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
-                      "Expert)", chartName);
+                      "Expert)%s", chartName,
+                track.format == CHART_SOURCE_MIDI ? " in a track the game reads" : "");
     } else {
         out.say(true, "%s: no notes in the parts the game plays (Single, DoubleBass or "
                       "DoubleRhythm, Drums)", chartName);

@@ -3,6 +3,8 @@
 // the play lists of the global chart `track`.
 #pragma once
 
+#include <vector>
+
 #include "chart/chart.h"
 #include "chart/chart_source.h"
 
@@ -34,15 +36,3 @@ void parseMidi(const unsigned char* data, long size);
 // keeps that note's length; otherwise the new note goes before the first later note.
 void set_note(int instrument, int key, int start, int length);
 
-// What the last read of a MIDI file met besides its notes: the song authors' checker reports
-// from it what the reader silently drops or works around.
-struct TMidiReport {
-    bool midiHeader;      // the file starts with "MThd"
-    bool usableDivision;  // ticks per quarter note; false for 0 or time-code (SMPTE) timing
-    int division;         // the header's division word
-    int trackChunks;      // track chunks read, at most 4
-    bool cutShort[4];     // the track's data ran out (or broke) before its end-of-track event
-    int heldKeys[4];      // chart keys of the track switched on and never switched off
-    int firstHeldKey[4];  // the lowest of them, -1 when none
-};
-extern TMidiReport midiReport;

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets midi, chart_text, songini, highscore and settings into the folders
-beside this script. Every seed is made here; run it again after changing it."""
+"""Writes the seed inputs of the fuzz targets midi, midi_named, chart_text, songini, highscore and
+settings into the folders beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
 
@@ -16,15 +16,33 @@ def varlen(value):
     return bytes(out)
 
 
-def track(events, end=True):
-    """events: (absolute tick, bytes) pairs, written in tick order."""
+def track_body(events, end=True):
+    """events: (absolute tick, bytes) pairs, written in tick order (stable)."""
     body, last = b"", 0
     for tick, data in sorted(events, key=lambda e: e[0]):
         body += varlen(tick - last) + data
         last = tick
     if end:
         body += b"\x00\xff\x2f\x00"
+    return body
+
+
+def track(events, end=True):
+    body = track_body(events, end)
     return b"MTrk" + struct.pack(">I", len(body)) + body
+
+
+def name(text):
+    return b"\xff\x03" + varlen(len(text)) + text
+
+
+def text(value):
+    return b"\xff\x01" + varlen(len(value)) + value
+
+
+def phrase(difficulty, kind, start):
+    """The older phrase message: kind 1 open, 4 tap."""
+    return bytes([0xF0, 0x08, 0x50, 0x53, 0x00, 0x00, difficulty, kind, 1 if start else 0, 0xF7])
 
 
 def midi(tracks, division=480, fmt=1):
@@ -63,6 +81,35 @@ def midi_seeds():
     write("midi", "no_end.mid", midi([track(notes(expert), end=False)]))
     write("midi", "five_tracks.mid", midi([track(notes(expert)) for _ in range(5)]))
     write("midi", "not_midi.mid", b"[song]\nname=not a chart\n")
+    write("midi", "named_tracks.mid", midi([
+        track(tempo[:2] + [(0, name(b"Seed Song"))]),
+        track([(0, name(b"EVENTS")), (0, text(b"[section Intro]")), (1920, text(b"[end]"))]),
+        track([(0, name(b"PART DRUMS"))] + notes([96, 97, 98, 101, 95, 110])),
+        track([(0, name(b"PART GUITAR"))] + guitar_events())]))
+
+
+def guitar_events():
+    """Lanes, forcing markers, taps, star power, a solo, phrase messages and open notes."""
+    events = [(0, text(b"[ENHANCED_OPENS]"))]
+    events += notes([96 + n % 5 for n in range(12)], step=120)
+    events += notes([95, 101, 102, 104], start=60, step=360, length=200)
+    events += notes([116, 103], step=960, length=900)
+    events += [(0, phrase(3, 1, True)), (240, phrase(3, 1, False)),
+               (480, phrase(0xFF, 4, True)), (720, phrase(0xFF, 4, False))]
+    return events
+
+
+def midi_named_seeds():
+    """Inputs of midi_named: a selector byte (track name, star-power rule), then a track body."""
+    write("midi_named", "guitar.bin", b"\x00" + track_body(guitar_events()))
+    write("midi_named", "drums.bin", b"\x02" + track_body(
+        notes([96, 97, 98, 99, 100, 101, 95, 110, 111, 112]) +
+        [(0, text(b"[ENABLE_CHART_DYNAMICS]")), (2000, b"\x99\x62\x7f"), (2010, b"\x62\x00")]))
+    write("midi_named", "events.bin", b"\x03" + track_body(
+        [(0, text(b"[section Verse 1]")), (480, text(b"[section_chorus]")),
+         (960, text(b"[prc_bridge]")), (1440, text(b"[end]"))]))
+    write("midi_named", "gems_103.bin", b"\x0c" + track_body(
+        notes([84, 85, 86, 103, 89, 90], step=240) + [(100, b"\xff\x51\x03\x00\x00\x00")]))
 
 
 def chart_text_seeds():
@@ -138,6 +185,7 @@ def settings_seeds():
 
 if __name__ == "__main__":
     midi_seeds()
+    midi_named_seeds()
     chart_text_seeds()
     songini_seeds()
     highscore_seeds()
