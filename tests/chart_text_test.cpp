@@ -139,7 +139,7 @@ TEST(ChartText, ReadsEverySectionItUses)
     const char* lines[] = {
         "the chart's keys part (Keyboard) is not played",
         "the chart's vocals part (Vocals) is not played",
-        "Expert: the rhythm part (DoubleRhythm) is not played: the bass part (DoubleBass) is",
+        "the chart's rhythm guitar part (DoubleRhythm) is not played: its bass part (DoubleBass) is",
         "drums: the second-kick notes (N 32) are left out",
         "notes of an unknown kind (N 9) are left out",
         "[SyncTrack]: a tempo of 0 at tick 1920 is ignored; the tempo before it stays",

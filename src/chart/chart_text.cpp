@@ -240,7 +240,7 @@ private:
     TSourceList bass[BASS_SOURCES][DIFFICULTY_COUNT];
     long events = 0;
     bool warnedFull = false, warnedTick = false, warnedDoubleKick = false, warnedTempo = false;
-    bool warnedUnknownNote = false, warnedOpenSolo = false;
+    bool warnedUnknownNote = false, warnedOpenSolo = false, warnedRhythm = false;
     std::vector<std::string> skippedParts;
 
     void warnOnce(bool& flag, const std::string& line)
@@ -581,8 +581,8 @@ void TChartTextReader::finish()
             continue;
         out.lists[d][1] = std::move(bass[used][d]);
         if (used == BASS_FROM_DOUBLE_BASS && bass[BASS_FROM_RHYTHM][d].present)
-            out.warnings.push_back(formatLine("%s: the rhythm part (DoubleRhythm) is not played: "
-                                              "the bass part (DoubleBass) is", difficultyName[d]));
+            warnOnce(warnedRhythm, "the chart's rhythm guitar part (DoubleRhythm) is not played: "
+                                   "its bass part (DoubleBass) is");
     }
     if (!sawResolution)
         out.warnings.push_back("[Song] gives no Resolution; 192 ticks per beat assumed");
