@@ -236,6 +236,38 @@ TEST(ChartText, NoteKindsFromTheText)
     }
 }
 
+// Ticks follow tempo and resolution only: a 6/8 (or 7/16) signature times notes as 4/4 does,
+// and changes only the beat lines.
+TEST(ChartText, TimeSignaturesNeverChangeTiming)
+{
+    auto times = [](const std::string& signature, std::vector<TBeatLine>& beats) {
+        std::string text = "[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n{\n0 = B 120000\n" +
+                           signature + "\n}\n[ExpertSingle]\n{\n";
+        for (int k = 0; k < 10; k++)
+            text += std::to_string(288 * k) + " = N 0 0\n";
+        text += "}\n";
+        TChartSource src;
+        parse(text, src);
+        TTrackInfo chart;
+        buildChart(src, TChartRules(), chart);
+        beats = chart.beats;
+        std::vector<int> out;
+        for (const TNote* n = chart.difficulty[EXPERT].notes[GUITAR]; n; n = n->next)
+            out.push_back(n->time);
+        return out;
+    };
+    std::vector<TBeatLine> common, compound, odd;
+    std::vector<int> want = times("0 = TS 4", common);
+    ASSERT_EQ(want.size(), 10u);
+    EXPECT_EQ(want[1], 750);
+    EXPECT_EQ(times("0 = TS 6 3", compound), want);
+    EXPECT_EQ(times("0 = TS 7 4\n500 = TS 3", odd), want);
+    EXPECT_EQ(common.size(), 14u);    // quarters up to tick 2592
+    EXPECT_EQ(compound.size(), 28u);  // eighths
+    EXPECT_EQ(compound[6].time, 1500);
+    EXPECT_TRUE(compound[6].measure);
+}
+
 TEST(ChartText, DamagedAndHostileTextIsBounded)
 {
     TChartSource src;
