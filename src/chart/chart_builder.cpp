@@ -281,10 +281,13 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
                         "millisecond); merged into it", difficultyName[d], instrumentName[i],
                         merged, merged == 1 ? "" : "s"));
     if (count < MIN_LIST_NOTES) {
-        if (count > 0 || src.lists[d][i].present) {
+        if (count > 0) {
             warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
                             difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
             out.droppedLists++;
+        } else if (src.lists[d][i].present) {
+            warn(formatLine("%s %s is in the chart without notes", difficultyName[d],
+                            instrumentName[i]));
         }
         freeNoteList(head);
         return;
