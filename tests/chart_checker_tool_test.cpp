@@ -309,7 +309,7 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
              writeFile(d + "/notes.chart", std::string("[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n"
                                                        "{\n}\n[ExpertSingle]\n{\n0 = N 0 0\n}\n"));
          },
-         1, "notes.chart: no part has 10 notes or more, so no part is left to play"},
+         1, "notes.chart: every part has fewer than 10 notes, so no part is left to play"},
         {"delay with a unit", [](Song d) { writeFile(d + "/song.ini", std::string("delay = 12ms\n")); },
          0, "song.ini: delay \"12ms\" is not a whole number of milliseconds; the game reads it as 12"},
         {"delay too large",

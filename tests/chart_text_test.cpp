@@ -139,7 +139,7 @@ TEST(ChartText, ReadsEverySectionItUses)
     const char* lines[] = {
         "the chart's keys part (Keyboard) is not played",
         "the chart's vocals part (Vocals) is not played",
-        "Expert: the rhythm part (DoubleRhythm) is not played: the bass part (DoubleBass) is",
+        "the chart's rhythm guitar part (DoubleRhythm) is not played: its bass part (DoubleBass) is",
         "drums: the second-kick notes (N 32) are left out",
         "notes of an unknown kind (N 9) are left out",
         "[SyncTrack]: a tempo of 0 at tick 1920 is ignored; the tempo before it stays",
@@ -236,6 +236,38 @@ TEST(ChartText, NoteKindsFromTheText)
     }
 }
 
+// Ticks follow tempo and resolution only: a 6/8 (or 7/16) signature times notes as 4/4 does,
+// and changes only the beat lines.
+TEST(ChartText, TimeSignaturesNeverChangeTiming)
+{
+    auto times = [](const std::string& signature, std::vector<TBeatLine>& beats) {
+        std::string text = "[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n{\n0 = B 120000\n" +
+                           signature + "\n}\n[ExpertSingle]\n{\n";
+        for (int k = 0; k < 10; k++)
+            text += std::to_string(288 * k) + " = N 0 0\n";
+        text += "}\n";
+        TChartSource src;
+        parse(text, src);
+        TTrackInfo chart;
+        buildChart(src, TChartRules(), chart);
+        beats = chart.beats;
+        std::vector<int> out;
+        for (const TNote* n = chart.difficulty[EXPERT].notes[GUITAR]; n; n = n->next)
+            out.push_back(n->time);
+        return out;
+    };
+    std::vector<TBeatLine> common, compound, odd;
+    std::vector<int> want = times("0 = TS 4", common);
+    ASSERT_EQ(want.size(), 10u);
+    EXPECT_EQ(want[1], 750);
+    EXPECT_EQ(times("0 = TS 6 3", compound), want);
+    EXPECT_EQ(times("0 = TS 7 4\n500 = TS 3", odd), want);
+    EXPECT_EQ(common.size(), 14u);    // quarters up to tick 2592
+    EXPECT_EQ(compound.size(), 28u);  // eighths
+    EXPECT_EQ(compound[6].time, 1500);
+    EXPECT_TRUE(compound[6].measure);
+}
+
 TEST(ChartText, DamagedAndHostileTextIsBounded)
 {
     TChartSource src;
@@ -279,6 +311,17 @@ TEST(ChartText, DamagedAndHostileTextIsBounded)
     TTrackInfo chart;
     EXPECT_EQ(buildChart(src, TChartRules(), chart), CHART_BUILD_OK);
     EXPECT_EQ(countNotes(chart.difficulty[EXPERT].notes[GUITAR]), 12);
+
+    // A part repeated many times, each with a solo left open: every one closes at its own last
+    // line, at once, and the reader says so once.
+    std::string repeated;
+    for (int k = 0; k < 100000; k++)
+        repeated += "[ExpertSingle]\n{\n" + std::to_string(k) + " = N 0 0\n" + std::to_string(k) +
+                    " = E solo\n}\n";
+    ASSERT_EQ(parse(repeated, src), CHART_TEXT_OK);
+    ASSERT_EQ(src.lists[EXPERT][GUITAR].solos.size(), 100000u);
+    EXPECT_EQ(src.lists[EXPERT][GUITAR].solos[7].end, 7);
+    EXPECT_LE(src.warnings.size(), 3u);
 
     // Tempos of 0, negative or absurd.
     ASSERT_EQ(parse("[SyncTrack]\n{\n0 = B 0\n10 = B -5\n20 = B 1\n30 = B 999999999999999\n}\n", src),
@@ -419,6 +462,11 @@ TEST_F(ChartFolder, FoldersWithOnlyAChartAreSongs)
     EXPECT_STREQ(midOnly.songInfo->name, "Mid Only");
     TDirEntry group(&base, nullptr, "Group");
     EXPECT_EQ(group.kind, DIRENTRY_GROUP);
+    // A folder named notes.mid makes no song.
+    tmp.mkdir("lib/Odd/notes.mid");
+    TDirEntry odd(&base, nullptr, "Odd");
+    EXPECT_EQ(odd.kind, DIRENTRY_GROUP);
+    EXPECT_EQ(odd.songInfo, nullptr);
 }
 
 }  // namespace

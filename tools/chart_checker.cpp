@@ -93,17 +93,6 @@ std::string jsonString(const char* text)
     return out + "\"";
 }
 
-// The format of the chart file read; a file that turned out unreadable goes by its name.
-const char* formatName(const TTrackInfo& chart)
-{
-    if (chart.format == CHART_SOURCE_TEXT)
-        return "chart";
-    if (chart.format != CHART_SOURCE_NONE)
-        return "mid";
-    size_t n = strlen(chart.file);
-    return n >= 4 && strcasecmp(chart.file + n - 4, ".mid") == 0 ? "mid" : "chart";
-}
-
 void printRanges(const std::vector<TTimeRange>& ranges)
 {
     printf("[");
@@ -117,7 +106,8 @@ int inspectChart(const std::string& songDir)
     if (!isDirectory(songDir))
         return fail("no such song folder", songDir.c_str());
     char chartName[CHART_FILE_NAME_SIZE];
-    if (findChartFile(songDir.c_str(), chartName, sizeof chartName) == CHART_FILE_NONE)
+    int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
+    if (kind == CHART_FILE_NONE)
         return fail("no notes.mid or .chart in", songDir.c_str());
     std::string chartPath = songDir + "/" + chartName;
     if (!isReadableFile(chartPath))
@@ -134,7 +124,7 @@ int inspectChart(const std::string& songDir)
     close(savedOut);
 
     printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
-           track.calcSignature(), formatName(track), jsonString(track.file).c_str());
+           track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
     for (size_t k = 0; k < track.sections.size(); k++)
         printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
                jsonString(track.sections[k].name.c_str()).c_str());

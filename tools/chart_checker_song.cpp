@@ -100,79 +100,41 @@ void checkDelay(const std::string& songDir, TFindings& out)
                 (int)info.delay);
 }
 
-// ---- notes.mid ---------------------------------------------------------------------------------
+// ---- the chart --------------------------------------------------------------------------------
 
-// Counts the notes the chart file holds on the lanes of the parts the game reads.
-long sourceNotes(const TChartSource& source)
-{
-    long total = 0;
-    for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        for (int i = 0; i < INSTRUMENT_COUNT; i++)
-            total += (long)source.lists[d][i].notes.size();
-    return total;
-}
-
-// A .chart read and built as the game does: the reader's and the builder's own lines.
-void checkTextChart(const std::string& songDir, const char* chartName, TFindings& out)
+// The chart read and built as the game does: the readers' and the builder's own lines, then
+// whether any part is left to play. The MIDI reader's failure messages go to standard error, so
+// that they do not mix with the findings.
+void checkLoadedChart(const std::string& songDir, const char* chartName, bool midi, TFindings& out)
 {
     track.reset();
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(2, 1);
     track.load(songDir.c_str());
+    fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
+
     for (const std::string& line : track.warnings)
         out.say(false, "%s: %s", chartName, line.c_str());
     bool anyList = false;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             anyList = anyList || track.difficulty[d].notes[i];
-    if (!anyList)
-        out.say(true, "%s: no part has 10 notes or more, so no part is left to play", chartName);
-    track.reset();
-}
-
-// notes.mid read and built as the game does: the reader's and the builder's own lines.
-void checkMidiChart(const std::string& songDir, const std::string& path, TFindings& out)
-{
-    long size = fileSize(path);
-    if (size < 0 || access(path.c_str(), R_OK) != 0) {
-        out.say(true, "notes.mid: missing or unreadable; the song has no notes");
-        return;
-    }
-    if (size == 0) {
-        out.say(true, "notes.mid: empty; the song has no notes");
-        return;
-    }
-    std::vector<unsigned char> image;
-    // The reader's failure messages go to standard error, so that they do not mix with the
-    // findings.
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
-    int read = readMidiImage(path.c_str(), image);
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
-    if (read != 0) {
-        out.say(true, "notes.mid: cannot be read");
-        return;
-    }
-    TChartRules rules;
-    readChartRules(songDir.c_str(), rules);
-    TChartSource source;
-    bool timed = parseMidiSource(image.data(), (long)image.size(), rules, source) == 0;
-    track.reset();
-    buildChart(source, rules, track);
-    for (const std::string& line : track.warnings)
-        out.say(!timed, "notes.mid: %s", line.c_str());
-    if (timed) {
-        int kept = 0;
-        for (int d = 0; d < DIFFICULTY_COUNT; d++)
-            for (int i = 0; i < INSTRUMENT_COUNT; i++)
-                kept += track.difficulty[d].notes[i] != nullptr;
-        if (sourceNotes(source) == 0)
-            out.say(true, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 "
-                          "Hard, 96-100 Expert)%s", source.format == CHART_SOURCE_MIDI ?
-                          " in a track the game reads" : "");
-        else if (kept == 0)
-            out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
+    if (anyList) {
+        // playable
+    } else if (track.format == CHART_SOURCE_NONE) {
+        out.say(true, "%s: no chart can be read from it", chartName);
+    } else if (track.droppedLists > 0) {
+        out.say(true, "%s: every part has fewer than 10 notes, so no part is left to play", chartName);
+    } else if (midi) {
+        out.say(true, "%s: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+                      "Expert)%s", chartName,
+                track.format == CHART_SOURCE_MIDI ? " in a track the game reads" : "");
+    } else {
+        out.say(true, "%s: no notes in the parts the game plays (Single, DoubleBass or "
+                      "DoubleRhythm, Drums)", chartName);
     }
     track.reset();
 }
@@ -197,8 +159,21 @@ void checkChart(const std::string& songDir, TFindings& out)
 {
     char chartName[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
-    if (kind == CHART_FILE_TEXT) {
-        checkTextChart(songDir, chartName, out);
+    if (kind == CHART_FILE_NONE) {
+        long size = fileSize(songDir + "/notes.mid");
+        if (size == 0)
+            out.say(true, "notes.mid: empty; the song has no notes");
+        else
+            out.say(true, "notes.mid: missing or unreadable; the song has no notes");
+        return;
+    }
+    std::string path = songDir + "/" + chartName;
+    if (access(path.c_str(), R_OK) != 0) {
+        out.say(true, "%s: unreadable; the song has no notes", chartName);
+        return;
+    }
+    if (fileSize(path) == 0) {
+        out.say(true, "%s: empty; the song has no notes", chartName);
         return;
     }
     if (kind == CHART_FILE_MIDI) {
@@ -207,7 +182,7 @@ void checkChart(const std::string& songDir, TFindings& out)
             out.say(false, "%s and %s are both here; the game reads %s", chartName, other.c_str(),
                     chartName);
     }
-    checkMidiChart(songDir, songDir + "/" + (kind == CHART_FILE_MIDI ? chartName : "notes.mid"), out);
+    checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
 }
 
 // ---- stems -------------------------------------------------------------------------------------

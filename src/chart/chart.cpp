@@ -58,6 +58,7 @@ void TTrackInfo::reset()
     format = 0;
     file[0] = 0;
     warnings.clear();
+    droppedLists = 0;
 }
 
 int32_t TTrackInfo::calcSignature() const

@@ -82,8 +82,9 @@ public:
     // Plain-language lines about what the last load dropped or bent, for the song authors'
     // checker.
     std::vector<std::string> warnings;
+    int droppedLists = 0;  // lists the last load dropped for holding fewer than 10 notes
 
-    // Frees all twelve lists and forgets sections, beats, file and warnings.
+    // Frees all twelve lists and forgets sections, beats, file, warnings and counts.
     void reset();
     // Replaces the chart by the one in songDir: notes.mid when it exists, else notes.chart (or
     // the best other .chart file), read with the song.ini values in rules (delay included).

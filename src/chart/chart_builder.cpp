@@ -281,9 +281,14 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
                         "millisecond); merged into it", difficultyName[d], instrumentName[i],
                         merged, merged == 1 ? "" : "s"));
     if (count < MIN_LIST_NOTES) {
-        if (count > 0 || src.lists[d][i].present)
+        if (count > 0) {
             warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
                             difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        } else if (src.lists[d][i].present) {
+            warn(formatLine("%s %s is in the chart without notes", difficultyName[d],
+                            instrumentName[i]));
+        }
         freeNoteList(head);
         return;
     }
@@ -402,9 +407,11 @@ void TBuilder::buildOldList(int d, int i)
     }
     *link = nullptr;
     if (count < MIN_LIST_NOTES) {
-        if (count > 0)
+        if (count > 0) {
             warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
                             difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        }
         freeNoteList(head);
         return;
     }
@@ -448,9 +455,9 @@ void TBuilder::buildBeats()
         int64_t step = (int64_t)src.resolution * 4 / s.denominator;
         if (step < 1)
             step = 1;
-        int64_t stop = k + 1 < signatures.size() ? signatures[k + 1].tick : lastTick + 1;
+        int64_t last = k + 1 < signatures.size() ? signatures[k + 1].tick - 1 : lastTick;
         int beat = 0;
-        for (int64_t tick = s.tick; tick < stop && out.beats.size() < MAX_BEAT_LINES; beat++) {
+        for (int64_t tick = s.tick; tick <= last && out.beats.size() < MAX_BEAT_LINES; beat++) {
             out.beats.push_back({timeOf(tick), beat % s.numerator == 0});
             if (tick > INT64_MAX - step)
                 break;

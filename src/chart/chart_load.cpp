@@ -47,43 +47,79 @@ int chartRank(const char* name)
     return 2;
 }
 
-bool readWholeFile(const char* path, unsigned char*& data, long& size)
+// A file's bytes, freed with the image.
+struct TFileImage {
+    unsigned char* data = nullptr;
+    long size = 0;
+    TFileImage() = default;
+    TFileImage(const TFileImage&) = delete;
+    TFileImage& operator=(const TFileImage&) = delete;
+    ~TFileImage() { free(data); }
+};
+
+enum { READ_OK = 0, READ_NO_FILE, READ_EMPTY, READ_TOO_LARGE, READ_NO_MEMORY, READ_SHORT };
+
+// The whole file in image, up to CHART_FILE_MAX_SIZE bytes. A folder or device is no file.
+int readWholeFile(const char* path, TFileImage& image)
 {
-    data = nullptr;
-    size = 0;
+    if (!isRegularFile(path))
+        return READ_NO_FILE;
     FILE* file = fopen(path, "rb");
     if (!file)
-        return false;
+        return READ_NO_FILE;
     long length = -1;
     if (fseek(file, 0, SEEK_END) == 0)
         length = ftell(file);
     fseek(file, 0, SEEK_SET);
-    if (length < 0 || length > CHART_FILE_MAX_SIZE) {
-        fclose(file);
-        return false;
-    }
-    data = (unsigned char*)malloc((size_t)length + 1);
-    bool ok = data && fread(data, 1, (size_t)length, file) == (size_t)length;
+    int result = READ_OK;
+    if (length <= 0)
+        result = READ_EMPTY;
+    else if (length > CHART_FILE_MAX_SIZE)
+        result = READ_TOO_LARGE;
+    else if (!(image.data = (unsigned char*)malloc((size_t)length)))
+        result = READ_NO_MEMORY;
+    else if (fread(image.data, 1, (size_t)length, file) != (size_t)length)
+        result = READ_SHORT;
+    else
+        image.size = length;
     fclose(file);
-    if (!ok) {
-        free(data);
-        data = nullptr;
-        return false;
-    }
-    size = length;
-    return true;
+    return result;
 }
 
-// notes.mid through the MIDI reader and the chart builder.
+const char* readFailure(int result)
+{
+    switch (result) {
+    case READ_NO_FILE:
+        return "the chart file cannot be opened";
+    case READ_EMPTY:
+        return "the chart file is empty";
+    case READ_TOO_LARGE:
+        return "the chart file is larger than 64 MB; not read";
+    case READ_NO_MEMORY:
+        return "there is no memory for the chart file";
+    default:
+        return "the chart file reads short";
+    }
+}
+
+// notes.mid: the MIDI reader reports a file it cannot open or read on standard output itself.
 int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
-    std::vector<unsigned char> image;
-    if (readMidiImage(path, image) != 0) {
-        chart.warnings.push_back("the chart file cannot be read, or is larger than 64 MB");
+    TFileImage image;
+    int read = readWholeFile(path, image);
+    if (read != READ_OK) {
+        // The messages song loading has always printed for a notes.mid it cannot read.
+        if (read == READ_NO_FILE)
+            printf("MIDI: open fail");
+        else if (read == READ_NO_MEMORY || read == READ_TOO_LARGE)
+            printf("MIDI: malloc fail");
+        else if (read == READ_SHORT)
+            printf("MIDI: truncated file");
+        chart.warnings.push_back(readFailure(read));
         return CHART_LOAD_UNREADABLE;
     }
     TChartSource source;
-    int parsed = parseMidiSource(image.data(), (long)image.size(), rules, source);
+    int parsed = parseMidiSource(image.data, image.size, rules, source);
     int built = buildChart(source, rules, chart);
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;
@@ -92,15 +128,17 @@ int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
 
 int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
-    unsigned char* data;
-    long size;
-    if (!readWholeFile(path, data, size)) {
-        chart.warnings.push_back("the chart file cannot be read, or is larger than 64 MB");
-        return CHART_LOAD_UNREADABLE;
-    }
     TChartSource source;
-    int parsed = parseChartText(data, size, source);
-    free(data);
+    int parsed;
+    {
+        TFileImage image;
+        int read = readWholeFile(path, image);
+        if (read != READ_OK) {
+            chart.warnings.push_back(readFailure(read));
+            return CHART_LOAD_UNREADABLE;
+        }
+        parsed = parseChartText(image.data, image.size, source);
+    }
     int built = buildChart(source, rules, chart);
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;

@@ -235,11 +235,12 @@ private:
     TSourceList* list = nullptr;
     int listInstrument = 0;
     int64_t soloStart = -1;
+    int64_t lastTick = 0;  // the latest tick of the section's lines
     // Bass parts by source, per difficulty; the best present one becomes the Bass list.
     TSourceList bass[BASS_SOURCES][DIFFICULTY_COUNT];
     long events = 0;
     bool warnedFull = false, warnedTick = false, warnedDoubleKick = false, warnedTempo = false;
-    bool warnedUnknownNote = false;
+    bool warnedUnknownNote = false, warnedOpenSolo = false, warnedRhythm = false;
     std::vector<std::string> skippedParts;
 
     void warnOnce(bool& flag, const std::string& line)
@@ -318,6 +319,7 @@ void TChartTextReader::startSection(string_view name)
             list = p.instrument == 1 ? &bass[p.bassSource][d] : &out.lists[d][p.instrument];
             list->present = true;
             soloStart = -1;
+            lastTick = 0;
             return;
         }
     }
@@ -328,12 +330,9 @@ void TChartTextReader::endSection()
     if (section == SECTION_SONG)
         songDone = true;
     if (section == SECTION_PART && list && soloStart >= 0) {
-        // A solo without its end runs to the part's last note.
-        int64_t last = soloStart;
-        for (const TSourceNote& n : list->notes)
-            last = n.tick > last ? n.tick : last;
-        list->solos.push_back({soloStart, last});
-        out.warnings.push_back("a solo without \"soloend\" runs to the end of its part");
+        // A solo without its end runs to the section's last line.
+        list->solos.push_back({soloStart, lastTick > soloStart ? lastTick : soloStart});
+        warnOnce(warnedOpenSolo, "a solo without \"soloend\" runs to the end of its part");
     }
     soloStart = -1;
     section = SECTION_NONE;
@@ -560,6 +559,8 @@ void TChartTextReader::line(string_view text)
         return;
     }
     string_view code = nextWord(value);
+    if (tick > lastTick)
+        lastTick = tick;
     if (section == SECTION_SYNC)
         syncLine(tick, code, value);
     else if (section == SECTION_EVENTS)
@@ -580,8 +581,8 @@ void TChartTextReader::finish()
             continue;
         out.lists[d][1] = std::move(bass[used][d]);
         if (used == BASS_FROM_DOUBLE_BASS && bass[BASS_FROM_RHYTHM][d].present)
-            out.warnings.push_back(formatLine("%s: the rhythm part (DoubleRhythm) is not played: "
-                                              "the bass part (DoubleBass) is", difficultyName[d]));
+            warnOnce(warnedRhythm, "the chart's rhythm guitar part (DoubleRhythm) is not played: "
+                                   "its bass part (DoubleBass) is");
     }
     if (!sawResolution)
         out.warnings.push_back("[Song] gives no Resolution; 192 ticks per beat assumed");

@@ -102,8 +102,8 @@ bool linksUpward(TDirBase* base, TDirEntry* parent, const char* path)
     return base && holdsFolder(real, base->path);
 }
 
-// A song folder holds song.ini, notes.chart or notes.mid (names in any case: charts made on
-// other systems spell them freely).
+// A song folder holds song.ini, notes.chart or notes.mid (the chart names in any case: charts
+// made on other systems spell them freely; song.ini as the song record reads it).
 bool holdsSong(const char* path)
 {
     DIR* dir = opendir(path);
@@ -112,7 +112,7 @@ bool holdsSong(const char* path)
     bool found = false;
     while (struct dirent* item = readdir(dir)) {
         const char* name = item->d_name;
-        if (strcasecmp(name, "song.ini") == 0 || strcasecmp(name, "notes.chart") == 0 ||
+        if (strcmp(name, "song.ini") == 0 || strcasecmp(name, "notes.chart") == 0 ||
             strcasecmp(name, "notes.mid") == 0) {
             found = true;
             break;
@@ -162,9 +162,15 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
     if (holdsSong(path)) {
         kind = DIRENTRY_SONG;
         songInfo = new TSongInfo(path);
-    } else if (!linksUpward(base, parent, path)) {
-        kind = DIRENTRY_GROUP;
+        if (songInfo->name)
+            return;
+        // Only a folder named like a chart: no song after all.
+        delete songInfo;
+        songInfo = nullptr;
+        kind = DIRENTRY_UNUSABLE;
     }
+    if (!linksUpward(base, parent, path))
+        kind = DIRENTRY_GROUP;
 }
 
 TDirEntry::~TDirEntry()

@@ -145,9 +145,10 @@ TSongInfo::TSongInfo(const char* songDir)
     nprintf(path, sizeof path, "%s/song.ini", songDir);
     if (!isDirectory(songDir))
         return;
+    // Without song.ini the chart names the song, so only then is the folder searched for one.
     bool hasIni = fileExists(path);
-    char chartName[CHART_FILE_NAME_SIZE];
-    int chart = findChartFile(songDir, chartName, sizeof chartName);
+    char chartName[CHART_FILE_NAME_SIZE] = "";
+    int chart = hasIni ? CHART_FILE_NONE : findChartFile(songDir, chartName, sizeof chartName);
     if (!hasIni && chart == CHART_FILE_NONE)
         return;
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets midi, midi_named, songini, highscore and settings into
-the folders beside this script. Every seed is made here; run it again after changing it."""
+"""Writes the seed inputs of the fuzz targets midi, midi_named, chart_text, songini, highscore and
+settings into the folders beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
 
@@ -112,6 +112,38 @@ def midi_named_seeds():
         notes([84, 85, 86, 103, 89, 90], step=240) + [(100, b"\xff\x51\x03\x00\x00\x00")]))
 
 
+def chart_text_seeds():
+    song = ("[Song]\n{\n  Name = \"Seed\"\n  Artist = \"Us\"\n  Offset = 0.5\n  Resolution = 192\n"
+            "  MusicStream = \"song.ogg\"\n}\n")
+    sync = "[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n  768 = B 90000\n  1536 = TS 6 3\n}\n"
+    events = "[Events]\n{\n  0 = E \"section Intro\"\n  768 = E \"[prc_verse_1]\"\n  9000 = E \"end\"\n}\n"
+    lines = []
+    for n in range(24):
+        tick = n * 64
+        lines.append("  %d = N %d %d" % (tick, n % 5, 96 if n % 6 == 0 else 0))
+        if n % 8 == 3:
+            lines.append("  %d = N %d 0" % (tick, (n + 2) % 5))
+        if n % 7 == 2:
+            lines.append("  %d = N 5 0" % tick)
+        if n % 9 == 4:
+            lines.append("  %d = N 6 0" % tick)
+        if n % 10 == 5:
+            lines.append("  %d = N 7 0" % tick)
+    lines += ["  0 = S 2 384", "  700 = E solo", "  1200 = E soloend"]
+    guitar = "[ExpertSingle]\n{\n" + "\n".join(lines) + "\n}\n"
+    drums = "[HardDrums]\n{\n" + "\n".join(
+        "  %d = N %d 0" % (n * 96, n % 6) for n in range(16)) + "\n  96 = N 66 0\n  0 = N 32 0\n}\n"
+    extra = "[ExpertDoubleRhythm]\n{\n  0 = N 1 0\n}\n[ExpertKeyboard]\n{\n  0 = N 2 0\n}\n"
+    text = song + sync + events + guitar + drums + extra
+    write("chart_text", "full.chart", ("\ufeff" + text).encode("utf-8"))
+    write("chart_text", "crlf.chart", text.replace("\n", "\r\n").encode())
+    write("chart_text", "utf16.chart", (song + sync).encode("utf-16"))
+    write("chart_text", "odd.chart",
+          b"[Song]\n{\nResolution = 0\n}\n[SyncTrack]\n{\n0 = B 0\n9223372036854775807 = B 1\n"
+          b"0 = TS 0 99\n}\n[ExpertSingle]\n{\n-1 = N 0 0\n99999999999999999999 = N 1 0\n"
+          b"5 = N 9 -3\n5=N 2\n\t7\t=\tN\t3\t9223372036854775807\n5 = E solo\n}\n[Broken\n{\n")
+
+
 def songini_seeds():
     write("songini", "full.ini",
           b"[song]\r\nname = My Song\r\nartist=AC/DC\r\nunlock_id=07\r\ndelay = -250\r\n")
@@ -154,6 +186,7 @@ def settings_seeds():
 if __name__ == "__main__":
     midi_seeds()
     midi_named_seeds()
+    chart_text_seeds()
     songini_seeds()
     highscore_seeds()
     settings_seeds()
