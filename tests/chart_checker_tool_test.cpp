@@ -64,10 +64,12 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"signature\": 5098, \"lists\": [\n"
+              "{\"signature\": 5098, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+              " \"sections\": [],\n"
+              " \"lists\": [\n"
               "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[-100, 1, 50, 0], [0, 2, 50, 2], "
               "[100, 1, 50, 2], [200, 2, 50, 2], [300, 1, 50, 2], [400, 2, 50, 2], [500, 1, 50, 2], "
-              "[600, 2, 50, 2], [700, 1, 50, 2], [1900, 5, 30, 1]]}\n"
+              "[600, 2, 50, 2], [700, 1, 50, 2], [1900, 5, 30, 1]], \"starPower\": [], \"solos\": []}\n"
               "]}\n");
 
     // Without song.ini there is no delay; a file that is no MIDI file gives no lists.
@@ -78,7 +80,36 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_NE(run.out.find("\"notes\": [[0, 1, 50, 0]"), std::string::npos) << run.out;
     writeFile(tmp.path() + "/Bare/notes.mid", std::string("text"));
     run = inspect(tmp.path(), "chart Bare");
-    EXPECT_EQ(run.out, "{\"signature\": 0, \"lists\": []}\n");
+    EXPECT_EQ(run.out, "{\"signature\": 0, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+                       " \"sections\": [],\n \"lists\": []}\n");
+}
+
+// A .chart at 120 BPM and resolution 192 (a beat is 500 ms) with Offset 1, sections, star
+// power and a solo; song.ini's delay of 0 leaves the Offset in force.
+const char* const textChart =
+    "[Song]\n{\n  Resolution = 192\n  Offset = 1\n}\n[SyncTrack]\n{\n  0 = B 120000\n}\n"
+    "[Events]\n{\n  0 = E \"section Intro\"\n  768 = E \"section Verse \"A\"\"\n}\n"
+    "[ExpertSingle]\n{\n  0 = N 0 0\n  0 = N 1 0\n  96 = N 2 96\n  144 = N 4 0\n  192 = N 7 0\n"
+    "  192 = N 5 0\n  384 = N 0 0\n  384 = N 6 0\n  576 = N 1 0\n  768 = N 1 0\n  960 = N 3 0\n"
+    "  1152 = N 0 0\n  1344 = N 2 0\n  0 = S 2 384\n  500 = E solo\n  960 = E soloend\n}\n"
+    "[ExpertKeyboard]\n{\n  0 = N 0 0\n}\n";
+
+TEST(InspectTool, ChartReadsTextChartsWithTheirPhrases)
+{
+    TTempDir tmp;
+    writeSong(tmp.path() + "/Text", "name=T\ndelay=0\n");
+    writeFile(tmp.path() + "/Text/notes.chart", std::string(textChart));
+    TRun run = inspect(tmp.path(), "chart Text");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.out,
+              "{\"signature\": 24916, \"format\": \"chart\", \"file\": \"notes.chart\",\n"
+              " \"sections\": [[1000, \"Intro\"], [3000, \"Verse \\\"A\\\"\"]],\n"
+              " \"lists\": [\n"
+              "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[1000, 3, 0, 1], [1250, 4, 250, 0], "
+              "[1375, 16, 0, 2], [1500, 0, 0, 0], [2000, 1, 0, 3], [2500, 2, 0, 0], [3000, 2, 0, 0], "
+              "[3500, 8, 0, 0], [4000, 1, 0, 0], [4500, 4, 0, 0]], \"starPower\": [[1000, 1997]], \"solos\": [[2302, 3500]]}\n"
+              "]}\n");
 }
 
 TEST(InspectTool, SongPrintsMetadataAndHighscores)
@@ -233,9 +264,52 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
          },
          0, "notes.mid: track 2 (Guitar) is cut short: its data ends before its end-of-track "
             "event, and notes after the cut are lost"},
-        {"no song.ini", [](Song d) { remove((d + "/song.ini").c_str()); }, 1,
-         "song.ini: missing; the game lists only folders that hold one, so this folder is taken "
-         "for a group of songs"},
+        {"a part the game does not play",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(3);
+             t[1].trackName(0, "PART GUITAR");
+             t[2].trackName(0, "PART KEYS");
+             for (int k = 0; k < 10; k++) {
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+                 t[2].note(100 * (uint32_t)k, 50, 96);
+             }
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         0, "notes.mid: track 3 \"PART KEYS\" is a part the game does not play; it is skipped"},
+        {"named tracks, none the game plays",
+         [](Song d) {
+             std::vector<TMidiTrackWriter> t(2);
+             t[1].trackName(0, "PART VOCALS");
+             for (int k = 0; k < 10; k++)
+                 t[1].note(100 * (uint32_t)k, 50, 96);
+             writeFile(d + "/notes.mid", midiFile(1, 480, t));
+         },
+         1, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+            "Expert) in a track the game reads"},
+        {"no song.ini", [](Song d) { remove((d + "/song.ini").c_str()); }, 0,
+         "song.ini: missing; the song is listed by its chart's own title or its folder name, with "
+         "no delay"},
+        {"no song.ini and no chart",
+         [](Song d) {
+             remove((d + "/song.ini").c_str());
+             remove((d + "/notes.mid").c_str());
+         },
+         1, "no song.ini, notes.mid or notes.chart: the game takes this folder for a group of songs"},
+        {"a .chart beside notes.mid", [](Song d) { writeFile(d + "/notes.chart", std::string(textChart)); },
+         0, "notes.mid and notes.chart are both here; the game reads notes.mid"},
+        {"a .chart with a part the game does not play",
+         [](Song d) {
+             remove((d + "/notes.mid").c_str());
+             writeFile(d + "/notes.chart", std::string(textChart));
+         },
+         0, "notes.chart: the chart's keys part (Keyboard) is not played"},
+        {"a .chart with too few notes",
+         [](Song d) {
+             remove((d + "/notes.mid").c_str());
+             writeFile(d + "/notes.chart", std::string("[Song]\n{\nResolution = 192\n}\n[SyncTrack]\n"
+                                                       "{\n}\n[ExpertSingle]\n{\n0 = N 0 0\n}\n"));
+         },
+         1, "notes.chart: every part has fewer than 10 notes, so no part is left to play"},
         {"delay with a unit", [](Song d) { writeFile(d + "/song.ini", std::string("delay = 12ms\n")); },
          0, "song.ini: delay \"12ms\" is not a whole number of milliseconds; the game reads it as 12"},
         {"delay too large",

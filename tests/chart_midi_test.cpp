@@ -1,7 +1,10 @@
 // The MIDI chart reader, driven by small MIDI files that the tests write themselves.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <map>
+#include <tuple>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,13 +38,6 @@ protected:
     TTempDir tmp;
     std::string midiPath() const { return tmp.path() + "/notes.mid"; }
 
-    // Only the reader: no classification, no dropping of short lists, no delay.
-    int readRaw(const TBytes& bytes)
-    {
-        track.reset();
-        writeFile(midiPath(), bytes);
-        return open_midi(midiPath().c_str());
-    }
     // What song loading does.
     void loadSong(const TBytes& bytes)
     {
@@ -55,69 +51,37 @@ protected:
     }
 };
 
-struct TReaderCase {
-    const char* name;
-    TBytes file;
-    TExpectedLists lists;
-};
-
 TTracks tracks(int n)
 {
     return TTracks(n);
 }
 
-std::vector<TReaderCase> readerCases()
+// A source note as the tests compare it: tick, length, lane.
+using TRow = std::tuple<int64_t, int64_t, int>;
+using TExpectedSource = std::map<std::pair<int, int>, std::vector<TRow>>;
+
+struct TSourceCase {
+    const char* name;
+    TBytes file;
+    TExpectedSource lists;
+};
+
+// Files without track names, as our older charts are: the first four track chunks are Guitar,
+// Guitar, Bass and Drum, whatever the channel; only the five lanes of each difficulty count.
+std::vector<TSourceCase> positionalCases()
 {
-    std::vector<TReaderCase> cases;
-    {
-        // Division 480: a quarter note is 500 ms until the tempo of 250000 at tick 960.
-        TTracks t = tracks(1);
-        t[0].note(0, 480, 60).tempo(960, 250000).note(960, 480, 62).note(1440, 480, 61);
-        cases.push_back({"worked timing example", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}, {1000, 4, 250, 0}, {1250, 2, 250, 0}}}}});
-    }
-    {
-        TTracks t = tracks(4);
-        t[0].tempo(480, 1000000);
-        t[1].note(0, 240, 61).note(960, 480, 60);
-        t[2].note(960, 480, 60);
-        t[3].note(960, 480, 60);
-        cases.push_back({"tempo in the first track re-times the others", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 2, 250, 0}, {1500, 1, 1000, 0}}},
-                          {{EASY, BASS}, {{1500, 1, 1000, 0}}},
-                          {{EASY, DRUM}, {{1500, 1, 1000, 0}}}}});
-    }
-    {
-        TTracks t = tracks(4);
-        t[0].note(960, 480, 60);
-        t[3].tempo(480, 1000000);
-        cases.push_back({"tempo in the last track re-times the first", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{1500, 1, 1000, 0}}}}});
-    }
-    {
-        TTracks t = tracks(1);
-        t[0].timeSignature(480, 36).note(960, 480, 60);
-        cases.push_back({"36 clocks per click make ticks 1.5 times as long", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{1250, 1, 750, 0}}}}});
-    }
-    {
-        TTracks t = tracks(2);
-        t[0].timeSignature(480, 24);
-        t[1].note(960, 480, 60);
-        cases.push_back({"24 clocks per click change nothing", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{1000, 1, 500, 0}}}}});
-    }
+    std::vector<TSourceCase> cases;
     {
         TTracks t = tracks(1);
         t[0].event(0, {0x90, 60, 100}).event(480, {60, 0}).event(960, {62, 100}).event(1440, {62, 0});
         cases.push_back({"running status, velocity 0 ends the note", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}, {1000, 4, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0), TRow(960, 480, 2)}}}});
     }
     {
         TTracks t = tracks(1);
         t[0].event(0, {0x9A, 60, 100}).trackName(240, "x").event(480, {60, 0});
         cases.push_back({"running status survives a meta event", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0)}}}});
     }
     {
         TTracks t = tracks(1);
@@ -125,14 +89,18 @@ std::vector<TReaderCase> readerCases()
         t[0].event(0, {0xE0, 0, 64}).event(0, {0xA0, 60, 1}).event(0, {0xF0, 3, 1, 2, 0xF7});
         t[0].event(0, {0xF7, 1, 0xF7}).event(0, {0x90, 60, 0x7F}).event(480, {0x90, 60, 0});
         cases.push_back({"other channel messages and sysex are skipped", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0)}}}});
     }
     {
-        TTracks t = tracks(2);
-        t[1].noteOn(0, 96).noteOn(0, 97).noteOff(240, 96).noteOff(480, 97);
-        t[1].noteOn(960, 98).noteOn(960, 99).noteOff(1200, 99).noteOff(1440, 98);
-        cases.push_back({"chords keep the length of the first release", midiFile(1, 480, t),
-                         {{{EXPERT, GUITAR}, {{0, 3, 250, 0}, {1000, 12, 250, 0}}}}});
+        TTracks t = tracks(4);
+        t[0].note(0, 480, 60);
+        t[1].note(0, 480, 61);
+        t[2].note(0, 480, 62);
+        t[3].note(0, 480, 63);
+        cases.push_back({"four tracks: Guitar, Guitar, Bass, Drum", midiFile(1, 480, t),
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0), TRow(0, 480, 1)}},
+                          {{EASY, BASS}, {TRow(0, 480, 2)}},
+                          {{EASY, DRUM}, {TRow(0, 480, 3)}}}});
     }
     {
         TTracks t = tracks(5);
@@ -143,99 +111,231 @@ std::vector<TReaderCase> readerCases()
         TTracks t = tracks(1);
         t[0].note(0, 480, 60).event(480, {0x99, 61, 100}).event(960, {0x89, 61, 0});
         cases.push_back({"format 0 fills Guitar on every channel", midiFile(0, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}, {500, 2, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0), TRow(480, 480, 1)}}}});
     }
     {
         TTracks t = tracks(4);
         for (int s = 0; s < 4; s++)
-            for (int key : {0, 59, 65, 66, 67, 68, 69, 70, 71, 77, 83, 89, 95, 101, 108, 127})
+            for (int key : {0, 59, 65, 66, 67, 68, 69, 70, 71, 77, 83, 89, 95, 101, 103, 104, 108, 116, 127})
                 t[s].note(0, 480, key);
-        cases.push_back({"keys outside the table make no notes", midiFile(1, 480, t), {}});
+        cases.push_back({"keys outside the lanes make no notes", midiFile(1, 480, t), {}});
     }
     {
         TTracks t = tracks(1);
         t[0].noteOn(0, 60).noteOn(480, 61).noteOff(960, 61).noteOff(1920, 60);
-        cases.push_back({"an earlier note released later still comes first", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 2000, 0}, {500, 2, 500, 0}}}}});
-    }
-    {
-        TTracks t = tracks(1);
-        t[0].noteOff(0, 62).noteOn(0, 60).noteOn(480, 60).noteOff(960, 60).noteOff(1440, 60);
-        cases.push_back({"stray note-offs are ignored, a second note-on restarts the key",
-                         midiFile(1, 480, t), {{{EASY, GUITAR}, {{500, 1, 500, 0}}}}});
+        cases.push_back({"an earlier note released later", midiFile(1, 480, t),
+                         {{{EASY, GUITAR}, {TRow(0, 1920, 0), TRow(480, 480, 1)}}}});
     }
     {
         TTracks t = tracks(1);
         t[0].event(0, {0x90, 0xFF, 100}).event(480, {0x80, 0xFF, 0}).note(960, 480, 60);
         cases.push_back({"key byte 255 is ignored", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{1000, 1, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(960, 480, 0)}}}});
     }
     {
         TTracks t = tracks(3);
         t[1].event(0, {60, 100}).note(480, 480, 60);
         t[2].note(480, 480, 60);
         cases.push_back({"data without a status ends only that track", midiFile(1, 480, t),
-                         {{{EASY, BASS}, {{500, 1, 500, 0}}}}});
+                         {{{EASY, BASS}, {TRow(480, 480, 0)}}}});
     }
     {
         TTracks t = tracks(1);
         t[0].note(0, 480, 60).event(960, {0xF1, 0}).note(1440, 480, 61);
         cases.push_back({"a system message ends the track", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0)}}}});
     }
     {
         TTracks t = tracks(2);
         t[0].note(0, 480, 60).event(960, {0xFF, 0x2F, 0x00}).note(1440, 480, 61);
         t[1].note(1440, 480, 62);
         cases.push_back({"end of track stops that track only", midiFile(1, 480, t),
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}, {1500, 4, 500, 0}}}}});
-    }
-    {
-        TTracks t = tracks(1);
-        t[0].note(0, 480, 60);
-        cases.push_back({"division 0 gives an empty chart", midiFile(1, 0, t), {}});
-        cases.push_back({"time-code division gives an empty chart", midiFile(1, 0xE728, t), {}});
-        cases.push_back({"no track chunks in the header count", midiFile(1, 480, {}), {}});
-    }
-    {
-        // A header of 10 bytes: the first chunk starts at 8 + 10.
-        TTracks t = tracks(1);
-        t[0].note(0, 480, 60);
-        TBytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 10, 0, 1, 0, 1, 0x01, 0xE0, 9, 9, 9, 9};
-        TBytes chunk = t[0].chunk();
-        file.insert(file.end(), chunk.begin(), chunk.end());
-        cases.push_back({"a longer header is skipped by its length", file,
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}}}}});
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0), TRow(1440, 480, 2)}}}});
     }
     {
         TTracks t = tracks(3);
         t[0].note(0, 480, 60);
-        t[1].note(0, 480, 60);
-        t[2].note(0, 480, 60);
+        t[1].note(0, 480, 61);
+        t[2].note(0, 480, 62);
         TBytes file = midiFile(1, 480, t);
         size_t second = 14 + t[0].chunk().size();
-        file[second + 3] = 'X';  // "MTrX": this and all later chunks are not read
-        cases.push_back({"an unknown chunk ends the list of tracks", file,
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}}}}});
-    }
-    {
-        TTracks t = tracks(1);
-        t[0].note(0, 480, 60).note(960, 480, 61).withoutEnd();
-        TBytes file = midiFile(1, 480, t);
-        file[20] = 0x10;  // the chunk claims far more data than the file holds
-        cases.push_back({"a chunk running past the file ends at the file's end", file,
-                         {{{EASY, GUITAR}, {{0, 1, 500, 0}, {1000, 2, 500, 0}}}}});
+        file[second + 3] = 'X';  // "MTrX": skipped by its length, so the third chunk is slot 1
+        cases.push_back({"an unknown chunk is skipped by its length", file,
+                         {{{EASY, GUITAR}, {TRow(0, 480, 0), TRow(0, 480, 2)}}}});
     }
     return cases;
 }
 
-TEST_F(ChartReader, ReadsTheTableOfFiles)
+TEST_F(ChartReader, ReadsUnnamedTracksByPosition)
 {
-    for (const TReaderCase& c : readerCases()) {
+    for (const TSourceCase& c : positionalCases()) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(readRaw(c.file), 0);
-        expectChart(c.lists);
+        TChartSource source;
+        ASSERT_EQ(parseMidiSource(c.file.data(), (long)c.file.size(), TChartRules(), source), 0);
+        EXPECT_EQ(source.format, CHART_SOURCE_MIDI_OLD);
+        for (int d = 0; d < 4; d++) {
+            for (int i = 0; i < 3; i++) {
+                auto found = c.lists.find({d, i});
+                std::vector<TRow> want = found == c.lists.end() ? std::vector<TRow>() : found->second;
+                std::vector<TRow> got;
+                for (const TSourceNote& n : source.lists[d][i].notes)
+                    got.push_back(TRow(n.tick, n.length, n.lane));
+                std::sort(got.begin(), got.end());
+                EXPECT_EQ(got, want) << "difficulty " << d << ", instrument " << i;
+            }
+        }
     }
+}
+
+// Ten notes a quarter apart on Expert green, then whatever a case adds.
+TMidiTrackWriter tenQuarters(const char* name = nullptr)
+{
+    TMidiTrackWriter t;
+    if (name)
+        t.trackName(0, name);
+    for (uint32_t k = 0; k < 10; k++)
+        t.note(480 * k, 240, 96);
+    return t;
+}
+
+// Only tempo and division set a tick's length: time signatures, whatever their denominator and
+// clocks per click, change nothing. The times are those of the notes at ticks 0, 480, ... 4320.
+TEST_F(ChartReader, TimesTicksByTempoAndDivisionOnly)
+{
+    struct TCase {
+        const char* name;
+        TTracks tracks;
+        std::vector<int> times;
+        int length;  // of the first note
+    };
+    std::vector<TCase> cases;
+    {
+        TTracks t = {TMidiTrackWriter(), tenQuarters()};
+        t[0].tempo(960, 250000);
+        cases.push_back({"a tempo change at tick 960", t,
+                         {0, 500, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750}, 250});
+    }
+    {
+        TTracks t = {tenQuarters(), TMidiTrackWriter()};
+        t[1].tempo(960, 250000);
+        cases.push_back({"a tempo in a later track re-times an earlier one", t,
+                         {0, 500, 1000, 1250, 1500, 1750, 2000, 2250, 2500, 2750}, 250});
+    }
+    for (int cc : {24, 36, 48}) {
+        TTracks t = {TMidiTrackWriter(), tenQuarters()};
+        t[0].timeSignature(480, cc);
+        cases.push_back({cc == 24 ? "4/4, 24 clocks per click" : cc == 36 ? "4/4, 36 clocks per click"
+                                                                       : "4/4, 48 clocks per click",
+                         t, {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500}, 250});
+    }
+    {
+        TTracks t = {TMidiTrackWriter(), tenQuarters()};
+        t[0].timeSignature(0, 4, 1, 48);
+        cases.push_back({"4/2, 48 clocks per click", t,
+                         {0, 500, 1000, 1500, 2000, 2500, 3000, 3500, 4000, 4500}, 250});
+    }
+    {
+        // A 6/8 chart at 144 quarters a minute: the dotted quarter (720 ticks) lasts 625 ms.
+        TTracks t = {TMidiTrackWriter(), tenQuarters("PART GUITAR")};
+        t[0].trackName(0, "Six Eight").tempo(0, 416667).timeSignature(0, 6, 3, 36);
+        cases.push_back({"6/8 with 36 clocks per click, named tracks", t,
+                         {0, 417, 833, 1250, 1667, 2083, 2500, 2917, 3333, 3750}, 208});
+    }
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadSong(midiFile(1, 480, c.tracks));
+        std::vector<TNoteRow> list = chartList(EXPERT, GUITAR);
+        std::vector<int> times;
+        for (const TNoteRow& n : list)
+            times.push_back(n.time);
+        EXPECT_EQ(times, c.times);
+        ASSERT_FALSE(list.empty());
+        EXPECT_EQ(list[0].length, c.length);
+    }
+}
+
+// Unnamed files keep the older rules where the named ones differ: a chord keeps the length of
+// its key released first, short sustains stay, and markers mean nothing.
+TEST_F(ChartReader, UnnamedFilesKeepTheOlderRules)
+{
+    TTracks t = tracks(2);
+    t[0].tempo(0, 480000);
+    t[1].noteOn(0, 96).noteOn(0, 97).noteOff(240, 96).noteOff(480, 97);
+    t[1].note(1000, 10, 98).note(1000, 10, 101);   // a short sustain under a forcing marker
+    t[1].note(1100, 10, 99).note(1100, 10, 102);   // a hammer-on under a strum marker
+    for (uint32_t k = 0; k < 10; k++)
+        t[1].note(100000 + 1000 * k, 10, 100);
+    loadSong(midiFile(1, 480, t));
+    std::vector<TNoteRow> list = chartList(EXPERT, GUITAR);
+    ASSERT_EQ(list.size(), 13u);
+    EXPECT_EQ(list[0], (TNoteRow{0, 3, 240, 1}));
+    EXPECT_EQ(list[1], (TNoteRow{1000, 4, 10, 0}));
+    EXPECT_EQ(list[2], (TNoteRow{1100, 8, 10, 2}));
+    EXPECT_EQ(track.format, CHART_SOURCE_MIDI_OLD);
+}
+
+// A chart with one tick a millisecond (division 480, tempo 480000) and a named guitar part:
+// the case's notes, then ten orange notes far later so that the list is kept.
+TBytes namedMillisecondChart(const std::function<void(TMidiTrackWriter&)>& fill)
+{
+    TTracks t(2);
+    t[0].tempo(0, 480000);
+    t[1].trackName(0, "PART GUITAR");
+    fill(t[1]);
+    for (uint32_t k = 0; k < 10; k++)
+        t[1].note(100000 + 1000 * k, 10, 100);
+    return midiFile(1, 480, t);
+}
+
+// The rows of the community table for named-track files at division 480.
+TEST_F(ChartReader, NamedTracksFollowTheTickRules)
+{
+    struct TCase {
+        const char* name;
+        std::function<void(TMidiTrackWriter&)> fill;
+        std::vector<TNoteRow> first;  // the first notes of Expert Guitar
+    };
+    const TCase cases[] = {
+        {"G@0, R@161: hammer-on", [](TMidiTrackWriter& t) { t.note(0, 10, 96).note(161, 10, 97); },
+         {{0, 1, 0, 0}, {161, 2, 0, 2}}},
+        {"G@0, R@162: strum", [](TMidiTrackWriter& t) { t.note(0, 10, 96).note(162, 10, 97); },
+         {{0, 1, 0, 0}, {162, 2, 0, 0}}},
+        {"sustain 159 is cut, 160 kept",
+         [](TMidiTrackWriter& t) { t.note(0, 159, 96).note(1000, 160, 97); },
+         {{0, 1, 0, 0}, {1000, 2, 160, 0}}},
+        {"102 on a natural hammer-on: strum",
+         [](TMidiTrackWriter& t) { t.note(0, 10, 96).note(100, 10, 97).note(100, 1, 102); },
+         {{0, 1, 0, 0}, {100, 2, 0, 0}}},
+        {"101 on a far note: hammer-on",
+         [](TMidiTrackWriter& t) { t.note(0, 10, 96).note(1000, 10, 97).note(1000, 1, 101); },
+         {{0, 1, 0, 0}, {1000, 2, 0, 2}}},
+        {"a tap phrase ending on a note: tap",
+         [](TMidiTrackWriter& t) {
+             t.note(0, 10, 96).note(500, 10, 97).phrase(400, 3, 4, true).phrase(500, 3, 4, false);
+         },
+         {{0, 1, 0, 0}, {500, 2, 0, 3}}},
+        {"an open phrase ending on a note: not open",
+         [](TMidiTrackWriter& t) {
+             t.note(0, 10, 96).note(500, 10, 96).phrase(0, 3, 1, true).phrase(500, 3, 1, false);
+         },
+         {{0, 0, 0, 0}, {500, 1, 0, 0}}},
+        {"104 makes a tap", [](TMidiTrackWriter& t) { t.note(0, 10, 96).note(0, 10, 104); },
+         {{0, 1, 0, 3}}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        loadSong(namedMillisecondChart(c.fill));
+        std::vector<TNoteRow> list = chartList(EXPERT, GUITAR);
+        ASSERT_GE(list.size(), c.first.size());
+        EXPECT_EQ(std::vector<TNoteRow>(list.begin(), list.begin() + (long)c.first.size()), c.first);
+    }
+
+    // 103 without 116 is star power.
+    loadSong(namedMillisecondChart([](TMidiTrackWriter& t) { t.note(0, 10, 96).note(0, 480, 103); }));
+    ASSERT_EQ(track.difficulty[EXPERT].starPower[GUITAR].size(), 1u);
+    EXPECT_EQ(track.difficulty[EXPERT].starPower[GUITAR][0].start, 0);
+    EXPECT_EQ(track.difficulty[EXPERT].starPower[GUITAR][0].end, 479);
+    EXPECT_TRUE(track.difficulty[EXPERT].solos[GUITAR].empty());
 }
 
 TEST_F(ChartReader, FailuresPrintTheirMessages)
@@ -279,29 +379,34 @@ TEST_F(ChartReader, FailuresPrintTheirMessages)
 // sanitizer catches any read past the end.
 TEST_F(ChartReader, TruncatedFilesKeepWhatWasReadBeforeTheCut)
 {
-    TTracks t = tracks(2);
-    t[0].tempo(0, 480000).trackName(0, "guitar");
-    for (int n = 0; n < 12; n++)
-        t[1].note(100 + n * 300, 100, 60 + n % 5).event(100 + n * 300 + 150, {0xF0, 2, 0, 0xF7});
-    TBytes full = midiFile(1, 480, t);
-    track.reset();
-    parseMidi(full.data(), (long)full.size());
-    std::vector<TNoteRow> all = chartList(EASY, GUITAR);
-    ASSERT_EQ(all.size(), 12u);
-
-    size_t kept = 0;
-    for (size_t cut = 0; cut <= full.size(); cut++) {
-        std::vector<unsigned char> image(full.begin(), full.begin() + (long)cut);
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named tracks" : "tracks by position");
+        TTracks t = tracks(2);
+        t[0].tempo(0, 480000).trackName(0, "guitar");
+        if (named)
+            t[1].trackName(0, "PART GUITAR");
+        for (int n = 0; n < 12; n++)
+            t[1].note(100 + n * 300, 100, 60 + n % 5).event(100 + n * 300 + 150, {0xF0, 2, 0, 0xF7});
+        TBytes full = midiFile(1, 480, t);
         track.reset();
-        parseMidi(image.data(), (long)image.size());
-        std::vector<TNoteRow> got = chartList(EASY, GUITAR);
-        ASSERT_LE(got.size(), all.size()) << "cut at " << cut;
-        EXPECT_EQ(got, std::vector<TNoteRow>(all.begin(), all.begin() + (long)got.size()))
-            << "cut at " << cut;
-        EXPECT_GE(got.size(), kept) << "cut at " << cut;
-        kept = got.size();
+        parseMidi(full.data(), (long)full.size());
+        std::vector<TNoteRow> all = chartList(EASY, GUITAR);
+        ASSERT_EQ(all.size(), 12u);
+
+        size_t kept = 0;
+        for (size_t cut = 0; cut <= full.size(); cut++) {
+            std::vector<unsigned char> image(full.begin(), full.begin() + (long)cut);
+            track.reset();
+            parseMidi(image.data(), (long)image.size());
+            std::vector<TNoteRow> got = chartList(EASY, GUITAR);
+            ASSERT_LE(got.size(), all.size()) << "cut at " << cut;
+            EXPECT_EQ(got, std::vector<TNoteRow>(all.begin(), all.begin() + (long)got.size()))
+                << "cut at " << cut;
+            EXPECT_GE(got.size(), kept) << "cut at " << cut;
+            kept = got.size();
+        }
+        EXPECT_EQ(kept, all.size());
     }
-    EXPECT_EQ(kept, all.size());
 }
 
 // A chart in which one tick is one millisecond: division 480, tempo 480000.

@@ -75,6 +75,63 @@ TEST_F(SongInfo, ReadsSongIni)
     }
 }
 
+// The tags of community song.ini files: listing metadata, and the values that change how the
+// chart is read. -1 and non-numbers leave a number unset; comments and rich-text tags are
+// skipped.
+TEST_F(SongInfo, ReadsListingMetadataAndChartRules)
+{
+    TSongInfo info(song("Folder",
+                        "\xEF\xBB\xBF\r\n[Song]\r\n; name = commented\r\n# artist = also\r\n"
+                        "name = <color=#00FF00>Green</color> <b>Bold</b> a<b\r\n"
+                        "artist = Band <3\r\nalbum = LP\r\ngenre = rock\r\nyear = 1999\r\n"
+                        "charter = <i>Someone</i>\r\nsong_length = 215000\r\n"
+                        "preview_start_time = -1\r\ndiff_guitar = 4\r\ndiff_bass = -1\r\n"
+                        "diff_drums = x\r\ndiff_guitar_coop = 6\r\ndiff_keys = 2\r\nfrets = 0\r\n"
+                        "delay = 120\r\nhopo_frequency = 170\r\neighthnote_hopo = True\r\n"
+                        "sustain_cutoff_threshold = 40\r\nmultiplier_note = 103\r\n"
+                        "pro_drums = false\r\nfive_lane_drums = 1\r\n")
+                       .c_str());
+    EXPECT_STREQ(info.name, "Green Bold a<b");
+    EXPECT_STREQ(info.artist, "Band <3");
+    EXPECT_STREQ(info.album, "LP");
+    EXPECT_STREQ(info.genre, "rock");
+    EXPECT_STREQ(info.year, "1999");
+    EXPECT_STREQ(info.charter, "Someone");
+    EXPECT_EQ(info.song_length, 215000);
+    EXPECT_EQ(info.preview_start_time, -1);
+    EXPECT_EQ(info.diff_guitar, 4);
+    EXPECT_EQ(info.diff_bass, -1);
+    EXPECT_EQ(info.diff_drums, -1);
+    EXPECT_EQ(info.diff_rhythm, -1);
+    EXPECT_EQ(info.diff_keys, 2);
+    EXPECT_EQ(info.delay, 120);
+    EXPECT_EQ(info.rules.delayMs, 120);
+    EXPECT_EQ(info.rules.hopoFrequency, 170);
+    EXPECT_TRUE(info.rules.eighthNoteHopo);
+    EXPECT_EQ(info.rules.sustainCutoff, 40);
+    EXPECT_EQ(info.rules.multiplierNote, 103);
+    EXPECT_EQ(info.rules.proDrums, 0);
+    EXPECT_EQ(info.rules.fiveLaneDrums, 1);
+
+    // The same rules without a record, as chart loading reads them; defaults without song.ini.
+    TChartRules rules;
+    readChartRules((tmp.path() + "/Folder").c_str(), rules);
+    EXPECT_EQ(rules.hopoFrequency, 170);
+    EXPECT_EQ(rules.delayMs, 120);
+    readChartRules((tmp.path() + "/nowhere").c_str(), rules);
+    EXPECT_EQ(rules.hopoFrequency, -1);
+    EXPECT_EQ(rules.delayMs, 0);
+    EXPECT_FALSE(rules.eighthNoteHopo);
+
+    TSongInfo unset(song("Unset", "hopo_frequency = -1\nsustain_cutoff_threshold = abc\n"
+                                  "eighthnote_hopo = 0\nmultiplier_note = 50\n").c_str());
+    EXPECT_EQ(unset.rules.hopoFrequency, -1);
+    EXPECT_EQ(unset.rules.sustainCutoff, -1);
+    EXPECT_FALSE(unset.rules.eighthNoteHopo);
+    EXPECT_EQ(unset.rules.multiplierNote, 0);
+    EXPECT_EQ(unset.album, nullptr);
+}
+
 TEST_F(SongInfo, LongLinesAreReadInPieces)
 {
     // A line is read 1023 characters at a time; each piece is parsed as a line of its own.

@@ -2,7 +2,8 @@
 // song authors checking their charts and for the tests. It goes through the game's own code:
 // the chart reader, song.ini and high-score reading, and the song tree.
 //
-//   chordvolt-inspect chart SONGDIR     the notes of every chart list, song delay applied
+//   chordvolt-inspect chart SONGDIR     the chart as the game plays it: every list's notes
+//                                       (song delay applied), star power, solos, sections
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
 //   chordvolt-inspect library ROOT      the sorted song tree under ROOT and its song count
 //   chordvolt-inspect check SONGDIR     plain-language warnings; status 1 when unplayable
@@ -13,8 +14,11 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 #include <string>
+#include <vector>
 
+#include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "chart_checker.h"
 #include "library/readdir.h"
@@ -89,35 +93,42 @@ std::string jsonString(const char* text)
     return out + "\"";
 }
 
+void printRanges(const std::vector<TTimeRange>& ranges)
+{
+    printf("[");
+    for (size_t k = 0; k < ranges.size(); k++)
+        printf("%s[%d, %d]", k ? ", " : "", ranges[k].start, ranges[k].end);
+    printf("]");
+}
+
 int inspectChart(const std::string& songDir)
 {
     if (!isDirectory(songDir))
         return fail("no such song folder", songDir.c_str());
-    if (!isReadableFile(songDir + "/notes.mid"))
-        return fail("no readable notes.mid in", songDir.c_str());
+    char chartName[CHART_FILE_NAME_SIZE];
+    int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
+    if (kind == CHART_FILE_NONE)
+        return fail("no notes.mid or .chart in", songDir.c_str());
+    std::string chartPath = songDir + "/" + chartName;
+    if (!isReadableFile(chartPath))
+        return fail("cannot read", chartPath.c_str());
 
-    // Load the chart as song loading does: the song's entry is current, so its delay counts.
-    size_t slash = songDir.rfind('/');
-    std::string parent = slash == std::string::npos ? "." : slash == 0 ? "" : songDir.substr(0, slash);
-    std::string name = slash == std::string::npos ? songDir : songDir.substr(slash + 1);
-    TDirBase base = {parent.c_str(), 0};
-    TDirEntry entry(&base, nullptr, name.c_str());
-    if (entry.kind == DIRENTRY_SONG)
-        currentSongEntry = &entry;
-    char path[1024];
-    entry.getFullPath(path, sizeof path);
-
-    // The reader reports its failures on standard output; keep them out of the JSON.
+    // Load the chart as song loading does, with the song's own song.ini values. The MIDI
+    // reader reports its failures on standard output; keep them out of the JSON.
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    track.load(path);
+    track.load(songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);
-    currentSongEntry = nullptr;
 
-    printf("{\"signature\": %d, \"lists\": [", track.calcSignature());
+    printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
+           track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
+    for (size_t k = 0; k < track.sections.size(); k++)
+        printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
+               jsonString(track.sections[k].name.c_str()).c_str());
+    printf("],\n \"lists\": [");
     const char* separator = "";
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
@@ -127,7 +138,11 @@ int inspectChart(const std::string& songDir)
             printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"notes\": [", separator, d, i);
             for (const char* comma = ""; n; n = n->next, comma = ", ")
                 printf("%s[%d, %d, %d, %d]", comma, n->time, n->frets, n->length, n->type);
-            printf("]}");
+            printf("], \"starPower\": ");
+            printRanges(track.difficulty[d].starPower[i]);
+            printf(", \"solos\": ");
+            printRanges(track.difficulty[d].solos[i]);
+            printf("}");
             separator = ",";
         }
     }

@@ -1,9 +1,10 @@
 // chordvolt-inspect check: finds what the game would silently drop or bend in a song folder and
 // says it in plain words, one line each. It reads through the game's own code where the game
-// reads (the chart reader, song.ini, the high-score file name) and looks at the raw files only
-// for what that code quietly works around.
+// reads (the chart readers and builder, song.ini, the high-score file name) and looks at the raw
+// files only for what that code quietly works around.
 #include "chart_checker.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vorbis/vorbisfile.h>
@@ -18,6 +19,8 @@
 #include <strings.h>
 #include <vector>
 
+#include "chart/chart_builder.h"
+#include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
 #include "library/songinfo.h"
@@ -40,8 +43,6 @@ struct TFindings {
     }
 };
 
-const char* const laneName[5] = {"green", "red", "yellow", "blue", "orange"};
-const int slotInstrument[4] = {0, 0, 1, 2};
 
 long fileSize(const std::string& path)
 {
@@ -99,89 +100,89 @@ void checkDelay(const std::string& songDir, TFindings& out)
                 (int)info.delay);
 }
 
-// ---- notes.mid ---------------------------------------------------------------------------------
+// ---- the chart --------------------------------------------------------------------------------
 
-// Reads the chart with the game's reader; its failure messages go to standard error, so that
-// they do not mix with the findings.
-void readChartQuietly(const std::string& path)
+// The chart read and built as the game does: the readers' and the builder's own lines, then
+// whether any part is left to play. The MIDI reader's failure messages go to standard error, so
+// that they do not mix with the findings.
+void checkLoadedChart(const std::string& songDir, const char* chartName, bool midi, TFindings& out)
 {
+    track.reset();
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    open_midi(path.c_str());
+    track.load(songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);
-}
 
-void checkTracks(TFindings& out)
-{
-    for (int s = 0; s < midiReport.trackChunks; s++) {
-        const char* instrument = instrumentName[slotInstrument[s]];
-        if (midiReport.cutShort[s])
-            out.say(false, "notes.mid: track %d (%s) is cut short: its data ends before its "
-                           "end-of-track event, and notes after the cut are lost", s + 1, instrument);
-        int held = midiReport.heldKeys[s];
-        if (held > 0) {
-            int key = midiReport.firstHeldKey[s];
-            out.say(false, "notes.mid: track %d (%s): key %d (%s %s)%s is switched on and never "
-                           "released; the game drops such notes", s + 1, instrument, key,
-                    difficultyName[(key - 60) / 12], laneName[(key - 60) % 12],
-                    held > 1 ? " and others" : "");
-        }
-    }
-}
-
-// Counts every list before the game drops the short ones.
-void checkLists(TFindings& out)
-{
-    int total = 0, kept = 0;
+    for (const std::string& line : track.warnings)
+        out.say(false, "%s: %s", chartName, line.c_str());
+    bool anyList = false;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
-            int n = countNotes(track.difficulty[d].notes[i]);
-            total += n;
-            if (n >= 10)
-                kept++;
-            else if (n > 0)
-                out.say(false, "notes.mid: %s %s has only %d note%s; the game drops a part with "
-                               "fewer than 10", difficultyName[d], instrumentName[i], n,
-                        n == 1 ? "" : "s");
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            anyList = anyList || track.difficulty[d].notes[i];
+    if (anyList) {
+        // playable
+    } else if (track.format == CHART_SOURCE_NONE) {
+        out.say(true, "%s: no chart can be read from it", chartName);
+    } else if (track.droppedLists > 0) {
+        out.say(true, "%s: every part has fewer than 10 notes, so no part is left to play", chartName);
+    } else if (midi) {
+        out.say(true, "%s: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 Hard, 96-100 "
+                      "Expert)%s", chartName,
+                track.format == CHART_SOURCE_MIDI ? " in a track the game reads" : "");
+    } else {
+        out.say(true, "%s: no notes in the parts the game plays (Single, DoubleBass or "
+                      "DoubleRhythm, Drums)", chartName);
+    }
+    track.reset();
+}
+
+// The first .chart of the folder by name, for saying that notes.mid shadows it.
+std::string someTextChart(const std::string& songDir)
+{
+    std::string found;
+    if (DIR* dir = opendir(songDir.c_str())) {
+        while (struct dirent* item = readdir(dir)) {
+            size_t n = strlen(item->d_name);
+            if (n > 6 && strcasecmp(item->d_name + n - 6, ".chart") == 0 &&
+                (found.empty() || found > item->d_name))
+                found = item->d_name;
         }
-    if (total == 0)
-        out.say(true, "notes.mid: no notes on the chart keys (60-64 Easy, 72-76 Normal, 84-88 "
-                      "Hard, 96-100 Expert)");
-    else if (kept == 0)
-        out.say(true, "notes.mid: every part has fewer than 10 notes, so no part is left to play");
+        closedir(dir);
+    }
+    return found;
 }
 
 void checkChart(const std::string& songDir, TFindings& out)
 {
-    std::string path = songDir + "/notes.mid";
-    long size = fileSize(path);
-    if (size < 0 || access(path.c_str(), R_OK) != 0) {
-        out.say(true, "notes.mid: missing or unreadable; the song has no notes");
-        return;
-    }
-    if (size == 0) {
-        out.say(true, "notes.mid: empty; the song has no notes");
-        return;
-    }
-    track.reset();
-    readChartQuietly(path);
-    if (!midiReport.midiHeader) {
-        out.say(true, "notes.mid: not a MIDI file (it does not start with an \"MThd\" header)");
-    } else if (!midiReport.usableDivision) {
-        if (midiReport.division & 0x8000)
-            out.say(true, "notes.mid: uses SMPTE time-code timing; the game reads only charts "
-                          "timed in ticks per quarter note");
+    char chartName[CHART_FILE_NAME_SIZE];
+    int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
+    if (kind == CHART_FILE_NONE) {
+        long size = fileSize(songDir + "/notes.mid");
+        if (size == 0)
+            out.say(true, "notes.mid: empty; the song has no notes");
         else
-            out.say(true, "notes.mid: its header gives 0 ticks per quarter note; no note can "
-                          "be timed");
-    } else {
-        checkTracks(out);
-        checkLists(out);
+            out.say(true, "notes.mid: missing or unreadable; the song has no notes");
+        return;
     }
-    track.reset();
+    std::string path = songDir + "/" + chartName;
+    if (access(path.c_str(), R_OK) != 0) {
+        out.say(true, "%s: unreadable; the song has no notes", chartName);
+        return;
+    }
+    if (fileSize(path) == 0) {
+        out.say(true, "%s: empty; the song has no notes", chartName);
+        return;
+    }
+    if (kind == CHART_FILE_MIDI) {
+        std::string other = someTextChart(songDir);
+        if (!other.empty())
+            out.say(false, "%s and %s are both here; the game reads %s", chartName, other.c_str(),
+                    chartName);
+    }
+    checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
 }
 
 // ---- stems -------------------------------------------------------------------------------------
@@ -283,11 +284,16 @@ void checkHighscores(const std::string& songDir, TFindings& out)
 int checkSong(const std::string& songDir)
 {
     TFindings out;
-    if (fileSize(songDir + "/song.ini") < 0)
-        out.say(true, "song.ini: missing; the game lists only folders that hold one, so this "
-                      "folder is taken for a group of songs");
-    else
+    char chartName[CHART_FILE_NAME_SIZE];
+    bool hasChart = findChartFile(songDir.c_str(), chartName, sizeof chartName) != CHART_FILE_NONE;
+    if (fileSize(songDir + "/song.ini") >= 0)
         checkDelay(songDir, out);
+    else if (hasChart)
+        out.say(false, "song.ini: missing; the song is listed by its chart's own title or its "
+                       "folder name, with no delay");
+    else
+        out.say(true, "no song.ini, notes.mid or notes.chart: the game takes this folder for a "
+                      "group of songs");
     checkChart(songDir, out);
     checkStems(songDir, out);
     checkHighscores(songDir, out);

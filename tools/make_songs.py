@@ -72,7 +72,8 @@ def bar_ticks(meter):
 
 
 def clocks_per_click(meter):
-    """The metronome click a MIDI file conventionally names: the dotted quarter in 6/8."""
+    """The metronome click a MIDI file conventionally names: the dotted quarter in 6/8. It is a
+    hint for metronomes only and never changes the timing."""
     return 36 if meter == (6, 8) else 24
 
 
@@ -100,32 +101,31 @@ class Song:
         self.sections = []
         self.lead, self.bass, self.drums = [], [], []
         self.backing = {}   # channel -> (program, notes)
-        self.tempo_map = []  # (tick, chart tempo in microseconds, meter)
+        self.tempo_map = []  # (tick, tempo in microseconds per quarter note, meter)
 
     def layout(self):
         """Section start ticks and the tempo map; returns the list of section start ticks."""
         starts, tick, last = [], 0, None
         for s in self.sections:
             starts.append(tick)
-            chart_tempo = round(60_000_000 / s.bpm * 24 / clocks_per_click(s.meter))
-            if last != (chart_tempo, s.meter):
-                self.tempo_map.append((tick, chart_tempo, s.meter))
-                last = (chart_tempo, s.meter)
+            tempo = round(60_000_000 / s.bpm)
+            if last != (tempo, s.meter):
+                self.tempo_map.append((tick, tempo, s.meter))
+                last = (tempo, s.meter)
             tick += s.bars * bar_ticks(s.meter)
         self.end_tick = tick
         return starts
 
     def seconds(self, tick):
-        """Song time of a chart tick exactly as the game's reader computes it: the tick length is
-        the tempo divided by the division, stretched by clocks-per-click / 24 of the time
-        signature in force (which is why the chart's tempo above is scaled the other way)."""
-        t, prev_tick, prev_us, prev_cc = 0.0, 0, 500000, 24
-        for at, us, meter in self.tempo_map:
+        """Song time of a chart tick as every MIDI reader computes it: a tick lasts the tempo
+        divided by the division; time signatures play no part."""
+        t, prev_tick, prev_us = 0.0, 0, 500000
+        for at, us, _ in self.tempo_map:
             if at > tick:
                 break
-            t += (at - prev_tick) * prev_us * prev_cc / (DIVISION * 24) / 1e6
-            prev_tick, prev_us, prev_cc = at, us, clocks_per_click(meter)
-        return t + (tick - prev_tick) * prev_us * prev_cc / (DIVISION * 24) / 1e6
+            t += (at - prev_tick) * prev_us / DIVISION / 1e6
+            prev_tick, prev_us = at, us
+        return t + (tick - prev_tick) * prev_us / DIVISION / 1e6
 
     def beat_ticks(self, tick):
         """Ticks of one felt beat at a tick (a dotted quarter in 6/8)."""

@@ -5,6 +5,7 @@
 #include "app/flow.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
+#include "chart/chart_source.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
@@ -23,9 +24,9 @@ int loadSongData(TDirEntry* song)
         stems[k] = new TOGGProvider(file);
     }
     TAudioProvider* mixed = new TMixedAudioProvider(stems[0], stems[1], stems[2], stems[3]);
-    // The chart reader takes the song's delay from the current song, so it is set first.
     currentSongEntry = song;
-    track.load(path);
+    // The chart is read with the song's song.ini values (its delay among them).
+    track.load(path, song->songInfo ? song->songInfo->rules : TChartRules());
     setNewAudioProvider(mixed);
     return 0;
 }

@@ -10,9 +10,16 @@ char difficultyName[DIFFICULTY_COUNT][32] = {"Easy", "Normal", "Hard", "Expert"}
 
 bool TNote::match(int heldFrets) const
 {
-    if (type == NOTE_CHORD)
+    if (frets == 0)
+        return heldFrets == 0;
+    if ((frets & (frets - 1)) != 0)
         return heldFrets == frets;
     return (heldFrets & frets) != 0 && (heldFrets & ~frets) < frets;
+}
+
+bool TNote::fretOnly() const
+{
+    return type == NOTE_HAMMER_ON || type == NOTE_TAP;
 }
 
 void freeNoteList(TNote*& head)
@@ -34,8 +41,11 @@ int countNotes(const TNote* head)
 
 void TDifficulty::reset()
 {
-    for (int i = 0; i < INSTRUMENT_COUNT; i++)
+    for (int i = 0; i < INSTRUMENT_COUNT; i++) {
         freeNoteList(notes[i]);
+        starPower[i].clear();
+        solos[i].clear();
+    }
     forgetNoteIndex();
 }
 
@@ -43,6 +53,12 @@ void TTrackInfo::reset()
 {
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         difficulty[d].reset();
+    sections.clear();
+    beats.clear();
+    format = 0;
+    file[0] = 0;
+    warnings.clear();
+    droppedLists = 0;
 }
 
 int32_t TTrackInfo::calcSignature() const

@@ -1,50 +1,97 @@
-// The chart: for each of four difficulties and three instruments one list of notes in time order.
-// Exactly one chart exists, the global `track`; the MIDI reader fills it when a song is loaded.
+// The chart: for each of four difficulties and three instruments one list of notes in time order,
+// with the star-power phrases and solos of each list, the song's sections and its beat lines.
+// Exactly one chart exists, the global `track`; song loading fills it from notes.mid or
+// notes.chart.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
+
+struct TChartRules;
 
 // One note or chord of a list. Times and lengths are whole milliseconds of song time.
 class TNote {
 public:
-    int32_t frets;   // lane mask: bit k for lane k (0..4); more than one bit is a chord
+    int32_t frets;   // lane mask: bit k for lane k (0..4); more than one bit is a chord;
+                     // 0 is an open note, strummed with no fret held
     int32_t time;    // when it must be played, song delay included; may be negative
     int32_t length;  // sustain: note-off minus note-on
-    int32_t type;    // 0 strummed single note, 1 chord, 2 hammer-on
+    int32_t type;    // NOTE_*: 0 strummed single, 1 strummed chord, 2 hammer-on (a single, or
+                     // a chord the chart forces), 3 tap
     int32_t hit[5];  // per player, how far the note has been played; 0 = not hit
     TNote* next;
 
-    // Whether the held fret mask plays this note: a chord wants exactly its frets; a single note
-    // wants its fret, and any other frets held must lie on lower lanes (their mask is smaller),
-    // so a player may keep lower frets down.
+    // Whether the held fret mask plays this note: a chord (two or more frets, whatever its
+    // type) wants exactly its frets; an open note wants no fret at all; a single note wants its
+    // fret, and any other frets held must lie on lower lanes (their mask is smaller), so a player
+    // may keep lower frets down.
     bool match(int heldFrets) const;
+    // Played by fretting alone while the player has a streak: hammer-ons, and taps (which play
+    // like hammer-ons for now).
+    bool fretOnly() const;
 };
 
-enum { NOTE_SINGLE = 0, NOTE_CHORD = 1, NOTE_HAMMER_ON = 2 };
+enum { NOTE_SINGLE = 0, NOTE_CHORD = 1, NOTE_HAMMER_ON = 2, NOTE_TAP = 3 };
 enum { INSTRUMENT_COUNT = 3, DIFFICULTY_COUNT = 4 };
+
+// A stretch of song time in milliseconds, both ends inclusive, song delay included.
+struct TTimeRange {
+    int32_t start;
+    int32_t end;
+};
+
+// A named part of the song ("Verse 1", "Solo"), from the chart's events.
+struct TSection {
+    int32_t time;
+    std::string name;
+};
+
+// A beat line of the tempo map: one per beat of the time signature; measure marks the first
+// beat of a measure.
+struct TBeatLine {
+    int32_t time;
+    bool measure;
+};
 
 class TDifficulty {
 public:
     TNote* notes[INSTRUMENT_COUNT] = {nullptr, nullptr, nullptr};  // per instrument; null = none
+    // Per instrument, in time order; empty when the list has none or does not exist.
+    std::vector<TTimeRange> starPower[INSTRUMENT_COUNT];
+    std::vector<TTimeRange> solos[INSTRUMENT_COUNT];
 
     TDifficulty() = default;
     TDifficulty(const TDifficulty&) = delete;
     TDifficulty& operator=(const TDifficulty&) = delete;
     ~TDifficulty() { reset(); }
 
-    // Frees the three lists of this difficulty, leaving the heads null.
+    // Frees the three lists of this difficulty (and their phrases), leaving the heads null.
     void reset();
 };
+
+enum { CHART_FILE_NAME_SIZE = 256 };
 
 class TTrackInfo {
 public:
     TDifficulty difficulty[DIFFICULTY_COUNT];
+    std::vector<TSection> sections;  // in time order
+    std::vector<TBeatLine> beats;    // in time order, from the first beat to past the last note
+    int format = 0;                  // CHART_SOURCE_* of the file read
+    char file[CHART_FILE_NAME_SIZE] = "";  // the chart file's name within the song folder
+    // Plain-language lines about what the last load dropped or bent, for the song authors'
+    // checker.
+    std::vector<std::string> warnings;
+    int droppedLists = 0;  // lists the last load dropped for holding fewer than 10 notes
 
-    // Frees all twelve lists.
+    // Frees all twelve lists and forgets sections, beats, file, warnings and counts.
     void reset();
-    // Replaces the chart by the one in songDir/notes.mid, shifted by the current song's delay.
-    // A chart that cannot be read leaves every list empty.
-    void load(const char* songDir);
+    // Replaces the chart by the one in songDir: notes.mid when it exists, else notes.chart (or
+    // the best other .chart file), read with the song.ini values in rules (delay included).
+    // A chart that cannot be read leaves every list empty. Returns 0, or a CHART_LOAD_* code.
+    int load(const char* songDir, const TChartRules& rules);
+    // The same with the rules read from songDir/song.ini.
+    int load(const char* songDir);
     // Classifies every list, drops lists of fewer than 10 notes and adds delay to every time.
     // load() ends with this; the fuzz targets call it on a chart read from memory.
     void finish(int delay);

@@ -1,14 +1,34 @@
-// Reads a song's notes.mid (a Standard MIDI File) into the global chart `track`.
+// Reads a song's notes.mid (a Standard MIDI File) into a chart source: notes, markers and phrases
+// in the file's own ticks, the tempo map and the events. The chart builder turns the source into
+// the play lists of the global chart `track`.
 #pragma once
 
-#include "chart/chart.h"
+#include <vector>
 
-// Reads the file at path into track, whose lists should be empty. Returns 0 when the file was
-// read (also when it is no MIDI file) and -1 when it cannot be opened, is empty, cannot be
-// buffered or reads short; those failures print one message on standard output.
+#include "chart/chart.h"
+#include "chart/chart_source.h"
+
+// Reads a MIDI file image of size bytes into out (which should be fresh), never reading outside
+// data[0..size). Tracks are found by name (PART GUITAR or T1 GEMS, PART BASS else PART RHYTHM,
+// PART DRUMS, EVENTS); a file in which no track carries a known name is read by track position
+// (Guitar, Guitar, Bass, Drum) and marked CHART_SOURCE_MIDI_OLD. rules.multiplierNote picks the
+// star-power note. What the reader drops or bends goes into out.warnings, one plain line each.
+// Returns 0 when the file was read (perhaps only up to some damage) and -1 when it cannot be
+// timed at all: no "MThd" header, a header cut short, time-code (SMPTE) or zero division; then
+// out.format stays CHART_SOURCE_NONE and out.warnings says why.
+int parseMidiSource(const unsigned char* data, long size, const TChartRules& rules, TChartSource& out);
+
+// Reads the file at path into image. Returns 0 on success and -1 when it cannot be opened, is
+// empty, cannot be buffered or reads short; those failures (except the empty file) print one
+// message on standard output: "MIDI: open fail", "MIDI: malloc fail", "MIDI: truncated file".
+int readMidiImage(const char* path, std::vector<unsigned char>& image);
+
+// Reads the file at path into track, replacing what it held, with no song delay. Returns 0 when
+// the file was read (also when it is no MIDI file, which leaves the chart empty) and -1 on the
+// failures of readMidiImage.
 int open_midi(const char* path);
 
-// Reads a MIDI file image of size bytes into track. Never reads outside data[0..size).
+// Reads a MIDI file image of size bytes into track, replacing what it held, with no song delay.
 void parseMidi(const unsigned char* data, long size);
 
 // Inserts one note into track: key 60..64, 72..76, 84..88, 96..100 picks difficulty and lane.
@@ -16,15 +36,3 @@ void parseMidi(const unsigned char* data, long size);
 // keeps that note's length; otherwise the new note goes before the first later note.
 void set_note(int instrument, int key, int start, int length);
 
-// What the last read of a MIDI file met besides its notes: the song authors' checker reports
-// from it what the reader silently drops or works around.
-struct TMidiReport {
-    bool midiHeader;      // the file starts with "MThd"
-    bool usableDivision;  // ticks per quarter note; false for 0 or time-code (SMPTE) timing
-    int division;         // the header's division word
-    int trackChunks;      // track chunks read, at most 4
-    bool cutShort[4];     // the track's data ran out (or broke) before its end-of-track event
-    int heldKeys[4];      // chart keys of the track switched on and never switched off
-    int firstHeldKey[4];  // the lowest of them, -1 when none
-};
-extern TMidiReport midiReport;

@@ -56,7 +56,7 @@ uint32_t autoPlayerButtons(int p, int pos)
 
     TNote* next = state.next;
     bool due = next && (double)pos >= next->time;
-    bool fretOnly = next && next->type == NOTE_HAMMER_ON && player[p].streak > 0;
+    bool fretOnly = next && next->fretOnly() && player[p].streak > 0;
     if (due && !fretOnly && !state.strummed) {
         state.current = next;
         state.next = next->next;

@@ -92,7 +92,7 @@ static void judgeStrum(int p, int frets, int pos, double window)
         return;
     }
     for (note = record.firstNote; note && ahead(note->time, pos) < window; note = note->next)
-        if (note->type == NOTE_HAMMER_ON && note->match(frets) && ahead(note->time, pos) > -window)
+        if (note->fretOnly() && note->match(frets) && ahead(note->time, pos) > -window)
             return;
     playError();
     record.heldNote = nullptr;
@@ -136,7 +136,7 @@ void judgePlayer(int p)
 
     // A hammer-on is played by fretting alone, but only while the player has a streak.
     TNote* next = record.nextNote;
-    if (next && record.streak > 0 && next->type == NOTE_HAMMER_ON &&
+    if (next && record.streak > 0 && next->fretOnly() &&
         ahead(next->time, pos) < window && next->match(frets))
         hitNote(next, p);
 

@@ -118,9 +118,9 @@ static void drawHead(const TNote& note, int lane, float x, float z, int const* c
                      const TNeckPose& pose)
 {
     T3DModel* base = noteBgModel ? noteBgModel : defaultNoteBgModel;
-    T3DModel* gem = note.type == NOTE_HAMMER_ON ? notePullModel : noteModel;
+    T3DModel* gem = note.fretOnly() ? notePullModel : noteModel;
     if (!gem)
-        gem = note.type == NOTE_HAMMER_ON ? defaultNotePullModel : defaultNoteModel;
+        gem = note.fretOnly() ? defaultNotePullModel : defaultNoteModel;
     neckFrame(pose, x, 0.01f, z, 0.0f, 0.0f, 0.0f);
     // Models carry their own vertex colours; a texture left bound by the quads before would
     // multiply them by whatever texel sits at its corner (transparent in an atlas).

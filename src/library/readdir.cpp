@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "device/strfunc.h"
 #include "library/files.h"
@@ -101,6 +102,26 @@ bool linksUpward(TDirBase* base, TDirEntry* parent, const char* path)
     return base && holdsFolder(real, base->path);
 }
 
+// A song folder holds song.ini, notes.chart or notes.mid (the chart names in any case: charts
+// made on other systems spell them freely; song.ini as the song record reads it).
+bool holdsSong(const char* path)
+{
+    DIR* dir = opendir(path);
+    if (!dir)
+        return false;
+    bool found = false;
+    while (struct dirent* item = readdir(dir)) {
+        const char* name = item->d_name;
+        if (strcmp(name, "song.ini") == 0 || strcasecmp(name, "notes.chart") == 0 ||
+            strcasecmp(name, "notes.mid") == 0) {
+            found = true;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
 bool baseWanted(int index)
 {
     TDirBase* base = dirBaseList[index];
@@ -129,7 +150,7 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
 {
     if (!this->name || strcmp(name, "tutorial") == 0)
         return;
-    char dir[1024], path[1024], ini[1024];
+    char dir[1024], path[1024];
     if (base)
         nprintf(dir, sizeof dir, "%s", base->path);
     else if (parent)
@@ -138,12 +159,18 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
         dir[0] = 0;
     if (!joinPath(path, sizeof path, dir, name) || !isDirectory(path))
         return;
-    if (joinPath(ini, sizeof ini, path, "song.ini") && fileExists(ini)) {
+    if (holdsSong(path)) {
         kind = DIRENTRY_SONG;
         songInfo = new TSongInfo(path);
-    } else if (!linksUpward(base, parent, path)) {
-        kind = DIRENTRY_GROUP;
+        if (songInfo->name)
+            return;
+        // Only a folder named like a chart: no song after all.
+        delete songInfo;
+        songInfo = nullptr;
+        kind = DIRENTRY_UNUSABLE;
     }
+    if (!linksUpward(base, parent, path))
+        kind = DIRENTRY_GROUP;
 }
 
 TDirEntry::~TDirEntry()

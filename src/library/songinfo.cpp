@@ -9,6 +9,8 @@
 #include <cstring>
 #include <strings.h>
 
+#include "chart/chart_load.h"
+#include "chart/chart_text.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 
@@ -57,6 +59,49 @@ int32_t parseDelay(const char* text)
     return (int32_t)(negative ? -value : value);
 }
 
+// Keys of later song.ini tags match whole: "diff_guitar" must not take "diff_guitar_coop".
+bool keyEquals(const char* key, const char* known)
+{
+    return strcasecmp(key, known) == 0;
+}
+
+// A whole number, or -1 (unset) when the value is empty or not a number; song.ini writes -1
+// for "none" itself.
+int64_t parseNumber(const char* text)
+{
+    const char* p = text;
+    if (*p == '+' || *p == '-')
+        p++;
+    if (*p < '0' || *p > '9')
+        return -1;
+    bool negative = *text == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; p++)
+        if (value < INT32_MAX)
+            value = value * 10 + (*p - '0');
+    if (value > INT32_MAX)
+        value = INT32_MAX;
+    return negative ? -value : value;
+}
+
+int32_t parseNumber32(const char* text)
+{
+    return (int32_t)parseNumber(text);
+}
+
+// True, true, 1 and the like; everything else is false.
+bool parseBool(const char* text)
+{
+    return strcasecmp(text, "true") == 0 || strcasecmp(text, "yes") == 0 ||
+           (text[0] >= '1' && text[0] <= '9');
+}
+
+void replaceText(char*& field, char* value)
+{
+    stripRichText(value);
+    replaceString(field, trim(value));
+}
+
 // Editors that save UTF-8 often put a byte-order mark before the first line; without skipping
 // it the first key would not match.
 char* skipByteOrderMark(char* line)
@@ -98,17 +143,25 @@ TSongInfo::TSongInfo(const char* songDir)
 {
     char path[1024];
     nprintf(path, sizeof path, "%s/song.ini", songDir);
-    if (!isDirectory(songDir) || !fileExists(path))
+    if (!isDirectory(songDir))
+        return;
+    // Without song.ini the chart names the song, so only then is the folder searched for one.
+    bool hasIni = fileExists(path);
+    char chartName[CHART_FILE_NAME_SIZE] = "";
+    int chart = hasIni ? CHART_FILE_NONE : findChartFile(songDir, chartName, sizeof chartName);
+    if (!hasIni && chart == CHART_FILE_NONE)
         return;
 
     const char* slash = strrchr(songDir, '/');
     name = strdup(slash ? slash + 1 : songDir);
 
-    if (FILE* ini = fopen(path, "r")) {
-        char line[1024];
-        for (bool first = true; fgets(line, sizeof line, ini); first = false)
-            readIniLine(first ? skipByteOrderMark(line) : line);
-        fclose(ini);
+    if (hasIni) {
+        if (FILE* ini = fopen(path, "r")) {
+            readIni(ini);
+            fclose(ini);
+        }
+    } else if (chart == CHART_FILE_TEXT) {
+        readChartMetadata(songDir, chartName);
     }
 
     char scoreFile[1024];
@@ -126,6 +179,46 @@ TSongInfo::~TSongInfo()
     free(name);
     free(artist);
     free(unlock_id);
+    free(album);
+    free(genre);
+    free(year);
+    free(charter);
+}
+
+void TSongInfo::readIni(FILE* ini)
+{
+    char line[1024];
+    for (bool first = true; fgets(line, sizeof line, ini); first = false)
+        readIniLine(first ? skipByteOrderMark(line) : line);
+}
+
+// A folder with a .chart and no song.ini: the chart's [Song] section names the song.
+void TSongInfo::readChartMetadata(const char* songDir, const char* chartName)
+{
+    char path[1024];
+    nprintf(path, sizeof path, "%s/%s", songDir, chartName);
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return;
+    // [Song] comes first in every chart; its start is enough.
+    static const long HEAD = 64 * 1024;
+    unsigned char* data = (unsigned char*)malloc(HEAD);
+    long got = data ? (long)fread(data, 1, HEAD, file) : 0;
+    fclose(file);
+    TChartSource source;
+    parseChartSongSection(data, got, source);
+    free(data);
+    struct {
+        const std::string& value;
+        char*& field;
+    } texts[] = {{source.name, name},   {source.artist, artist},   {source.album, album},
+                 {source.genre, genre}, {source.charter, charter}, {source.year, year}};
+    for (auto& t : texts) {
+        if (t.value.empty())
+            continue;
+        std::string copy = t.value;
+        replaceText(t.field, &copy[0]);
+    }
 }
 
 void TSongInfo::readIniLine(char* line)
@@ -136,14 +229,112 @@ void TSongInfo::readIniLine(char* line)
     *equals = 0;
     char* key = trim(line);
     char* value = trim(equals + 1);
+    if (key[0] == ';' || key[0] == '#')
+        return;  // a comment that happens to hold "="
     if (keyIs(key, "name"))
-        replaceString(name, value);
+        replaceText(name, value);
     else if (keyIs(key, "artist"))
-        replaceString(artist, value);
+        replaceText(artist, value);
     else if (keyIs(key, "unlock_id"))
         replaceString(unlock_id, value);
     else if (keyIs(key, "delay"))
-        delay = parseDelay(value);
+        rules.delayMs = delay = parseDelay(value);
+    else if (keyEquals(key, "album"))
+        replaceText(album, value);
+    else if (keyEquals(key, "genre"))
+        replaceText(genre, value);
+    else if (keyEquals(key, "year"))
+        replaceText(year, value);
+    else if (keyEquals(key, "charter"))
+        replaceText(charter, value);
+    else if (keyEquals(key, "song_length"))
+        song_length = parseNumber32(value);
+    else if (keyEquals(key, "preview_start_time"))
+        preview_start_time = parseNumber32(value);
+    else if (keyEquals(key, "diff_guitar"))
+        diff_guitar = parseNumber32(value);
+    else if (keyEquals(key, "diff_bass"))
+        diff_bass = parseNumber32(value);
+    else if (keyEquals(key, "diff_drums"))
+        diff_drums = parseNumber32(value);
+    else if (keyEquals(key, "diff_rhythm"))
+        diff_rhythm = parseNumber32(value);
+    else if (keyEquals(key, "diff_keys"))
+        diff_keys = parseNumber32(value);
+    else if (keyEquals(key, "hopo_frequency"))
+        rules.hopoFrequency = parseNumber(value);
+    else if (keyEquals(key, "eighthnote_hopo"))
+        rules.eighthNoteHopo = parseBool(value);
+    else if (keyEquals(key, "sustain_cutoff_threshold"))
+        rules.sustainCutoff = parseNumber(value);
+    else if (keyEquals(key, "multiplier_note") || keyEquals(key, "star_power_note")) {
+        int64_t note = parseNumber(value);
+        rules.multiplierNote = note == 103 || note == 116 ? (int)note : 0;
+    } else if (keyEquals(key, "pro_drums"))
+        rules.proDrums = parseBool(value) ? 1 : 0;
+    else if (keyEquals(key, "five_lane_drums"))
+        rules.fiveLaneDrums = parseBool(value) ? 1 : 0;
+}
+
+void readChartRules(const char* songDir, TChartRules& rules)
+{
+    rules = TChartRules();
+    char path[1024];
+    nprintf(path, sizeof path, "%s/song.ini", songDir);
+    FILE* ini = fopen(path, "r");
+    if (!ini)
+        return;
+    // A record of its own would also read the high-score file; only the lines matter here.
+    TSongInfo info("");
+    info.readIni(ini);
+    fclose(ini);
+    rules = info.rules;
+}
+
+// Tags of the rich-text markup that song titles and artists sometimes carry.
+static const char* const richTextTags[] = {
+    "b", "i", "u", "s", "sub", "sup", "color", "size", "align", "alpha", "mark", "font",
+    "material", "cspace", "mspace", "voffset", "width", "indent", "line-height", "lowercase",
+    "uppercase", "smallcaps", "nobr", "noparse", "pos", "br", "margin", "rotate", "style",
+};
+
+// Length of a known tag starting at text ("<b>", "</color>", "<size=120%>"), or 0.
+static size_t richTextTagLength(const char* text)
+{
+    if (text[0] != '<')
+        return 0;
+    const char* p = text + 1;
+    if (*p == '/')
+        p++;
+    size_t nameLength = strcspn(p, "=> <");
+    if (nameLength == 0)
+        return 0;
+    bool known = false;
+    for (const char* tag : richTextTags)
+        if (strlen(tag) == nameLength && strncasecmp(p, tag, nameLength) == 0)
+            known = true;
+    if (!known)
+        return 0;
+    p += nameLength;
+    if (*p == '=')
+        p += strcspn(p, "<>");
+    if (*p != '>')
+        return 0;
+    return (size_t)(p + 1 - text);
+}
+
+void stripRichText(char* text)
+{
+    char* out = text;
+    for (const char* in = text; *in;) {
+        size_t tag = richTextTagLength(in);
+        if (tag) {
+            in += tag;
+            continue;
+        }
+        *out++ = *in++;
+    }
+    *out = 0;
 }
 
 void TSongInfo::readHighscores(const unsigned char* data, long size)

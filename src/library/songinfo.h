@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
+
+#include "chart/chart_source.h"
 
 // One cell of the high-score table: best score and best hit rate with the players' names.
 struct THighscore {
@@ -19,9 +22,21 @@ public:
     char* artist = nullptr;     // null when absent
     char* unlock_id = nullptr;  // ordering key of the song list; null when absent
     int32_t delay = 0;          // milliseconds added to every note of the chart
+    // Listing metadata; null / -1 when absent.
+    char* album = nullptr;
+    char* genre = nullptr;
+    char* year = nullptr;
+    char* charter = nullptr;
+    int32_t song_length = -1;         // milliseconds
+    int32_t preview_start_time = -1;  // milliseconds
+    // Difficulty ratings per part (-1 = none): a rating, not a sign that the part exists.
+    int32_t diff_guitar = -1, diff_bass = -1, diff_drums = -1, diff_rhythm = -1, diff_keys = -1;
+    // The song.ini values that change how the chart is read (delay included).
+    TChartRules rules;
     THighscore highscore[3][4] = {};  // [instrument][difficulty]
 
     // Reads songDir/song.ini and the song's high-score file. songDir has no trailing slash.
+    // Without song.ini, a notes.chart's own [Song] section gives the title and artist.
     explicit TSongInfo(const char* songDir);
     ~TSongInfo();
     TSongInfo(const TSongInfo&) = delete;
@@ -37,6 +52,18 @@ public:
 
     // Parses one "key = value" line of song.ini (the line may be changed).
     void readIniLine(char* line);
+    // Reads song.ini's lines from an open file.
+    void readIni(FILE* ini);
+    // Title, artist and the other texts from a .chart's [Song] section.
+    void readChartMetadata(const char* songDir, const char* chartName);
     // Fills the table from a high-score file image; other versions leave it untouched.
     void readHighscores(const unsigned char* data, long size);
 };
+
+// The song.ini values of songDir that change how its chart is read; defaults when there is no
+// song.ini.
+void readChartRules(const char* songDir, TChartRules& rules);
+
+// Removes the rich-text tags song.ini values may carry ("<color=#00FF00>", "</b>", ...), in
+// place; only known tags, so a literal "<" stays.
+void stripRichText(char* text);

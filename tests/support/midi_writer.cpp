@@ -42,6 +42,27 @@ TMidiTrackWriter& TMidiTrackWriter::timeSignature(uint32_t tick, int clocksPerCl
     return event(tick, {0xFF, 0x58, 0x04, 4, 2, (uint8_t)clocksPerClick, 8});
 }
 
+TMidiTrackWriter& TMidiTrackWriter::timeSignature(uint32_t tick, int numerator,
+                                                  int denominatorPower, int clocksPerClick)
+{
+    return event(tick, {0xFF, 0x58, 0x04, (uint8_t)numerator, (uint8_t)denominatorPower,
+                        (uint8_t)clocksPerClick, 8});
+}
+
+TMidiTrackWriter& TMidiTrackWriter::text(uint32_t tick, const std::string& text)
+{
+    TBytes bytes = {0xFF, 0x01};
+    appendVarLen(bytes, (uint32_t)text.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    return event(tick, bytes);
+}
+
+TMidiTrackWriter& TMidiTrackWriter::phrase(uint32_t tick, int difficulty, int kind, bool start)
+{
+    return event(tick, {0xF0, 0x08, 0x50, 0x53, 0x00, 0x00, (uint8_t)difficulty, (uint8_t)kind,
+                        (uint8_t)(start ? 1 : 0), 0xF7});
+}
+
 TMidiTrackWriter& TMidiTrackWriter::trackName(uint32_t tick, const std::string& name)
 {
     TBytes bytes = {0xFF, 0x03};
@@ -146,9 +167,11 @@ void writeSong(const std::string& dir, const std::string& ini, const TBytes& mid
 TBytes generatedChart(int notesPerList, int trackCount)
 {
     std::vector<TMidiTrackWriter> tracks(trackCount);
-    tracks[0].trackName(0, "PART GUITAR").tempo(0, 500000).timeSignature(0, 24);
-    // Track 0 carries the tempo map; the notes go into the instrument tracks 1..3.
+    tracks[0].trackName(0, "Generated").tempo(0, 500000).timeSignature(0, 24);
+    // Track 0 carries the tempo map; the notes go into the named instrument tracks 1..3.
+    const char* const names[] = {"PART GUITAR", "PART BASS", "PART DRUMS"};
     for (int t = 1; t < trackCount; t++) {
+        tracks[t].trackName(0, names[(t - 1) % 3]);
         for (int d = 0; d < 4; d++) {
             for (int n = 0; n < notesPerList; n++) {
                 uint32_t tick = 120 + (uint32_t)n * 115;  // 115 ticks = ~120 ms at 120 bpm

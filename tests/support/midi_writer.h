@@ -21,7 +21,16 @@ public:
     // Note-on at tick and note-off at tick + length.
     TMidiTrackWriter& note(uint32_t tick, uint32_t length, int key);
     TMidiTrackWriter& tempo(uint32_t tick, uint32_t microsecondsPerQuarter);
+    // 4/4 with the given MIDI clocks per metronome click.
     TMidiTrackWriter& timeSignature(uint32_t tick, int clocksPerClick);
+    // numerator / 2^denominatorPower.
+    TMidiTrackWriter& timeSignature(uint32_t tick, int numerator, int denominatorPower,
+                                    int clocksPerClick);
+    // A text event (meta type 1).
+    TMidiTrackWriter& text(uint32_t tick, const std::string& text);
+    // The older phrase message F0 08 50 53 00 00 dd mm vv F7: difficulty 0-3 or 0xFF (all),
+    // kind 1 open or 4 tap, start true for the phrase's start.
+    TMidiTrackWriter& phrase(uint32_t tick, int difficulty, int kind, bool start);
     TMidiTrackWriter& trackName(uint32_t tick, const std::string& name);
     // Leave out the closing end-of-track event.
     TMidiTrackWriter& withoutEnd();
@@ -49,7 +58,8 @@ bool writeFile(const std::string& path, const std::string& text);
 // Creates folder dir with a song.ini holding ini and, unless midi is empty, a notes.mid.
 void writeSong(const std::string& dir, const std::string& ini, const TBytes& midi = TBytes());
 
-// A chart for the benchmark and fuzz seeds: every difficulty of the given slots gets `notes`
+// A chart for the benchmark and fuzz seeds: a tempo track, then tracks named PART GUITAR,
+// PART BASS and PART DRUMS (up to trackCount tracks in all) whose every difficulty gets `notes`
 // notes, 120 ms apart at 120 bpm and division 480, lanes cycling, with some chords.
 TBytes generatedChart(int notesPerList, int trackCount = 4);
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the seed inputs of the fuzz targets midi, songini, highscore, settings, options, and the
-extreme-number seeds of note_model and http_response into the folders beside this script. Every seed is made here; run it again after changing it."""
+"""Writes the seed inputs of the fuzz targets midi, midi_named, chart_text, songini, highscore,
+settings and options, and the extreme-number seeds of note_model and http_response, into the
+folders beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
 
@@ -16,15 +17,33 @@ def varlen(value):
     return bytes(out)
 
 
-def track(events, end=True):
-    """events: (absolute tick, bytes) pairs, written in tick order."""
+def track_body(events, end=True):
+    """events: (absolute tick, bytes) pairs, written in tick order (stable)."""
     body, last = b"", 0
     for tick, data in sorted(events, key=lambda e: e[0]):
         body += varlen(tick - last) + data
         last = tick
     if end:
         body += b"\x00\xff\x2f\x00"
+    return body
+
+
+def track(events, end=True):
+    body = track_body(events, end)
     return b"MTrk" + struct.pack(">I", len(body)) + body
+
+
+def name(text):
+    return b"\xff\x03" + varlen(len(text)) + text
+
+
+def text(value):
+    return b"\xff\x01" + varlen(len(value)) + value
+
+
+def phrase(difficulty, kind, start):
+    """The older phrase message: kind 1 open, 4 tap."""
+    return bytes([0xF0, 0x08, 0x50, 0x53, 0x00, 0x00, difficulty, kind, 1 if start else 0, 0xF7])
 
 
 def midi(tracks, division=480, fmt=1):
@@ -63,6 +82,67 @@ def midi_seeds():
     write("midi", "no_end.mid", midi([track(notes(expert), end=False)]))
     write("midi", "five_tracks.mid", midi([track(notes(expert)) for _ in range(5)]))
     write("midi", "not_midi.mid", b"[song]\nname=not a chart\n")
+    write("midi", "named_tracks.mid", midi([
+        track(tempo[:2] + [(0, name(b"Seed Song"))]),
+        track([(0, name(b"EVENTS")), (0, text(b"[section Intro]")), (1920, text(b"[end]"))]),
+        track([(0, name(b"PART DRUMS"))] + notes([96, 97, 98, 101, 95, 110])),
+        track([(0, name(b"PART GUITAR"))] + guitar_events())]))
+
+
+def guitar_events():
+    """Lanes, forcing markers, taps, star power, a solo, phrase messages and open notes."""
+    events = [(0, text(b"[ENHANCED_OPENS]"))]
+    events += notes([96 + n % 5 for n in range(12)], step=120)
+    events += notes([95, 101, 102, 104], start=60, step=360, length=200)
+    events += notes([116, 103], step=960, length=900)
+    events += [(0, phrase(3, 1, True)), (240, phrase(3, 1, False)),
+               (480, phrase(0xFF, 4, True)), (720, phrase(0xFF, 4, False))]
+    return events
+
+
+def midi_named_seeds():
+    """Inputs of midi_named: a selector byte (track name, star-power rule), then a track body."""
+    write("midi_named", "guitar.bin", b"\x00" + track_body(guitar_events()))
+    write("midi_named", "drums.bin", b"\x02" + track_body(
+        notes([96, 97, 98, 99, 100, 101, 95, 110, 111, 112]) +
+        [(0, text(b"[ENABLE_CHART_DYNAMICS]")), (2000, b"\x99\x62\x7f"), (2010, b"\x62\x00")]))
+    write("midi_named", "events.bin", b"\x03" + track_body(
+        [(0, text(b"[section Verse 1]")), (480, text(b"[section_chorus]")),
+         (960, text(b"[prc_bridge]")), (1440, text(b"[end]"))]))
+    write("midi_named", "gems_103.bin", b"\x0c" + track_body(
+        notes([84, 85, 86, 103, 89, 90], step=240) + [(100, b"\xff\x51\x03\x00\x00\x00")]))
+
+
+def chart_text_seeds():
+    song = ("[Song]\n{\n  Name = \"Seed\"\n  Artist = \"Us\"\n  Offset = 0.5\n  Resolution = 192\n"
+            "  MusicStream = \"song.ogg\"\n}\n")
+    sync = "[SyncTrack]\n{\n  0 = TS 4\n  0 = B 120000\n  768 = B 90000\n  1536 = TS 6 3\n}\n"
+    events = "[Events]\n{\n  0 = E \"section Intro\"\n  768 = E \"[prc_verse_1]\"\n  9000 = E \"end\"\n}\n"
+    lines = []
+    for n in range(24):
+        tick = n * 64
+        lines.append("  %d = N %d %d" % (tick, n % 5, 96 if n % 6 == 0 else 0))
+        if n % 8 == 3:
+            lines.append("  %d = N %d 0" % (tick, (n + 2) % 5))
+        if n % 7 == 2:
+            lines.append("  %d = N 5 0" % tick)
+        if n % 9 == 4:
+            lines.append("  %d = N 6 0" % tick)
+        if n % 10 == 5:
+            lines.append("  %d = N 7 0" % tick)
+    lines += ["  0 = S 2 384", "  700 = E solo", "  1200 = E soloend"]
+    guitar = "[ExpertSingle]\n{\n" + "\n".join(lines) + "\n}\n"
+    drums = "[HardDrums]\n{\n" + "\n".join(
+        "  %d = N %d 0" % (n * 96, n % 6) for n in range(16)) + "\n  96 = N 66 0\n  0 = N 32 0\n}\n"
+    extra = "[ExpertDoubleRhythm]\n{\n  0 = N 1 0\n}\n[ExpertKeyboard]\n{\n  0 = N 2 0\n}\n"
+    text = song + sync + events + guitar + drums + extra
+    write("chart_text", "full.chart", ("\ufeff" + text).encode("utf-8"))
+    write("chart_text", "crlf.chart", text.replace("\n", "\r\n").encode())
+    write("chart_text", "utf16.chart", (song + sync).encode("utf-16"))
+    write("chart_text", "odd.chart",
+          b"[Song]\n{\nResolution = 0\n}\n[SyncTrack]\n{\n0 = B 0\n9223372036854775807 = B 1\n"
+          b"0 = TS 0 99\n}\n[ExpertSingle]\n{\n-1 = N 0 0\n99999999999999999999 = N 1 0\n"
+          b"5 = N 9 -3\n5=N 2\n\t7\t=\tN\t3\t9223372036854775807\n5 = E solo\n}\n[Broken\n{\n")
 
 
 def songini_seeds():
@@ -130,6 +210,12 @@ def extreme_number_seeds():
     for n in EXTREMES:
         write("http_response", "length%s" % n,
               ("HTTP/1.1 200 OK\r\nContent-Length: %s\r\n\r\nok" % n).encode())
+    chart = ["[Song]", "{"] + ["  Resolution = %s" % n for n in EXTREMES] + \
+        ["  Offset = %s" % n for n in EXTREMES] + ["}", "[SyncTrack]", "{"] + \
+        ["  %s = B %s" % (n, n) for n in EXTREMES] + ["  0 = TS %s %s" % (n, n) for n in EXTREMES] + \
+        ["}", "[ExpertSingle]", "{"] + ["  %s = N %s %s" % (n, n, n) for n in EXTREMES] + \
+        ["  %s = S 2 %s" % (n, n) for n in EXTREMES] + ["}"]
+    write("chart_text", "extremes.chart", ("\r\n".join(chart) + "\r\n").encode())
     write("http_response", "chunk_extreme",
           b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
           b"ffffffffffffffff\r\nok\r\n0\r\n\r\n")
@@ -137,6 +223,8 @@ def extreme_number_seeds():
 
 if __name__ == "__main__":
     midi_seeds()
+    midi_named_seeds()
+    chart_text_seeds()
     songini_seeds()
     highscore_seeds()
     settings_seeds()

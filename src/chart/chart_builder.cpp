@@ -1,0 +1,583 @@
+// The chart builder. A chart file's notes are in ticks; play wants one list per difficulty and
+// instrument in milliseconds, one entry per start time, each with its kind (strum, chord,
+// hammer-on, tap). Files with named tracks (.chart text, named-track .mid) follow the community
+// rules in file ticks; MIDI files without track names keep the rules this game has always
+// applied to them (chords by equal start millisecond, 200 ms hammer-ons, truncated times).
+#include "chart/chart_builder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdarg>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <new>
+
+#include "chart/note_index.h"
+
+namespace {
+
+enum { MIN_LIST_NOTES = 10 };
+// Beat lines stop here: a broken file with notes near the end of the tick range would ask for
+// more lines than memory holds. 200,000 beats is well over an hour at 300 BPM in 32nds.
+enum { MAX_BEAT_LINES = 200000 };
+// Lane bit of an open note while building; it never reaches a TNote (open is frets 0).
+const int OPEN_BIT = 1 << 5;
+const int FRET_BITS = 31;
+const int DRUM = 2;
+
+struct TWorkNote {
+    int64_t tick;
+    int64_t length;
+    int mask;  // lane bits, OPEN_BIT for an open note
+};
+
+struct TChord {
+    int64_t tick;
+    int64_t length;
+    int mask;
+    int type;
+};
+
+std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string formatLine(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
+}
+
+int bitCount(int mask)
+{
+    int n = 0;
+    for (; mask; mask &= mask - 1)
+        n++;
+    return n;
+}
+
+int32_t clampTo32(int64_t value)
+{
+    return value > INT32_MAX ? INT32_MAX : value < INT32_MIN ? INT32_MIN : (int32_t)value;
+}
+
+int32_t addDelay(int32_t time, int32_t delay)
+{
+    return clampTo32((int64_t)time + delay);
+}
+
+// Truncation towards minus infinity, as the older MIDI reader counted whole milliseconds. The
+// tiny bias keeps a time that is a whole millisecond in exact arithmetic from landing one below
+// through rounding error.
+int32_t truncateMs(double ms)
+{
+    ms = std::floor(ms + 1e-6);
+    if (!(ms < 2147483647.0))
+        return ms != ms ? 0 : INT32_MAX;
+    if (ms < -2147483648.0)
+        return INT32_MIN;
+    return (int32_t)ms;
+}
+
+// Answers "does a range cover this tick" for ticks asked in ascending order: a range covers the
+// tick when it started at or before it and the furthest end of those ranges reaches it.
+class TRangeSweep {
+public:
+    explicit TRangeSweep(const std::vector<TTickRange>& source) : ranges(source)
+    {
+        std::stable_sort(ranges.begin(), ranges.end(),
+                         [](const TTickRange& a, const TTickRange& b) { return a.start < b.start; });
+    }
+    bool covers(int64_t tick)
+    {
+        while (next < ranges.size() && ranges[next].start <= tick) {
+            maxEnd = std::max(maxEnd, ranges[next].end);
+            next++;
+        }
+        return next > 0 && maxEnd >= tick;
+    }
+
+private:
+    std::vector<TTickRange> ranges;
+    size_t next = 0;
+    int64_t maxEnd = INT64_MIN;
+};
+
+class TBuilder {
+public:
+    TBuilder(const TChartSource& src, const TChartRules& rules, TTrackInfo& out)
+        : src(src), rules(rules), out(out)
+    {
+    }
+    void run();
+
+private:
+    const TChartSource& src;
+    const TChartRules& rules;
+    TTrackInfo& out;
+    TTempoMap tempo;
+    int32_t delay = 0;
+    int64_t lastTick = 0;  // the latest tick of a note end, section or phrase, for beat lines
+
+    int32_t timeOf(int64_t tick) const { return addDelay(roundMs(tempo.msAt(tick)), delay); }
+    void warn(const std::string& line) { out.warnings.push_back(line); }
+    void buildList(int d, int i);
+    void buildOldList(int d, int i);
+    std::vector<TWorkNote> laneNotes(const TSourceList& list, int i, int d);
+    void classify(std::vector<TChord>& chords, const TSourceList& list, int i);
+    void storeList(int d, int i, const std::vector<TChord>& chords);
+    std::vector<TTimeRange> phrases(const std::vector<TTickRange>& ranges);
+    void buildSections();
+    void buildBeats();
+};
+
+// The notes of one source list on lane bits, in tick order, with one note per tick and lane
+// (the longest), the sustain cut-off applied and same-lane sustains clipped at the next note.
+std::vector<TWorkNote> TBuilder::laneNotes(const TSourceList& list, int i, int d)
+{
+    std::vector<TWorkNote> notes;
+    notes.reserve(list.notes.size());
+    int dropped = 0;
+    for (const TSourceNote& n : list.notes) {
+        int mask = 0;
+        if (n.lane >= 0 && n.lane <= 4)
+            mask = 1 << n.lane;
+        else if (i != DRUM && n.lane == LANE_OPEN)
+            mask = OPEN_BIT;
+        else if (i == DRUM && n.lane == LANE_DRUM_FIVE_GREEN)
+            mask = 1 << 4;  // the five-lane green is played on the fifth lane
+        if (mask == 0 || n.tick < 0) {
+            dropped++;
+            continue;
+        }
+        notes.push_back({n.tick, n.length > 0 ? n.length : 0, mask});
+    }
+    if (dropped)
+        warn(formatLine("%s %s: %d note%s on no lane the game plays (or before the song's start) "
+                        "left out", difficultyName[d], instrumentName[i], dropped,
+                        dropped == 1 ? "" : "s"));
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const TWorkNote& a, const TWorkNote& b) { return a.tick < b.tick; });
+
+    // One note per tick and lane: the longest of duplicates.
+    std::vector<TWorkNote> unique;
+    unique.reserve(notes.size());
+    int duplicates = 0;
+    for (size_t k = 0; k < notes.size();) {
+        size_t end = k;
+        while (end < notes.size() && notes[end].tick == notes[k].tick)
+            end++;
+        size_t first = unique.size();
+        for (size_t j = k; j < end; j++) {
+            bool merged = false;
+            for (size_t u = first; u < unique.size() && !merged; u++) {
+                if (unique[u].mask == notes[j].mask) {
+                    unique[u].length = std::max(unique[u].length, notes[j].length);
+                    merged = true;
+                    duplicates++;
+                }
+            }
+            if (!merged)
+                unique.push_back(notes[j]);
+        }
+        k = end;
+    }
+    if (duplicates)
+        warn(formatLine("%s %s: %d note%s repeated on the same tick and lane; the longest kept",
+                        difficultyName[d], instrumentName[i], duplicates,
+                        duplicates == 1 ? " is" : "s are"));
+
+    int64_t cutoff = sustainCutoff(src.format, src.resolution, rules);
+    int64_t lastOnLane[6];
+    std::fill(lastOnLane, lastOnLane + 6, (int64_t)-1);
+    for (size_t k = 0; k < unique.size(); k++) {
+        TWorkNote& n = unique[k];
+        if (n.length < cutoff)
+            n.length = 0;
+        int lane = 0;
+        while (!(n.mask & (1 << lane)))
+            lane++;
+        if (lastOnLane[lane] >= 0) {
+            TWorkNote& before = unique[(size_t)lastOnLane[lane]];
+            if (before.length > n.tick - before.tick)
+                before.length = n.tick - before.tick;  // a sustain ends where the lane's next note starts
+        }
+        lastOnLane[lane] = (int64_t)k;
+    }
+    return unique;
+}
+
+// Note kinds of the named formats. A single note is a natural hammer-on when a note comes
+// before it, it starts at most the threshold after that note and it shares no lane with it (so a
+// single after a chord holding its lane is strummed, as on our older charts). Then `.chart`
+// flips (N 5) invert that, `.mid` markers set it outright (strum beating hammer-on where both
+// cover a note), and taps beat everything. Drums have neither hammer-ons nor taps.
+void TBuilder::classify(std::vector<TChord>& chords, const TSourceList& list, int i)
+{
+    int64_t threshold = hopoThreshold(src.format, src.resolution, rules);
+    std::vector<int64_t> flips = list.flipTicks;
+    std::sort(flips.begin(), flips.end());
+    TRangeSweep hopo(list.forceHopo), strum(list.forceStrum), taps(list.taps);
+    const TChord* prev = nullptr;
+    for (TChord& c : chords) {
+        bool chord = bitCount(c.mask) > 1;
+        if (i == DRUM) {
+            c.type = chord ? NOTE_CHORD : NOTE_SINGLE;
+            continue;
+        }
+        bool hammerOn = !chord && prev && c.tick - prev->tick <= threshold && (c.mask & prev->mask) == 0;
+        if (src.format == CHART_SOURCE_TEXT && std::binary_search(flips.begin(), flips.end(), c.tick))
+            hammerOn = !hammerOn;
+        bool forcedStrum = strum.covers(c.tick);
+        bool forcedHopo = hopo.covers(c.tick);
+        if (forcedStrum)
+            hammerOn = false;
+        else if (forcedHopo)
+            hammerOn = true;
+        c.type = hammerOn ? NOTE_HAMMER_ON : chord ? NOTE_CHORD : NOTE_SINGLE;
+        if (taps.covers(c.tick))
+            c.type = NOTE_TAP;
+        prev = &c;
+    }
+}
+
+// Turns the chords of one list into its TNote list. Two chords that round to the same
+// millisecond (very fast tempos at a high resolution) become one, so times stay strictly
+// increasing.
+void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
+{
+    TNote* head = nullptr;
+    TNote* tail = nullptr;
+    int count = 0, merged = 0;
+    for (const TChord& c : chords) {
+        int32_t time = timeOf(c.tick);
+        int32_t end = timeOf(c.tick + std::min(c.length, INT64_MAX - c.tick));
+        if (tail && tail->time >= time) {
+            tail->frets |= c.mask & FRET_BITS;
+            if (tail->type == NOTE_SINGLE && bitCount(tail->frets) > 1)
+                tail->type = NOTE_CHORD;
+            merged++;
+            continue;
+        }
+        TNote* note = new (std::nothrow) TNote();
+        if (!note)
+            break;
+        note->frets = c.mask & FRET_BITS;
+        note->time = time;
+        note->length = clampTo32((int64_t)end - time);
+        note->type = c.type;
+        note->next = nullptr;
+        if (tail)
+            tail->next = note;
+        else
+            head = note;
+        tail = note;
+        count++;
+    }
+    if (merged)
+        warn(formatLine("%s %s: %d note%s too close to the one before to be told apart (same "
+                        "millisecond); merged into it", difficultyName[d], instrumentName[i],
+                        merged, merged == 1 ? "" : "s"));
+    if (count < MIN_LIST_NOTES) {
+        if (count > 0) {
+            warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
+                            difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        } else if (src.lists[d][i].present) {
+            warn(formatLine("%s %s is in the chart without notes", difficultyName[d],
+                            instrumentName[i]));
+        }
+        freeNoteList(head);
+        return;
+    }
+    out.difficulty[d].notes[i] = head;
+    if (!chords.empty())
+        lastTick = std::max(lastTick, chords.back().tick + std::min(chords.back().length,
+                                                                     INT64_MAX - chords.back().tick));
+    out.difficulty[d].starPower[i] = phrases(src.lists[d][i].starPower);
+    out.difficulty[d].solos[i] = phrases(src.lists[d][i].solos);
+}
+
+std::vector<TTimeRange> TBuilder::phrases(const std::vector<TTickRange>& ranges)
+{
+    std::vector<TTickRange> sorted;
+    for (const TTickRange& r : ranges)
+        if (r.start >= 0 && r.end >= r.start)
+            sorted.push_back(r);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TTickRange& a, const TTickRange& b) { return a.start < b.start; });
+    std::vector<TTimeRange> out;
+    out.reserve(sorted.size());
+    for (const TTickRange& r : sorted) {
+        out.push_back({timeOf(r.start), timeOf(r.end)});
+        lastTick = std::max(lastTick, r.end);
+    }
+    return out;
+}
+
+void TBuilder::buildList(int d, int i)
+{
+    const TSourceList& list = src.lists[d][i];
+    std::vector<TWorkNote> notes = laneNotes(list, i, d);
+    std::vector<TChord> chords;
+    bool openInChord = false;
+    for (const TWorkNote& n : notes) {
+        if (!chords.empty() && chords.back().tick == n.tick) {
+            chords.back().mask |= n.mask;
+            chords.back().length = std::max(chords.back().length, n.length);
+        } else {
+            chords.push_back({n.tick, n.length, n.mask, NOTE_SINGLE});
+        }
+    }
+    for (TChord& c : chords) {
+        if ((c.mask & OPEN_BIT) && (c.mask & FRET_BITS)) {
+            c.mask &= ~OPEN_BIT;  // an open note cannot sound together with fretted ones
+            openInChord = true;
+        }
+    }
+    if (openInChord)
+        warn(formatLine("%s %s: an open note on the same tick as fretted notes is left out",
+                        difficultyName[d], instrumentName[i]));
+    classify(chords, list, i);
+    storeList(d, i, chords);
+}
+
+// Charts for our older reader: notes are timed in whole milliseconds (truncated), a note
+// starting on the same millisecond as another joins it as a chord and the chord keeps the
+// length of the note released first; then chords are type 1 and a single note is a hammer-on
+// when it shares no lane with the note before and starts less than 200 ms after it.
+void TBuilder::buildOldList(int d, int i)
+{
+    const TSourceList& list = src.lists[d][i];
+    struct TTimed {
+        int64_t endTick;
+        int32_t start, end;
+        int lane;
+    };
+    std::vector<TTimed> timed;
+    timed.reserve(list.notes.size());
+    for (const TSourceNote& n : list.notes) {
+        if (n.lane < 0 || n.lane > 4 || n.tick < 0)
+            continue;
+        int64_t endTick = n.tick + std::min(std::max(n.length, (int64_t)0), INT64_MAX - n.tick);
+        timed.push_back({endTick, truncateMs(tempo.msAt(n.tick)), truncateMs(tempo.msAt(endTick)),
+                         n.lane});
+    }
+    // The older reader made notes as their note-offs came, so the first released sets a
+    // chord's length.
+    std::stable_sort(timed.begin(), timed.end(),
+                     [](const TTimed& a, const TTimed& b) { return a.endTick < b.endTick; });
+    std::map<int32_t, TNote*> byStart;
+    for (const TTimed& t : timed) {
+        auto found = byStart.find(t.start);
+        if (found != byStart.end()) {
+            found->second->frets |= 1 << t.lane;
+            continue;
+        }
+        TNote* note = new (std::nothrow) TNote();
+        if (!note)
+            break;
+        note->frets = 1 << t.lane;
+        note->time = t.start;
+        note->length = clampTo32((int64_t)t.end - t.start);
+        byStart[t.start] = note;
+        lastTick = std::max(lastTick, t.endTick);
+    }
+    TNote* head = nullptr;
+    TNote** link = &head;
+    int32_t prevFrets = ~0;
+    int64_t prevTime = 0;
+    int count = 0;
+    for (auto& entry : byStart) {
+        TNote* n = entry.second;
+        if (bitCount(n->frets) > 1)
+            n->type = NOTE_CHORD;
+        else if ((n->frets & prevFrets) == 0 && (int64_t)n->time - prevTime <= 199)
+            n->type = NOTE_HAMMER_ON;
+        else
+            n->type = NOTE_SINGLE;
+        prevFrets = n->frets;
+        prevTime = n->time;
+        n->time = addDelay(n->time, delay);
+        *link = n;
+        link = &n->next;
+        count++;
+    }
+    *link = nullptr;
+    if (count < MIN_LIST_NOTES) {
+        if (count > 0) {
+            warn(formatLine("%s %s has only %d note%s; the game drops a part with fewer than 10",
+                            difficultyName[d], instrumentName[i], count, count == 1 ? "" : "s"));
+            out.droppedLists++;
+        }
+        freeNoteList(head);
+        return;
+    }
+    out.difficulty[d].notes[i] = head;
+}
+
+void TBuilder::buildSections()
+{
+    std::vector<TTextEvent> sorted;
+    for (const TTextEvent& e : src.sections)
+        if (e.tick >= 0)
+            sorted.push_back(e);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TTextEvent& a, const TTextEvent& b) { return a.tick < b.tick; });
+    for (const TTextEvent& e : sorted) {
+        out.sections.push_back({timeOf(e.tick), e.text});
+        lastTick = std::max(lastTick, e.tick);
+    }
+}
+
+// One line per beat of the time signature (a beat is the signature's note value: a quarter in
+// 4/4, an eighth in 6/8) from tick 0 to the last note, each signature change starting a measure.
+void TBuilder::buildBeats()
+{
+    std::vector<TTimeSignature> signatures;
+    for (const TTimeSignature& s : src.signatures)
+        if (s.tick >= 0 && s.numerator > 0 && s.denominator > 0)
+            signatures.push_back(s);
+    std::stable_sort(signatures.begin(), signatures.end(),
+                     [](const TTimeSignature& a, const TTimeSignature& b) { return a.tick < b.tick; });
+    if (signatures.empty() || signatures[0].tick > 0)
+        signatures.insert(signatures.begin(), TTimeSignature{0, 4, 4});
+    if (src.endTick > lastTick)
+        lastTick = src.endTick;
+
+    for (size_t k = 0; k < signatures.size() && out.beats.size() < MAX_BEAT_LINES; k++) {
+        // The last of several signatures on one tick wins.
+        if (k + 1 < signatures.size() && signatures[k + 1].tick == signatures[k].tick)
+            continue;
+        const TTimeSignature& s = signatures[k];
+        int64_t step = (int64_t)src.resolution * 4 / s.denominator;
+        if (step < 1)
+            step = 1;
+        int64_t last = k + 1 < signatures.size() ? signatures[k + 1].tick - 1 : lastTick;
+        int beat = 0;
+        for (int64_t tick = s.tick; tick <= last && out.beats.size() < MAX_BEAT_LINES; beat++) {
+            out.beats.push_back({timeOf(tick), beat % s.numerator == 0});
+            if (tick > INT64_MAX - step)
+                break;
+            tick += step;
+        }
+    }
+    if (out.beats.size() >= MAX_BEAT_LINES)
+        warn(formatLine("beat lines stop after %d beats", (int)MAX_BEAT_LINES));
+}
+
+void TBuilder::run()
+{
+    tempo.build(src.tempos, src.resolution, &out.warnings);
+    delay = chartDelayMs(src, rules);
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+            if (src.format == CHART_SOURCE_MIDI_OLD)
+                buildOldList(d, i);
+            else
+                buildList(d, i);
+        }
+    buildSections();
+    buildBeats();
+}
+
+}  // namespace
+
+void TTempoMap::build(const std::vector<TTempoChange>& tempos, int res,
+                      std::vector<std::string>* warnings)
+{
+    resolution = res > 0 ? res : 192;
+    std::vector<TTempoChange> sorted;
+    int dropped = 0;
+    for (const TTempoChange& t : tempos) {
+        if (t.usPerQuarter == 0 || t.tick < 0)
+            dropped++;
+        else
+            sorted.push_back(t);
+    }
+    if (dropped && warnings)
+        warnings->push_back(formatLine("%d tempo%s of 0 (or before the song's start) ignored; the "
+                                       "tempo before %s stays", dropped, dropped == 1 ? "" : "s",
+                                       dropped == 1 ? "it" : "them"));
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const TTempoChange& a, const TTempoChange& b) { return a.tick < b.tick; });
+    points.clear();
+    points.push_back({0, 0.0, 500000});
+    for (const TTempoChange& t : sorted) {
+        TPoint& last = points.back();
+        if (t.tick == last.tick) {
+            last.usPerQuarter = t.usPerQuarter;  // the last tempo on a tick wins
+            continue;
+        }
+        double start = last.startUs + (double)(t.tick - last.tick) * last.usPerQuarter / resolution;
+        points.push_back({t.tick, start, t.usPerQuarter});
+    }
+}
+
+double TTempoMap::msAt(int64_t tick) const
+{
+    if (points.empty())
+        return (double)tick * 500.0 / resolution;
+    auto after = std::upper_bound(points.begin(), points.end(), tick,
+                                  [](int64_t t, const TPoint& p) { return t < p.tick; });
+    const TPoint& p = after == points.begin() ? points.front() : *(after - 1);
+    // tick >= p.tick except before tick 0, where the first tempo runs backwards; both are far
+    // from overflowing in the subtraction.
+    double us = p.startUs + (double)(tick - p.tick) * p.usPerQuarter / resolution;
+    return us / 1000.0;
+}
+
+int64_t hopoThreshold(int format, int resolution, const TChartRules& rules)
+{
+    if (rules.hopoFrequency > 0)
+        return rules.hopoFrequency;
+    if (rules.eighthNoteHopo)
+        return resolution / 2;
+    if (format == CHART_SOURCE_TEXT)
+        return 65 * (int64_t)resolution / 192;
+    return resolution / 3 + 1;
+}
+
+int64_t sustainCutoff(int format, int resolution, const TChartRules& rules)
+{
+    if (rules.sustainCutoff > 0)
+        return rules.sustainCutoff;
+    return format == CHART_SOURCE_MIDI ? resolution / 3 : 0;
+}
+
+int32_t roundMs(double ms)
+{
+    ms = std::floor(ms + 0.5);
+    if (!(ms < 2147483647.0))
+        return ms != ms ? 0 : INT32_MAX;
+    if (ms < -2147483648.0)
+        return INT32_MIN;
+    return (int32_t)ms;
+}
+
+int32_t chartDelayMs(const TChartSource& src, const TChartRules& rules)
+{
+    if (rules.delayMs != 0)
+        return rules.delayMs;
+    if (src.format != CHART_SOURCE_TEXT || !std::isfinite(src.offsetSeconds))
+        return 0;
+    return roundMs(src.offsetSeconds * 1000.0);
+}
+
+int buildChart(const TChartSource& src, const TChartRules& rules, TTrackInfo& out)
+{
+    out.reset();
+    out.format = src.format;
+    out.warnings = src.warnings;
+    if (src.format == CHART_SOURCE_NONE)
+        return CHART_BUILD_NOTHING;
+    if (src.resolution <= 0) {
+        out.warnings.push_back("the chart gives no ticks per quarter note; no note can be timed");
+        return CHART_BUILD_BAD_RESOLUTION;
+    }
+    TBuilder(src, rules, out).run();
+    forgetNoteIndex();
+    return CHART_BUILD_OK;
+}

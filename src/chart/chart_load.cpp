@@ -1,0 +1,210 @@
+// Loading a song's chart: picks the chart file of the song folder, reads it with the reader of
+// its format and builds the play lists.
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "chart/chart_builder.h"
+#include "chart/chart_load.h"
+#include "chart/chart_text.h"
+#include "chart/midi.h"
+#include "device/strfunc.h"
+#include "library/songinfo.h"
+
+namespace {
+
+bool isRegularFile(const char* path)
+{
+    struct stat info;
+    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool endsWithNoCase(const char* text, size_t length, const char* tail)
+{
+    size_t n = strlen(tail);
+    return length >= n && strncasecmp(text + length - n, tail, n) == 0;
+}
+
+// 0 for notes.chart, 1 for a chart whose name says it has forced notes ("[Y]", "[F]", or in
+// round brackets, before ".chart"), 2 for any other .chart; -1 for no .chart at all.
+int chartRank(const char* name)
+{
+    size_t length = strlen(name);
+    if (!endsWithNoCase(name, length, ".chart"))
+        return -1;
+    if (strcasecmp(name, "notes.chart") == 0)
+        return 0;
+    size_t base = length - 6;
+    while (base > 0 && name[base - 1] == ' ')
+        base--;
+    for (const char* mark : {"[y]", "[f]", "(y)", "(f)"})
+        if (endsWithNoCase(name, base, mark))
+            return 1;
+    return 2;
+}
+
+// A file's bytes, freed with the image.
+struct TFileImage {
+    unsigned char* data = nullptr;
+    long size = 0;
+    TFileImage() = default;
+    TFileImage(const TFileImage&) = delete;
+    TFileImage& operator=(const TFileImage&) = delete;
+    ~TFileImage() { free(data); }
+};
+
+enum { READ_OK = 0, READ_NO_FILE, READ_EMPTY, READ_TOO_LARGE, READ_NO_MEMORY, READ_SHORT };
+
+// The whole file in image, up to CHART_FILE_MAX_SIZE bytes. A folder or device is no file.
+int readWholeFile(const char* path, TFileImage& image)
+{
+    if (!isRegularFile(path))
+        return READ_NO_FILE;
+    FILE* file = fopen(path, "rb");
+    if (!file)
+        return READ_NO_FILE;
+    long length = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        length = ftell(file);
+    fseek(file, 0, SEEK_SET);
+    int result = READ_OK;
+    if (length <= 0)
+        result = READ_EMPTY;
+    else if (length > CHART_FILE_MAX_SIZE)
+        result = READ_TOO_LARGE;
+    else if (!(image.data = (unsigned char*)malloc((size_t)length)))
+        result = READ_NO_MEMORY;
+    else if (fread(image.data, 1, (size_t)length, file) != (size_t)length)
+        result = READ_SHORT;
+    else
+        image.size = length;
+    fclose(file);
+    return result;
+}
+
+const char* readFailure(int result)
+{
+    switch (result) {
+    case READ_NO_FILE:
+        return "the chart file cannot be opened";
+    case READ_EMPTY:
+        return "the chart file is empty";
+    case READ_TOO_LARGE:
+        return "the chart file is larger than 64 MB; not read";
+    case READ_NO_MEMORY:
+        return "there is no memory for the chart file";
+    default:
+        return "the chart file reads short";
+    }
+}
+
+// notes.mid: the MIDI reader reports a file it cannot open or read on standard output itself.
+int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
+{
+    TFileImage image;
+    int read = readWholeFile(path, image);
+    if (read != READ_OK) {
+        // The messages song loading has always printed for a notes.mid it cannot read.
+        if (read == READ_NO_FILE)
+            printf("MIDI: open fail");
+        else if (read == READ_NO_MEMORY || read == READ_TOO_LARGE)
+            printf("MIDI: malloc fail");
+        else if (read == READ_SHORT)
+            printf("MIDI: truncated file");
+        chart.warnings.push_back(readFailure(read));
+        return CHART_LOAD_UNREADABLE;
+    }
+    TChartSource source;
+    int parsed = parseMidiSource(image.data, image.size, rules, source);
+    int built = buildChart(source, rules, chart);
+    if (parsed != 0)
+        return CHART_LOAD_DAMAGED;
+    return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
+}
+
+int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
+{
+    TChartSource source;
+    int parsed;
+    {
+        TFileImage image;
+        int read = readWholeFile(path, image);
+        if (read != READ_OK) {
+            chart.warnings.push_back(readFailure(read));
+            return CHART_LOAD_UNREADABLE;
+        }
+        parsed = parseChartText(image.data, image.size, source);
+    }
+    int built = buildChart(source, rules, chart);
+    if (parsed != 0)
+        return CHART_LOAD_DAMAGED;
+    return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
+}
+
+}  // namespace
+
+int findChartFile(const char* songDir, char* name, int size)
+{
+    if (size > 0)
+        name[0] = 0;
+    DIR* dir = opendir(songDir);
+    if (!dir)
+        return CHART_FILE_NONE;
+    int kind = CHART_FILE_NONE;
+    int bestRank = 3;
+    char best[CHART_FILE_NAME_SIZE] = "";
+    char path[1024];
+    while (struct dirent* item = readdir(dir)) {
+        const char* file = item->d_name;
+        nprintf(path, sizeof path, "%s/%s", songDir, file);
+        if (strcasecmp(file, "notes.mid") == 0) {
+            if (isRegularFile(path) && (kind != CHART_FILE_MIDI || strcmp(file, best) < 0)) {
+                kind = CHART_FILE_MIDI;
+                nprintf(best, sizeof best, "%s", file);
+            }
+            continue;
+        }
+        int rank = chartRank(file);
+        if (kind == CHART_FILE_MIDI || rank < 0 || rank > bestRank || !isRegularFile(path))
+            continue;
+        if (rank < bestRank || strcmp(file, best) < 0) {
+            bestRank = rank;
+            kind = CHART_FILE_TEXT;
+            nprintf(best, sizeof best, "%s", file);
+        }
+    }
+    closedir(dir);
+    if (size > 0)
+        nprintf(name, (unsigned)size, "%s", best);
+    return kind;
+}
+
+int TTrackInfo::load(const char* songDir, const TChartRules& rules)
+{
+    reset();
+    char name[CHART_FILE_NAME_SIZE];
+    char path[1024];
+    int kind = findChartFile(songDir, name, sizeof name);
+    if (kind == CHART_FILE_TEXT) {
+        nprintf(path, sizeof path, "%s/%s", songDir, name);
+        int result = loadText(*this, path, rules);
+        nprintf(file, sizeof file, "%s", name);
+        return result;
+    }
+    // Without a .chart the MIDI reader reports a missing notes.mid itself.
+    nprintf(path, sizeof path, "%s/%s", songDir, kind == CHART_FILE_MIDI ? name : "notes.mid");
+    int result = loadMidi(*this, path, rules);
+    nprintf(file, sizeof file, "%s", kind == CHART_FILE_MIDI ? name : "notes.mid");
+    return result;
+}
+
+int TTrackInfo::load(const char* songDir)
+{
+    TChartRules rules;
+    readChartRules(songDir, rules);
+    return load(songDir, rules);
+}
