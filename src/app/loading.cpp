@@ -4,6 +4,7 @@
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
+#include "audio/songStems.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -12,16 +13,10 @@
 
 int loadSongData(TDirEntry* song)
 {
-    char path[1024], file[1024];
+    char path[1024];
     song->getFullPath(path, sizeof path);
-    static const char* const stemFiles[STEM_COUNT] = {"guitar.ogg", "rhythm.ogg", "drums.ogg",
-                                                       "song.ogg"};
-    TAudioProvider* stems[STEM_COUNT];
-    for (int k = 0; k < STEM_COUNT; k++) {
-        nprintf(file, sizeof file, "%s/%s", path, stemFiles[k]);
-        stems[k] = new TOGGProvider(file);
-    }
-    TAudioProvider* mixed = new TMixedAudioProvider(stems[0], stems[1], stems[2], stems[3]);
+    // Stems by their file names; a chart's own list of audio files is not consulted yet.
+    TAudioProvider* mixed = openSongAudio(path, TStemFallbacks());
     // The chart reader takes the song's delay from the current song, so it is set first.
     currentSongEntry = song;
     track.load(path);
