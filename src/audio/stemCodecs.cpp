@@ -111,7 +111,8 @@ long long TOGGProvider::decoderLength()
 
 // ---- Ogg Opus ----
 
-// Opus always decodes at 48 kHz; libopusfile mixes any channel layout down to stereo itself.
+// Opus always decodes at 48 kHz. Up to eight channels (in the Vorbis order) are mixed down like
+// every other codec's; a larger layout is left to libopusfile's own stereo mix-down.
 class TOpusProvider : public TStemProvider {
 public:
     explicit TOpusProvider(const char* fileName);
@@ -120,7 +121,11 @@ public:
 protected:
     int decodeFrames(short* out, int frames) override
     {
-        int got = op_read_stereo(decoder, out, frames * 2);
+        int link = 0;
+        int got = ownMixDown ? op_read(decoder, out, frames * decodedChannels(), &link)
+                             : op_read_stereo(decoder, out, frames * 2);
+        if (got > 0 && ownMixDown && op_channel_count(decoder, link) != decodedChannels())
+            return -1;  // a chained stream whose layout changed: skipped
         return got < 0 ? -1 : got;
     }
     bool rewindDecoder() override { return op_pcm_seek(decoder, 0) == 0; }
@@ -137,6 +142,7 @@ protected:
 
 private:
     OggOpusFile* decoder = nullptr;
+    bool ownMixDown = false;
 };
 
 static int opusRead(void* source, unsigned char* destination, int bytes)
@@ -167,7 +173,12 @@ TOpusProvider::TOpusProvider(const char* fileName) : TStemProvider(fileName)
         return;
     }
     decoderOpen.store(true, std::memory_order_relaxed);
-    startDecoding(CODEC_OPUS, 48000, 2, stemChannelSides(2, false), op_channel_count(decoder, -1));
+    int channels = op_channel_count(decoder, -1);
+    ownMixDown = stemChannelSides(channels, false) != nullptr;
+    if (ownMixDown)
+        startDecoding(CODEC_OPUS, 48000, channels, stemChannelSides(channels, false));
+    else
+        startDecoding(CODEC_OPUS, 48000, 2, stemChannelSides(2, false), channels);
 }
 
 // ---- MP3 ----

@@ -266,7 +266,15 @@ void TStemProvider::restart()
     pendingStart = pendingCount = 0;
     sourceFrames = outputFrames = 0;
     if (resampler) {
-        speex_resampler_reset_mem(resampler);
+        // A fresh resampler rather than speex_resampler_reset_mem, which leaves part of the
+        // second channel's history behind. seek runs on the main thread, so it may allocate.
+        speex_resampler_destroy(resampler);
+        int err = 0;
+        resampler = speex_resampler_init(2, (spx_uint32_t)rate, AUDIO_FREQUENCY, resamplerQuality, &err);
+        if (!resampler) {
+            failDecoding("no memory for the resampler");
+            return;
+        }
         speex_resampler_skip_zeros(resampler);
     }
     ended.store(false, std::memory_order_release);
