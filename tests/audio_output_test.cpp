@@ -15,11 +15,14 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/playClock.h"
+#include "audio/songStems.h"
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"
 #include "settings/settings.h"
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
+#include "support/scripted_device.h"
 
 namespace {
 
@@ -172,16 +175,67 @@ TEST(ThreadSafetyAudio, RapidHandoversDeleteEveryProviderOnTheAudioThread)
         EXPECT_TRUE(deleted[i]) << i;
 }
 
-TEST(AudioOutputDeathTest, UnavailableDeviceEndsWithAMessage)
+// Without a sound device the game goes on silently with one line on standard error, whether
+// the device layer says there is none or SDL cannot open one.
+TEST(AudioOutputSilent, NoDeviceGivesOneLineAndSilentPlay)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            closeAudio_sys();
+    for (bool fromBackend : {true, false}) {
+        SCOPED_TRACE(fromBackend ? "the backend has none" : "SDL finds none");
+        resetAudioState();
+        closeAudio_sys();
+        TScriptedBackend* device = installScriptedDevice();
+        device->hasSoundDevice = !fromBackend;
+        std::string previous = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+        if (!fromBackend)
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-            initAudio_sys();
-        },
-        ::testing::ExitedWithCode(255), "Failed to open audio: ");
+        testing::internal::CaptureStderr();
+        initAudio_sys();
+        std::string err = testing::internal::GetCapturedStderr();
+        setenv("SDL_AUDIODRIVER", previous.empty() ? "dummy" : previous.c_str(), 1);
+        EXPECT_TRUE(audioOutputSilent());
+        EXPECT_FALSE(audioOutputRunning());
+        EXPECT_EQ(err.rfind("No sound device: playing silently (", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(audioOutputBlockFrames(), 0);
+        closeAudio_sys();
+        EXPECT_FALSE(audioOutputSilent());
+    }
+}
+
+// Without a device the play clock runs the mixer from the device timer: a song in its lead-in
+// moves 16 ms per 16 ms frame, plays its stem through and ends when the stem does.
+TEST(AudioOutputSilent, TheSongClockRunsFromTheDeviceTimer)
+{
+    resetAudioState();
+    closeAudio_sys();
+    TScriptedBackend* device = installScriptedDevice();
+    device->hasSoundDevice = false;
+    device->timeMs = 5000;
+    testing::internal::CaptureStderr();
+    initAudio_sys();
+    testing::internal::GetCapturedStderr();
+    TTempDir dir;
+    ASSERT_TRUE(writeOggFile(dir.file("drums.ogg"), toneSamples(88200, 440, 0.3)));
+    TMixedAudioProvider* mix = openSongAudio(dir.path().c_str(), TStemFallbacks());
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    setNewAudioProvider(mix);
+    device->timeMs = 60000;  // a minute in the menus is not played out at once
+    mix->seek(-44100);
+    mix->setPause(0);
+    resetPlayClock();
+    int start = updatePlayClock();
+    EXPECT_NEAR(start, -1000, 30);
+    int frame = 0;
+    while (!mix->reachedEnd() && frame < 1000) {
+        frame++;
+        device->timeMs += 16;
+        int clock = updatePlayClock();
+        ASSERT_NEAR(clock, start + 16 * frame, 25) << "frame " << frame;
+    }
+    EXPECT_NEAR(frame, (2000 - start) / 16, 3);  // to the end of the two-second stem
+    setNewAudioProvider(nullAudioProvider);
+    closeAudio_sys();
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ int TMenu::run()
         r = runNoLoop();
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         if (notice)
-            drawTextCenter(notice, 0.0f, -0.85f, 1.5f);
+            drawTextCenter(notice, 0.0f, -0.85f, 1.0f);
         flipBuffers();
     } while (r == 0);
     return r == 1 ? selected : -1;
