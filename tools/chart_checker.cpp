@@ -24,8 +24,8 @@
 namespace {
 
 const char* const usage =
-    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR |\n"
-    "       audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
+    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR | "
+    "audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
 
 int fail(const char* what, const char* path)
 {

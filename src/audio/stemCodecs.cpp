@@ -445,6 +445,6 @@ TStemProvider* openStemFile(const char* fileName)
     case CODEC_OPUS: return new TOpusProvider(fileName);
     case CODEC_MP3: return new TMP3Provider(fileName);
     case CODEC_WAV: return new TWAVProvider(fileName);
-    default: return new TSilentStem(fileName, "not a known audio format (Ogg Vorbis, Ogg Opus, MP3 or WAV)");
+    default: return new TSilentStem(fileName, "not Ogg Vorbis, Ogg Opus, MP3 or WAV");
     }
 }
