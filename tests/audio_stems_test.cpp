@@ -26,6 +26,17 @@ struct TStemCase {
     bool isFloat = false;
 };
 
+// Where the left channel first rises through zero after frame `from`, in frames.
+double firstRisingCrossing(const std::vector<short>& stereo, int from)
+{
+    for (size_t i = (size_t)from + 1; 2 * i < stereo.size(); i++) {
+        int a = stereo[2 * (i - 1)], b = stereo[2 * i];
+        if (a < 0 && b >= 0)
+            return (double)(i - 1) + (double)-a / (b - a);
+    }
+    return -1;
+}
+
 std::string caseName(const TStemCase& c)
 {
     return std::string(c.codec) + "_" + std::to_string(c.rate) + "_" + std::to_string(c.channels) + "ch_" +
@@ -94,6 +105,8 @@ TEST_F(AudioStems, EveryCodecRateAndLayoutPlaysOneSecondOfTheToneInStereo)
         }
         stem->updatePosition();
         EXPECT_NEAR(stem->position(), 1000, 30);
+        // In time: the tone's rising zero crossings stay on the 1 ms grid they started on.
+        EXPECT_NEAR(fmod(firstRisingCrossing(out, 4410) + 22.05, 44.1), 22.05, 1.0);
     }
 }
 

@@ -65,7 +65,7 @@ const char* stemCodecName(EStemCodec codec);  // "vorbis", "opus", "mp3", "wav";
 // The codec the first bytes of a file announce (Ogg pages are looked into for Vorbis or Opus).
 EStemCodec sniffStemCodec(const unsigned char* head, int length);
 
-struct SpeexResamplerState_;
+struct soxr;
 
 // One stem of a song: a file image decoded by one codec, brought to 44100 Hz stereo. Mono plays
 // on both sides, more channels are mixed down, other rates go through the resampler. Never fails
@@ -73,10 +73,12 @@ struct SpeexResamplerState_;
 // start, and error() says why.
 //
 // Decoding and resampling run on the audio thread inside read(), under the stem's mutex, as the
-// Vorbis decoder always did: everything they need (decoder state, resampler state, the scratch
-// blocks) is made when the stem opens on the main thread, and neither the speexdsp resampler
-// nor the decoders allocate while they run, so the audio thread never allocates or waits for
-// anything but this stem's own mutex.
+// Vorbis decoder always did: everything they need (decoder state, libsoxr's resampler, the
+// scratch blocks) is made when the stem opens on the main thread and reused block after block,
+// so the audio thread waits for nothing but this stem's own mutex, and the resampler's steady
+// state makes no allocation (bench-audio_mix counts them). Keeping them there, rather than on
+// a thread of their own, keeps the position exact: a stem's frames are made when the mixer
+// takes them.
 class TStemProvider : public TAudioProvider {
 public:
     ~TStemProvider() override;
@@ -127,6 +129,7 @@ private:
     int pullStereo(short* out, int frames);
     int readSource(short* out, int frames);
     int readResampled(short* out, int frames);
+    bool primeResampler();
     void restart();
 
     EStemCodec stemCodec = CODEC_NONE;
@@ -136,12 +139,13 @@ private:
     const char* errorText = nullptr;
     signed char side[8] = {};        // per source channel: 0 left, 1 right, 2 both, 3 left out
     short* native = nullptr;         // one chunk of source frames, all channels
-    SpeexResamplerState_* resampler = nullptr;  // null when the stem is at 44100 Hz already
+    soxr* resampler = nullptr;       // null when the stem is at 44100 Hz already
     short* pending = nullptr;        // stereo source frames waiting for the resampler
     int pendingStart = 0;
     int pendingCount = 0;
+    int skipOutput = 0;              // resampled frames of priming silence still to drop
     long long sourceFrames = 0;      // source frames handed to the resampler since the start
-    long long outputFrames = 0;      // frames it gave back
+    long long outputFrames = 0;      // song frames it gave back
     std::atomic<bool> ended{true};
     std::atomic<int> framePos{0};    // frames delivered since the song start; negative in a lead-in
     std::atomic<int> msPos{0};

@@ -3,7 +3,7 @@
 // decode what the image holds.
 #include "audio/audioProvider.h"
 
-#include <speex/speex_resampler.h>
+#include <soxr.h>
 
 #include <climits>
 #include <cstdlib>
@@ -11,9 +11,23 @@
 
 #include "device/system_wiz.h"
 
-// Quality 5 of 10 (speexdsp's "desktop" setting): its filter keeps what lies 20 kHz and lower
-// and attenuates what would fold back by well over 80 dB, at a cost small next to decoding.
-static const int resamplerQuality = 5;
+// libsoxr's "high quality" recipe: 20-bit precision, passes what lies below 91 % of the lower
+// Nyquist frequency (20 kHz at 44100 Hz) and keeps what would fold back over 100 dB down, at a
+// cost well below decoding. One thread, its default: soxr_process never starts threads.
+static soxr_t makeResampler(int rate)
+{
+    soxr_error_t error = nullptr;
+    soxr_io_spec_t io = soxr_io_spec(SOXR_INT16_I, SOXR_INT16_I);
+    // No dither: the mix adds the stems in 16 bits anyway, and the same song always gives the
+    // same samples however the blocks fall.
+    io.flags |= SOXR_NO_DITHER;
+    soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+    soxr_t resampler = soxr_create(rate, AUDIO_FREQUENCY, 2, &error, &io, &quality, nullptr);
+    return error ? nullptr : resampler;
+}
+
+static const short silence[2 * 256] = {};
+
 // Source frames decoded per step; the scratch blocks are made this big when the stem opens.
 static const int chunkFrames = 1024;
 // Rates a stem may have; outside them the file is taken for broken.
@@ -51,7 +65,7 @@ TStemProvider::~TStemProvider()
 {
     // The codec's destructor has closed its decoder already.
     if (resampler)
-        speex_resampler_destroy(resampler);
+        soxr_delete(resampler);
     free(native);
     free(pending);
     free(fileInfo.fileData);
@@ -110,15 +124,37 @@ void TStemProvider::startDecoding(EStemCodec codec, int sourceRate, int sourceCh
     pending = static_cast<short*>(malloc(sizeof(short) * chunkFrames * 2));
     if (!native || !pending)
         return failDecoding("no memory for the decoder");
-    if (rate != AUDIO_FREQUENCY) {
-        int err = 0;
-        resampler = speex_resampler_init(2, (spx_uint32_t)rate, AUDIO_FREQUENCY, resamplerQuality, &err);
-        if (!resampler)
-            return failDecoding("no memory for the resampler");
-        // Starts the output with the first source frame instead of the filter's delay.
-        speex_resampler_skip_zeros(resampler);
-    }
+    if (rate != AUDIO_FREQUENCY && !primeResampler())
+        return failDecoding("no memory for the resampler");
     ended.store(false, std::memory_order_release);
+}
+
+// A fresh resampler that has already run one second of silence: its buffers have grown to their
+// steady size here, on the main thread, instead of on the audio thread in the song's first
+// blocks. A second in at the source rate is exactly 44100 frames out, so the silence still held
+// back (skipOutput frames) is dropped before the song's first frame and the song starts exactly
+// as from a new resampler. (soxr_clear would give the grown buffers back.)
+bool TStemProvider::primeResampler()
+{
+    if (resampler)
+        soxr_delete(resampler);
+    resampler = makeResampler(rate);
+    if (!resampler)
+        return false;
+    short* out = pending;  // free until the song starts
+    long long made = 0;
+    for (int fed = 0; fed < rate;) {
+        size_t want = rate - fed < 256 ? (size_t)(rate - fed) : 256;
+        size_t used = 0, got = 0;
+        soxr_process(resampler, silence, want, &used, out, chunkFrames, &got);
+        fed += (int)used;
+        made += (long long)got;
+        if (used == 0 && got == 0)
+            return false;
+    }
+    skipOutput = AUDIO_FREQUENCY - (int)made;
+    sourceFrames = outputFrames = 0;
+    return skipOutput >= 0;
 }
 
 // ---- decoding to stereo ----
@@ -195,45 +231,46 @@ int TStemProvider::readSource(short* out, int frames)
 // one, silence flushes the filter until the output has the source's length at the new rate.
 int TStemProvider::readResampled(short* out, int frames)
 {
-    static const short silence[2 * 64] = {};
     int filled = 0;
     while (filled < frames) {
-        const short* in;
-        spx_uint32_t inFrames;
-        spx_uint32_t outFrames = (spx_uint32_t)(frames - filled);
-        bool flushing = false;
         if (pendingCount == 0 && decoderOpen.load(std::memory_order_relaxed)) {
             pendingStart = 0;
             pendingCount = pullStereo(pending, chunkFrames);
             sourceFrames += pendingCount;
         }
-        if (pendingCount > 0) {
-            in = pending + 2 * pendingStart;
-            inFrames = (spx_uint32_t)pendingCount;
-        } else {
+        const short* in = pending + 2 * pendingStart;
+        size_t inFrames = (size_t)pendingCount;
+        size_t room = (size_t)(frames - filled);
+        if (pendingCount == 0) {
             long long total = (sourceFrames * AUDIO_FREQUENCY + rate / 2) / rate;
-            if (outputFrames >= total)
+            if (outputFrames >= total) {
+                ended.store(true, std::memory_order_release);
                 break;
-            if ((long long)outFrames > total - outputFrames)
-                outFrames = (spx_uint32_t)(total - outputFrames);
+            }
+            if (skipOutput == 0 && (long long)room > total - outputFrames)
+                room = (size_t)(total - outputFrames);
             in = silence;
-            inFrames = 64;
-            flushing = true;
+            inFrames = 256;
         }
-        spx_uint32_t used = inFrames;
-        speex_resampler_process_interleaved_int(resampler, in, &used, out + 2 * filled, &outFrames);
-        if (!flushing) {
+        size_t used = 0, made = 0;
+        soxr_process(resampler, in, inFrames, &used, out + 2 * filled, room, &made);
+        if (pendingCount > 0) {
             pendingStart += (int)used;
             pendingCount -= (int)used;
         }
-        filled += (int)outFrames;
-        outputFrames += outFrames;
-        if (used == 0 && outFrames == 0)
+        int keep = (int)made;
+        if (skipOutput > 0) {
+            // The priming silence still held back comes first.
+            int skip = keep < skipOutput ? keep : skipOutput;
+            memmove(out + 2 * filled, out + 2 * (filled + skip), sizeof(short) * 2 * (size_t)(keep - skip));
+            skipOutput -= skip;
+            keep -= skip;
+        }
+        filled += keep;
+        outputFrames += keep;
+        if (used == 0 && made == 0)
             break;  // the resampler took nothing and gave nothing: do not spin
     }
-    if (!decoderOpen.load(std::memory_order_relaxed) && pendingCount == 0 &&
-        outputFrames >= (sourceFrames * AUDIO_FREQUENCY + rate / 2) / rate)
-        ended.store(true, std::memory_order_release);
     return filled;
 }
 
@@ -264,18 +301,9 @@ void TStemProvider::restart()
     if (!rewindDecoder())
         return;
     pendingStart = pendingCount = 0;
-    sourceFrames = outputFrames = 0;
-    if (resampler) {
-        // A fresh resampler rather than speex_resampler_reset_mem, which leaves part of the
-        // second channel's history behind. seek runs on the main thread, so it may allocate.
-        speex_resampler_destroy(resampler);
-        int err = 0;
-        resampler = speex_resampler_init(2, (spx_uint32_t)rate, AUDIO_FREQUENCY, resamplerQuality, &err);
-        if (!resampler) {
-            failDecoding("no memory for the resampler");
-            return;
-        }
-        speex_resampler_skip_zeros(resampler);
+    if (resampler && !primeResampler()) {
+        failDecoding("no memory for the resampler");
+        return;
     }
     ended.store(false, std::memory_order_release);
 }
