@@ -207,6 +207,15 @@ int TMixedAudioProvider::stemGain(int k, int* divisor) const
     }
 }
 
+// out = clamp(out + in * volume / DIVISOR), sample by sample. The divisor is a constant of the
+// loop so that the compiler divides by multiplying; the result is the same truncated quotient.
+template <int DIVISOR>
+static void addScaled(short* out, const short* in, int samples, int volume)
+{
+    for (int i = 0; i < samples; i++)
+        out[i] = (short)clampSample(out[i] + in[i] * volume / DIVISOR);
+}
+
 // One piece of at most MIX_PIECE_FRAMES frames. Every stem is read whether it is muted or not,
 // so muted stems stay in step; a stem that is the only one sounding is never muted.
 int TMixedAudioProvider::mixPiece(short* out, int frames)
@@ -228,8 +237,10 @@ int TMixedAudioProvider::mixPiece(short* out, int frames)
             continue;
         int divisor;
         int volume = stemGain(k, &divisor);
-        for (int i = 0; i < got[k] * 2; i++)
-            out[i] = (short)clampSample(out[i] + e.scratch[i] * volume / divisor);
+        if (divisor == 5)
+            addScaled<5>(out, e.scratch, got[k] * 2, volume);
+        else
+            addScaled<10>(out, e.scratch, got[k] * 2, volume);
         if (got[k] > result)
             result = got[k];
     }

@@ -129,32 +129,43 @@ void TStemProvider::startDecoding(EStemCodec codec, int sourceRate, int sourceCh
     ended.store(false, std::memory_order_release);
 }
 
-// A fresh resampler that has already run one second of silence: its buffers have grown to their
-// steady size here, on the main thread, instead of on the audio thread in the song's first
-// blocks. A second in at the source rate is exactly 44100 frames out, so the silence still held
-// back (skipOutput frames) is dropped before the song's first frame and the song starts exactly
-// as from a new resampler. (soxr_clear would give the grown buffers back.)
+// A fresh resampler that has already run two seconds of silence: its buffers have grown to
+// (nearly) their steady size here, on the main thread, instead of on the audio thread in the
+// song's first blocks; bench-audio_mix counts what growth is left (a small buffer or two per
+// stem and song). The silence goes in as the song will, a chunk of source frames at a time, with
+// room for a whole piece of the mix or for a single frame (the most it ever keeps back). Whole
+// seconds in at the source rate are exactly as many seconds out, so the silence still held back
+// (skipOutput frames) is dropped before the song's first frame, and the song starts exactly as
+// from a new resampler. (soxr_clear would give the grown buffers back.)
 bool TStemProvider::primeResampler()
 {
     if (resampler)
         soxr_delete(resampler);
     resampler = makeResampler(rate);
-    if (!resampler)
+    short* out = static_cast<short*>(malloc(sizeof(short) * 2 * MIX_PIECE_FRAMES));
+    short* zeros = static_cast<short*>(calloc(2 * chunkFrames, sizeof(short)));
+    if (!resampler || !out || !zeros) {
+        free(out);
+        free(zeros);
         return false;
-    short* out = pending;  // free until the song starts
+    }
+    const int seconds = 2;
     long long made = 0;
-    for (int fed = 0; fed < rate;) {
-        size_t want = rate - fed < 256 ? (size_t)(rate - fed) : 256;
+    bool stuck = false;
+    for (int fed = 0, step = 0; fed < seconds * rate && !stuck; step++) {
+        size_t want = seconds * rate - fed < chunkFrames ? (size_t)(seconds * rate - fed) : chunkFrames;
+        size_t room = step % 2 ? 1 : MIX_PIECE_FRAMES;
         size_t used = 0, got = 0;
-        soxr_process(resampler, silence, want, &used, out, chunkFrames, &got);
+        soxr_process(resampler, zeros, want, &used, out, room, &got);
         fed += (int)used;
         made += (long long)got;
-        if (used == 0 && got == 0)
-            return false;
+        stuck = used == 0 && got == 0;
     }
-    skipOutput = AUDIO_FREQUENCY - (int)made;
+    free(out);
+    free(zeros);
+    skipOutput = seconds * AUDIO_FREQUENCY - (int)made;
     sourceFrames = outputFrames = 0;
-    return skipOutput >= 0;
+    return !stuck && skipOutput >= 0;
 }
 
 // ---- decoding to stereo ----
