@@ -4,7 +4,10 @@
 // stems by name, and how the mix mutes, follows and ends them.
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -402,6 +405,35 @@ TEST(SongStems, AFolderOfMixedCodecsPlaysInStep)
     EXPECT_TRUE(mix->reachedEnd());
     // In the first second every stem adds the same 500 Hz tone in phase: still one clean tone.
     EXPECT_NEAR(toneFrequency(out, 0, 4410, 39690), 500, 1.0);
+}
+
+// Stems decode as they play: eight ten-minute stems hold their coded files and a few blocks,
+// never the decoded song (8 x 600 s x 44100 x 4 bytes = 847 MB).
+TEST(SongStems, TenMinutesOfEightStemsStayCoded)
+{
+    resetAudioState();
+    TTempDir dir;
+    std::string wav = dir.file("long.wav");
+    ASSERT_TRUE(writeWavFile(wav, toneAt(22050, 1, 22050 * 600, 440, 0.3), 22050, 1));
+    std::string command = "oggenc -Q -q -1 -o '" + dir.file("song.ogg") + "' '" + wav + "'";
+    ASSERT_EQ(system(command.c_str()), 0);
+    remove(wav.c_str());
+    std::string ogg = readBytes(dir.file("song.ogg"));
+    for (const char* name : {"guitar.ogg", "rhythm.ogg", "bass.ogg", "keys.ogg", "drums.ogg", "vocals.ogg", "crowd.ogg"})
+        ASSERT_TRUE(writeBytes(dir.file(name), ogg));
+    size_t before = mallinfo2().uordblks;
+    std::unique_ptr<TMixedAudioProvider> mix(openSongAudio(dir.path().c_str(), TStemFallbacks()));
+    ASSERT_EQ(mix->stemCount(), 8);
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    mix->setPause(0);
+    short out[1024 * 2];
+    int frames = 0;
+    for (int block = 0; block < 430; block++)  // ten seconds
+        frames += mix->read(out, 1024);
+    EXPECT_EQ(frames, 430 * 1024);
+    size_t held = mallinfo2().uordblks - before;
+    EXPECT_LT(held, 8 * ogg.size() + (16u << 20)) << held;
 }
 
 }  // namespace
