@@ -135,17 +135,20 @@ TEST_F(AudioStems, BlockBoundariesLeaveNoTrace)
 }
 
 // A 30 kHz tone in a 96 kHz file lies above what 44100 Hz can hold: the resampler removes it
-// instead of folding it back to 14.1 kHz. A 20 kHz tone, just inside, comes through.
+// instead of folding it back to 14.1 kHz; so with 23 kHz from 48 kHz, just above the edge. A
+// 20 kHz tone, just inside, comes through.
 TEST_F(AudioStems, NothingFoldsBackFromAboveTheOutputRange)
 {
     struct {
+        int rate;
         double hz;
         bool kept;
-    } tones[] = {{30000, false}, {26000, false}, {20000, true}};
+    } tones[] = {{96000, 30000, false}, {96000, 26000, false}, {48000, 23000, false}, {96000, 20000, true},
+                 {48000, 20000, true}};
     for (const auto& t : tones) {
-        SCOPED_TRACE(t.hz);
+        SCOPED_TRACE(std::to_string(t.rate) + " Hz, tone " + std::to_string(t.hz));
         std::string path = dir->file("high.wav");
-        ASSERT_TRUE(writeWavFile(path, toneAt(96000, 2, 96000, t.hz, 0.5), 96000, 2));
+        ASSERT_TRUE(writeWavFile(path, toneAt(t.rate, 2, t.rate, t.hz, 0.5), t.rate, 2));
         std::unique_ptr<TStemProvider> stem(openStemFile(path.c_str()));
         std::vector<short> out = playWhole(stem.get(), 1024);
         double rms = channelRms(out, 0, 4410, 39690);

@@ -12,8 +12,8 @@
 #include "device/system_wiz.h"
 
 // libsoxr's "high quality" recipe: 20-bit precision, passes what lies below 91 % of the lower
-// Nyquist frequency (20 kHz at 44100 Hz) and keeps what would fold back over 100 dB down, at a
-// cost well below decoding. One thread, its default: soxr_process never starts threads.
+// Nyquist frequency (20 kHz at 44100 Hz) and keeps what would fold back at least 88 dB down, at
+// a cost well below decoding. One thread, its default: soxr_process never starts threads.
 static soxr_t makeResampler(int rate)
 {
     soxr_error_t error = nullptr;
