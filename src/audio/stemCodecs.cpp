@@ -384,6 +384,8 @@ static short wavSample(const unsigned char* p, int format, int bits)
         float value;
         memcpy(&value, p, 4);
         float scaled = value * 32767.0f;
+        if (!(scaled == scaled))
+            return 0;  // not a number
         return (short)(scaled > 32767.0f ? 32767 : scaled < -32767.0f ? -32767 : (int)scaled);
     }
     switch (bits) {
