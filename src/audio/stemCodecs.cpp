@@ -389,7 +389,7 @@ static short wavSample(const unsigned char* p, int format, int bits)
         return (short)(scaled > 32767.0f ? 32767 : scaled < -32767.0f ? -32767 : (int)scaled);
     }
     switch (bits) {
-    case 8: return (short)((p[0] - 128) << 8);
+    case 8: return (short)((p[0] - 128) * 256);
     case 16: return (short)get16(p);
     case 24: return (short)(get16(p + 1));
     default: return (short)get16(p + 2);
