@@ -23,6 +23,7 @@
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
 #include "support/scripted_device.h"
+#include "support/stem_fixture.h"
 
 namespace {
 
@@ -155,6 +156,51 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
         mix->setPause(1);
     }
     SetVolume(100);
+    setNewAudioProvider(nullAudioProvider);
+    EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
+    EXPECT_GT(played, 0) << "the audio thread never played the music";
+}
+
+// Stems of every codec, two of them resampled, decode on the running audio thread while the main
+// thread installs, preloads, seeks and mutes them. Run under the thread sanitizer.
+TEST(ThreadSafetyAudio, MixedCodecStemsPlayWhileTheMainThreadSeeksAndMutes)
+{
+    resetAudioState();
+    TTempDir dir;
+    struct {
+        const char* name;
+        const char* codec;
+        int rate, channels;
+    } stems[] = {{"song.opus", "opus", 48000, 2}, {"guitar.mp3", "mp3", 44100, 2},
+                 {"drums_1.ogg", "vorbis", 32000, 1}, {"bass.wav", "wav", 22050, 6}};
+    for (const auto& st : stems) {
+        std::string wav = dir.file(std::string(st.name) + ".in");
+        ASSERT_TRUE(writeWavFile(wav, toneAt(st.rate, st.channels, st.rate, 330, 0.2), st.rate, st.channels));
+        ASSERT_TRUE(encodeStem(wav, dir.file(st.name), st.codec));
+    }
+    TAudioDriver driver("dummy");
+    ASSERT_TRUE(audioOutputRunning());
+    int played = 0;
+    for (int round = 0; round < 6; round++) {
+        TMixedAudioProvider* mix = openSongAudio(dir.path().c_str(), TStemFallbacks());
+        setNewAudioProvider(mix);
+        mix->seek(-441);
+        if (round % 2)
+            mix->setPause(0);  // plays while the stems are still loading
+        while (mix->preloadDone() < mix->preloadTotal())
+            mix->doPreloadStep();
+        mix->setPause(0);
+        for (int frame = 0; frame < 20; frame++) {
+            mix->updatePosition();
+            if (mix->position() > 0)
+                played++;
+            mix->setEnabled(frame & 1, frame % 3);
+            if (frame == 12)
+                mix->seek(-100);  // a restart while the audio thread decodes and resamples
+            SDL_Delay(4);
+        }
+        mix->setPause(1);
+    }
     setNewAudioProvider(nullAudioProvider);
     EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
     EXPECT_GT(played, 0) << "the audio thread never played the music";
