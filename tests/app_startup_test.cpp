@@ -3,12 +3,14 @@
 
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/modes.h"
 #include "app/settings_save.h"
 #include "app/startup.h"
+#include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"
 #include "menu/menu.h"
@@ -17,6 +19,7 @@
 #include "settings/settings.h"
 #include "support/menu_harness.h"
 #include "support/temp_dir.h"
+#include "support/text_log.h"
 
 namespace {
 
@@ -119,6 +122,42 @@ TEST(AppMainMenu, HasFourRowsInOrderWithDefaultSettings)
     EXPECT_EQ(menu->showNetStatus, 1);
     EXPECT_EQ(menu->visibleRows, 32);
     EXPECT_EQ(menu->selected, 0);
+    delete menu;
+}
+
+// On a machine without a sound device the main menu says why the game is quiet, at its foot;
+// with sound it says nothing. The frame is saved in build/screenshots for a look (run with
+// CHORDVOLT_TEST_SURFACE=960x720 for the desktop window's size).
+TEST(AppMainMenu, NoSoundDeviceNoticeAtTheFoot)
+{
+    TScriptedBackend* device = startMenuTest();
+    closeAudio_sys();
+    device->hasSoundDevice = false;
+    testing::internal::CaptureStderr();
+    initAudio_sys();
+    testing::internal::GetCapturedStderr();
+    TMenu* menu = createMainMenu();
+    ASSERT_NE(menu->notice, nullptr);
+    EXPECT_STREQ(menu->notice, "No sound device: playing silently");
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/main_menu_no_sound.png";
+    {
+        TTextLog log(device);
+        device->hold(0, 2);
+        device->press({KEY_BACK});
+        captureFlip(shot.c_str(), 1);
+        EXPECT_EQ(menu->run(), -1);
+        EXPECT_TRUE(capturedFlip());
+        bool atFoot = false;
+        for (const TDrawnText& t : log.all())
+            atFoot = atFoot || (t.text == "No sound device: playing silently" && t.y < -0.5f);
+        EXPECT_TRUE(atFoot);
+    }
+    delete menu;
+    closeAudio_sys();
+    menu = createMainMenu();
+    EXPECT_EQ(menu->notice, nullptr);
     delete menu;
 }
 

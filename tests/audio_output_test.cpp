@@ -15,11 +15,15 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/playClock.h"
+#include "audio/songStems.h"
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"
 #include "settings/settings.h"
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
+#include "support/scripted_device.h"
+#include "support/stem_fixture.h"
 
 namespace {
 
@@ -157,6 +161,51 @@ TEST(ThreadSafetyAudio, ProvidersInstalledWhileTheAudioThreadMixes)
     EXPECT_GT(played, 0) << "the audio thread never played the music";
 }
 
+// Stems of every codec, two of them resampled, decode on the running audio thread while the main
+// thread installs, preloads, seeks and mutes them. Run under the thread sanitizer.
+TEST(ThreadSafetyAudio, MixedCodecStemsPlayWhileTheMainThreadSeeksAndMutes)
+{
+    resetAudioState();
+    TTempDir dir;
+    struct {
+        const char* name;
+        const char* codec;
+        int rate, channels;
+    } stems[] = {{"song.opus", "opus", 48000, 2}, {"guitar.mp3", "mp3", 44100, 2},
+                 {"drums_1.ogg", "vorbis", 32000, 1}, {"bass.wav", "wav", 22050, 6}};
+    for (const auto& st : stems) {
+        std::string wav = dir.file(std::string(st.name) + ".in");
+        ASSERT_TRUE(writeWavFile(wav, toneAt(st.rate, st.channels, st.rate, 330, 0.2), st.rate, st.channels));
+        ASSERT_TRUE(encodeStem(wav, dir.file(st.name), st.codec));
+    }
+    TAudioDriver driver("dummy");
+    ASSERT_TRUE(audioOutputRunning());
+    int played = 0;
+    for (int round = 0; round < 6; round++) {
+        TMixedAudioProvider* mix = openSongAudio(dir.path().c_str(), TStemFallbacks());
+        setNewAudioProvider(mix);
+        mix->seek(-441);
+        if (round % 2)
+            mix->setPause(0);  // plays while the stems are still loading
+        while (mix->preloadDone() < mix->preloadTotal())
+            mix->doPreloadStep();
+        mix->setPause(0);
+        for (int frame = 0; frame < 20; frame++) {
+            mix->updatePosition();
+            if (mix->position() > 0)
+                played++;
+            mix->setEnabled(frame & 1, frame % 3);
+            if (frame == 12)
+                mix->seek(-100);  // a restart while the audio thread decodes and resamples
+            SDL_Delay(4);
+        }
+        mix->setPause(1);
+    }
+    setNewAudioProvider(nullAudioProvider);
+    EXPECT_TRUE(waitFor([] { return cleanupAudioProvider.load() == nullptr; }, 2000));
+    EXPECT_GT(played, 0) << "the audio thread never played the music";
+}
+
 // Handovers faster than the audio thread's blocks wait for it instead of losing a provider.
 TEST(ThreadSafetyAudio, RapidHandoversDeleteEveryProviderOnTheAudioThread)
 {
@@ -172,16 +221,67 @@ TEST(ThreadSafetyAudio, RapidHandoversDeleteEveryProviderOnTheAudioThread)
         EXPECT_TRUE(deleted[i]) << i;
 }
 
-TEST(AudioOutputDeathTest, UnavailableDeviceEndsWithAMessage)
+// Without a sound device the game goes on silently with one line on standard error, whether
+// the device layer says there is none or SDL cannot open one.
+TEST(AudioOutputSilent, NoDeviceGivesOneLineAndSilentPlay)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            closeAudio_sys();
+    for (bool fromBackend : {true, false}) {
+        SCOPED_TRACE(fromBackend ? "the backend has none" : "SDL finds none");
+        resetAudioState();
+        closeAudio_sys();
+        TScriptedBackend* device = installScriptedDevice();
+        device->hasSoundDevice = !fromBackend;
+        std::string previous = getenv("SDL_AUDIODRIVER") ? getenv("SDL_AUDIODRIVER") : "";
+        if (!fromBackend)
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
-            initAudio_sys();
-        },
-        ::testing::ExitedWithCode(255), "Failed to open audio: ");
+        testing::internal::CaptureStderr();
+        initAudio_sys();
+        std::string err = testing::internal::GetCapturedStderr();
+        setenv("SDL_AUDIODRIVER", previous.empty() ? "dummy" : previous.c_str(), 1);
+        EXPECT_TRUE(audioOutputSilent());
+        EXPECT_FALSE(audioOutputRunning());
+        EXPECT_EQ(err.rfind("No sound device: playing silently (", 0), 0u) << err;
+        EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+        EXPECT_EQ(audioOutputBlockFrames(), 0);
+        closeAudio_sys();
+        EXPECT_FALSE(audioOutputSilent());
+    }
+}
+
+// Without a device the play clock runs the mixer from the device timer: a song in its lead-in
+// moves 16 ms per 16 ms frame, plays its stem through and ends when the stem does.
+TEST(AudioOutputSilent, TheSongClockRunsFromTheDeviceTimer)
+{
+    resetAudioState();
+    closeAudio_sys();
+    TScriptedBackend* device = installScriptedDevice();
+    device->hasSoundDevice = false;
+    device->timeMs = 5000;
+    testing::internal::CaptureStderr();
+    initAudio_sys();
+    testing::internal::GetCapturedStderr();
+    TTempDir dir;
+    ASSERT_TRUE(writeOggFile(dir.file("drums.ogg"), toneSamples(88200, 440, 0.3)));
+    TMixedAudioProvider* mix = openSongAudio(dir.path().c_str(), TStemFallbacks());
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    setNewAudioProvider(mix);
+    device->timeMs = 60000;  // a minute in the menus is not played out at once
+    mix->seek(-44100);
+    mix->setPause(0);
+    resetPlayClock();
+    int start = updatePlayClock();
+    EXPECT_NEAR(start, -1000, 30);
+    int frame = 0;
+    while (!mix->reachedEnd() && frame < 1000) {
+        frame++;
+        device->timeMs += 16;
+        int clock = updatePlayClock();
+        ASSERT_NEAR(clock, start + 16 * frame, 25) << "frame " << frame;
+    }
+    EXPECT_NEAR(frame, (2000 - start) / 16, 3);  // to the end of the two-second stem
+    setNewAudioProvider(nullAudioProvider);
+    closeAudio_sys();
 }
 
 }  // namespace

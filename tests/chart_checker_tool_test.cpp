@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -12,6 +13,7 @@
 
 #include "support/midi_writer.h"
 #include "support/ogg_fixture.h"
+#include "support/stem_fixture.h"
 
 namespace {
 
@@ -315,13 +317,12 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
         {"delay too large",
          [](Song d) { writeFile(d + "/song.ini", std::string("\xEF\xBB\xBF" "Delay=99999999999999999999\n")); },
          0, "song.ini: delay 99999999999999999999 is out of range; the game takes 2147483647"},
-        {"a missing stem", [](Song d) { remove((d + "/rhythm.ogg").c_str()); }, 0,
-         "rhythm.ogg: missing; that part stays silent"},
-        {"a stem that is no Ogg", [](Song d) { writeFile(d + "/drums.ogg", std::string("RIFF....")); },
-         0, "drums.ogg: not an Ogg Vorbis file; that part stays silent"},
+        // Missing stems, other rates, mono and other codecs are all played right: no line.
+        {"a missing stem", [](Song d) { remove((d + "/rhythm.ogg").c_str()); }, 0, "No problems found."},
         {"a mono 48 kHz stem", [](Song d) { copyStem("mono48k.ogg", d, "guitar.ogg"); }, 0,
-         "guitar.ogg: 48000 Hz with 1 channel; the game plays only 44100 Hz stereo, so this part "
-         "plays at the wrong speed or pitch"},
+         "No problems found."},
+        {"a stem that is no audio", [](Song d) { writeFile(d + "/drums.ogg", std::string("RIFF....")); },
+         0, "drums.ogg: cannot be decoded (not Ogg Vorbis, Ogg Opus, MP3 or WAV); that part stays silent"},
         {"a stem too long", [](Song d) { copyStem("long.ogg", d, "drums.ogg"); }, 0,
          "drums.ogg: 1.5 s longer than song.ogg (2.5 s against 1.0 s); the parts drift apart or "
          "stop early"},
@@ -356,6 +357,84 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
             EXPECT_NE(run.out.find("\nThe game cannot play this song.\n"), std::string::npos);
         }
         EXPECT_EQ(run.err, "");
+    }
+}
+
+// "audio" lists the stems the game finds with how they decode; "mix" writes what the game plays
+// of them as a 16-bit stereo 44100 Hz WAV, between two song times if asked.
+TEST(InspectTool, AudioListsTheStemsAndMixWritesWhatTheGamePlays)
+{
+    TTempDir tmp;
+    std::string song = tmp.mkdir("S");
+    struct {
+        const char* name;
+        const char* codec;
+        int rate, channels, frames;
+    } stems[] = {{"song.opus", "opus", 48000, 2, 48000},
+                 {"Guitar.ogg", "mp3", 44100, 2, 44100},  // MP3 under an Ogg name
+                 {"drums_1.wav", "wav", 22050, 1, 33075},
+                 {"preview.ogg", "vorbis", 32000, 2, 16000}};
+    for (const auto& s : stems) {
+        std::string wav = song + "/" + s.name + ".in";
+        ASSERT_TRUE(writeWavFile(wav, toneAt(s.rate, s.channels, s.frames, 440, 0.3), s.rate, s.channels));
+        ASSERT_TRUE(encodeStem(wav, song + "/" + s.name, s.codec));
+        remove(wav.c_str());
+    }
+    writeFile(song + "/bass.mp3", std::string(3000, 'b'));
+    TRun run = inspect(tmp.path(), "audio S");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    const char* lines[] = {
+        "{\"stems\": [",
+        "  {\"file\": \"song.opus\", \"role\": \"song\", \"codec\": \"opus\", \"rate\": 48000, \"channels\": 2, \"lengthMs\": 1000},",
+        "  {\"file\": \"bass.mp3\", \"role\": \"bass\", \"error\": \"not Ogg Vorbis, Ogg Opus, MP3 or WAV\"},",
+        "  {\"file\": \"drums_1.wav\", \"role\": \"drums_1\", \"codec\": \"wav\", \"rate\": 22050, \"channels\": 1, \"lengthMs\": 1500},",
+        "  {\"file\": \"preview.ogg\", \"role\": \"preview\", \"codec\": \"vorbis\", \"rate\": 32000, \"channels\": 2, \"lengthMs\": 500}",
+        "], \"lengthMs\": 1500}"};
+    for (const char* line : lines)
+        EXPECT_NE(("\n" + run.out).find("\n" + std::string(line) + "\n"), std::string::npos) << line << "\n" << run.out;
+    EXPECT_NE(run.out.find("{\"file\": \"Guitar.ogg\", \"role\": \"guitar\", \"codec\": \"mp3\", \"rate\": 44100, \"channels\": 2, \"lengthMs\": 10"),
+              std::string::npos) << run.out;
+
+    struct {
+        const char* args;
+        int frames;  // -1: the song's end, 1.5 s give or take a block
+    } mixes[] = {{"mix S out.wav", -1}, {"mix S/ out.wav --from 500 --to 1000", 22050},
+                 {"mix S out.wav --to 250 --speed 1", 11025}};
+    for (const auto& m : mixes) {
+        SCOPED_TRACE(m.args);
+        run = inspect(tmp.path(), m.args);
+        EXPECT_EQ(run.status, 0) << run.err;
+        std::string wav = readBytes(tmp.file("out.wav"));
+        ASSERT_GE(wav.size(), 44u);
+        EXPECT_EQ(wav.substr(0, 4), "RIFF");
+        EXPECT_EQ(wav.substr(20, 16), std::string("\x01\0\x02\0\x44\xac\0\0\x10\xb1\x02\0\x04\0\x10\0", 16));
+        int frames = (int)(wav.size() - 44) / 4;
+        if (m.frames < 0) {
+            EXPECT_NEAR(frames, 66150, 2);
+        } else {
+            EXPECT_EQ(frames, m.frames);
+        }
+        std::vector<short> samples((size_t)frames * 2);
+        memcpy(samples.data(), wav.data() + 44, samples.size() * 2);
+        EXPECT_NEAR(toneFrequency(samples, 0, 1000, frames - 1000), 440, 2);
+    }
+
+    // Refused: another speed, a folder without audio, wrong arguments.
+    tmp.mkdir("Quiet");
+    writeFile(tmp.file("Quiet/song.ogg"), std::string("not audio"));
+    struct {
+        const char* args;
+        int status;
+    } refusals[] = {{"mix S out.wav --speed 1.5", 2}, {"mix Quiet out.wav", 1}, {"mix nowhere out.wav", 1},
+                    {"mix S", 2}, {"mix S out.wav --from", 2}, {"mix S out.wav --from 900 --to 100", 2},
+                    {"audio nowhere", 1}};
+    for (const auto& r : refusals) {
+        SCOPED_TRACE(r.args);
+        run = inspect(tmp.path(), r.args);
+        EXPECT_EQ(run.status, r.status);
+        ASSERT_FALSE(run.err.empty());
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);  // one line
     }
 }
 

@@ -15,6 +15,7 @@
 #include "app/modes.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
+#include "device/audio_wiz.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "game/autoplay.h"
@@ -181,7 +182,9 @@ public:
     int messagesConfirmed = 0;        // "Failed to submit score" boxes, before the results
     int playFrames = 0;
     int lowestPosAfterStart = 0;      // where a restart went back to
+    int highestPos = INT_MIN;         // the furthest song position seen
     bool restarted = false;
+    bool pullMusic = true;            // false: no audio thread's share (the silent output plays)
 
     explicit TAutoPlayedSong(TFlowLibrary& library) : lib(library), log(library.device)
     {
@@ -234,9 +237,12 @@ private:
         // Playing: the audio thread's share of this frame, then the buttons for the position
         // the frame will judge against.
         TAudioProvider* stream = currentAudioProvider.load();
-        stream->read(buffer.data(), 735);
+        if (pullMusic)
+            stream->read(buffer.data(), 735);
         stream->updatePosition();
         int pos = stream->position();
+        if (pos > highestPos)
+            highestPos = pos;
         // A restart: the song begins again in its lead-in. (A stream whose backing track has
         // ended reports the guitar track's position instead, 0 here: that is no restart.)
         if (pos < lastPos && pos < 0) {
@@ -428,6 +434,61 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
 }  // namespace
 
 namespace {
+
+// A song whose only stem is drums.ogg plays to the end of its drums, every note judged; a song
+// without any audio ends at once, with its results.
+TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioEndsAtOnce)
+{
+    for (bool drums : {true, false}) {
+        SCOPED_TRACE(drums ? "drums only" : "no audio");
+        TFlowLibrary lib;
+        lib.song("Rock/Tune", "name = Tune", chartOf({0}, 12));
+        if (drums) {
+            ASSERT_TRUE(writeOggFile(lib.path("songs/Rock/Tune/drums.ogg"), toneSamples(44100 * 8, 110, 0.2)));
+        }
+        std::string stage = lib.tmp.mkdir("stage/Plain");
+        writeBytes(stage + "/stage.lua", "function draw()\nend\n");
+        TAutoPlayedSong run(lib);
+        tap(lib.device, intoTheSong);
+        run.afterSong = {KEY_CONFIRM, 0};
+        run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+        EXPECT_EQ(runMainMenuOnce(), 3);
+        EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
+        if (drums) {
+            EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+            EXPECT_GE(run.highestPos, 7950);  // the drums' eight seconds, not one
+        } else {
+            EXPECT_TRUE(run.log.shown("Hit: 0.0% (0/12)"));
+            EXPECT_LT(run.playFrames, 200);  // the 1.5 s ending, not the chart's 6.5 s
+        }
+    }
+}
+
+// Without a sound device the song plays silently from the device timer: the notes come at
+// their times and every one is hit.
+TEST(FlowQuickPlay, WithoutASoundDeviceTheSongIsPlayedAndJudged)
+{
+    TFlowLibrary lib;
+    writePlayableSong(lib);
+    closeAudio_sys();
+    lib.device->hasSoundDevice = false;
+    testing::internal::CaptureStderr();
+    initAudio_sys();
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(audioOutputSilent());
+    {
+        TAutoPlayedSong run(lib);
+        run.pullMusic = false;
+        tap(lib.device, intoTheSong);
+        run.afterSong = {KEY_CONFIRM, 0};
+        run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+        EXPECT_EQ(runMainMenuOnce(), 3);
+        EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
+        EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+        EXPECT_GE(run.highestPos, 7950);
+    }
+    closeAudio_sys();
+}
 
 // Every song of this library is broken in its own way; each can still be chosen, played to its
 // end and left, and the game keeps going.

@@ -3,7 +3,7 @@
 # drives the main menu with real key events (and visits the calibration screen through the
 # settings menu) and checks that Quit ends the game cleanly and writes settings.ini only when a
 # setting changed. A second run does the same in a folder whose
-# art files are damaged, and lowers the volume first.
+# art files are damaged, without a sound device, and lowers the volume first.
 #   xvfb_startup.sh <chordvolt binary> <data folder> <work folder>
 # Leaves the game's output and screenshots of the main menu in the work folder (the loading
 # screen is up for too short a time to catch here; the AppScreens tests picture it).
@@ -219,13 +219,18 @@ quit_game main_menu_quit game
 [ ! -e "$work/game/settings.ini" ] || fail "game: Quit wrote settings.ini though nothing changed"
 echo "xvfb_startup: Quit ended the game with status 0"
 
+# The second game also runs on a machine without a sound device: it starts all the same and says
+# so in one line.
+export SDL_AUDIODRIVER=no-such-driver
 start_game damaged damaged
 shot damaged_art
+[ "$(grep -c '^No sound device: playing silently (' "$work/damaged.stderr")" = 1 ] ||
+    { cat "$work/damaged.stderr" >&2; fail "damaged: no line saying it plays without a sound device"; }
 # The volume-down key acts once per press: one tap lowers the volume by one step, and Quit
 # saves the changed volume.
 key minus
 quit_game "" damaged
 grep -qx "wizvolume:0 = 90" "$work/damaged/settings.ini" ||
     fail "damaged: Quit did not save the lowered volume in settings.ini"
-echo "xvfb_startup: with damaged art the game still ran, saved a changed volume and quit with 0"
+echo "xvfb_startup: with damaged art and no sound device the game still ran, saved a changed volume and quit with 0"
 echo "xvfb_startup: screenshots in $work"

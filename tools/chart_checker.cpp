@@ -7,6 +7,8 @@
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
 //   chordvolt-inspect library ROOT      the sorted song tree under ROOT and its song count
 //   chordvolt-inspect check SONGDIR     plain-language warnings; status 1 when unplayable
+//   chordvolt-inspect audio SONGDIR     the stems the game finds and how they decode
+//   chordvolt-inspect mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]   what the game plays
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -26,7 +28,8 @@
 namespace {
 
 const char* const usage =
-    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR\n";
+    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR | "
+    "audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
 
 int fail(const char* what, const char* path)
 {
@@ -219,6 +222,8 @@ int inspectLibrary(const std::string& root)
 
 int main(int argc, char** argv)
 {
+    if (argc >= 2 && strcmp(argv[1], "mix") == 0)
+        return inspectMix(argc, argv);
     if (argc != 3) {
         fputs(usage, stderr);
         return 2;
@@ -231,6 +236,11 @@ int main(int argc, char** argv)
         return inspectSong(path);
     if (command == "library")
         return inspectLibrary(path);
+    if (command == "audio") {
+        if (!isDirectory(path))
+            return fail("no such song folder", path.c_str());
+        return inspectAudio(path);
+    }
     if (command == "check") {
         if (!isDirectory(path))
             return fail("no such song folder", path.c_str());

@@ -1,8 +1,23 @@
 // chordvolt-inspect's parts that live in files of their own.
 #pragma once
 #include <string>
+#include <vector>
 
 // "check SONGDIR": one plain-language line for each thing in the song folder that the game
 // silently drops, bends or cannot use. Returns 1 when the game could not play the song at all,
 // else 0.
 int checkSong(const std::string& songDir);
+
+// "audio SONGDIR": the stems the game finds, as JSON: file, role, codec, rate, channels and
+// lengthMs of each (or an error), and the song's length. Returns 0.
+int inspectAudio(const std::string& songDir);
+
+// "mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]": writes what the game plays, every
+// stem audible at the default volumes, as a 16-bit stereo 44100 Hz WAV. argv as main has it.
+// Returns 0, 1 when the folder has no audio the game can play or OUT cannot be written, 2 for
+// wrong arguments.
+int inspectMix(int argc, char** argv);
+
+// The stem lines of "check": stems that cannot be decoded and stems whose lengths differ by
+// more than a second; sets unplayable when no stem plays.
+void checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable);

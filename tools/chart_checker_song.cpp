@@ -7,7 +7,6 @@
 #include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vorbis/vorbisfile.h>
 
 #include <cerrno>
 #include <climits>
@@ -185,72 +184,6 @@ void checkChart(const std::string& songDir, TFindings& out)
     checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
 }
 
-// ---- stems -------------------------------------------------------------------------------------
-
-struct TStem {
-    const char* file;
-    bool usable;
-    double seconds;
-};
-
-void checkStems(const std::string& songDir, TFindings& out)
-{
-    // The backing track first: when lengths disagree evenly, it is the one the others follow.
-    TStem stems[4] = {{"song.ogg", false, 0}, {"guitar.ogg", false, 0}, {"rhythm.ogg", false, 0},
-                      {"drums.ogg", false, 0}};
-    int usable = 0;
-    for (TStem& stem : stems) {
-        std::string path = songDir + "/" + stem.file;
-        if (fileSize(path) < 0) {
-            out.say(false, "%s: missing; that part stays silent", stem.file);
-            continue;
-        }
-        OggVorbis_File vf;
-        if (ov_fopen(path.c_str(), &vf) != 0) {
-            out.say(false, "%s: not an Ogg Vorbis file; that part stays silent", stem.file);
-            continue;
-        }
-        vorbis_info* info = ov_info(&vf, -1);
-        ogg_int64_t frames = ov_pcm_total(&vf, -1);
-        if (info && (info->rate != 44100 || info->channels != 2)) {
-            out.say(false, "%s: %ld Hz with %d channel%s; the game plays only 44100 Hz stereo, so "
-                           "this part plays at the wrong speed or pitch", stem.file, info->rate,
-                    info->channels, info->channels == 1 ? "" : "s");
-        } else if (info && frames >= 0) {
-            stem.usable = true;
-            stem.seconds = (double)frames / 44100.0;
-            usable++;
-        }
-        ov_clear(&vf);
-    }
-    if (usable == 0) {
-        out.say(true, "no stem the game can play: the song would end as soon as it starts");
-        return;
-    }
-
-    // The length most stems agree with (within a second) is the song's; the others stand out.
-    const TStem* reference = nullptr;
-    int bestAgree = -1;
-    for (const TStem& a : stems) {
-        if (!a.usable)
-            continue;
-        int agree = 0;
-        for (const TStem& b : stems)
-            agree += b.usable && fabs(a.seconds - b.seconds) <= 1.0;
-        if (agree > bestAgree) {
-            bestAgree = agree;
-            reference = &a;
-        }
-    }
-    for (const TStem& stem : stems) {
-        double diff = stem.seconds - reference->seconds;
-        if (stem.usable && fabs(diff) > 1.0)
-            out.say(false, "%s: %.1f s %s than %s (%.1f s against %.1f s); the parts drift apart "
-                           "or stop early", stem.file, fabs(diff), diff > 0 ? "longer" : "shorter",
-                    reference->file, stem.seconds, reference->seconds);
-    }
-}
-
 // ---- high scores -------------------------------------------------------------------------------
 
 void checkHighscores(const std::string& songDir, TFindings& out)
@@ -295,7 +228,7 @@ int checkSong(const std::string& songDir)
         out.say(true, "no song.ini, notes.mid or notes.chart: the game takes this folder for a "
                       "group of songs");
     checkChart(songDir, out);
-    checkStems(songDir, out);
+    checkAudio(songDir, out.lines, out.unplayable);
     checkHighscores(songDir, out);
 
     for (const std::string& line : out.lines)

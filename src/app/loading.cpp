@@ -4,7 +4,9 @@
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
+#include "audio/songStems.h"
 #include "chart/chart.h"
+#include "chart/chart_load.h"
 #include "chart/chart_source.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -14,16 +16,11 @@
 
 int loadSongData(TDirEntry* song)
 {
-    char path[1024], file[1024];
+    char path[1024];
     song->getFullPath(path, sizeof path);
-    static const char* const stemFiles[STEM_COUNT] = {"guitar.ogg", "rhythm.ogg", "drums.ogg",
-                                                       "song.ogg"};
-    TAudioProvider* stems[STEM_COUNT];
-    for (int k = 0; k < STEM_COUNT; k++) {
-        nprintf(file, sizeof file, "%s/%s", path, stemFiles[k]);
-        stems[k] = new TOGGProvider(file);
-    }
-    TAudioProvider* mixed = new TMixedAudioProvider(stems[0], stems[1], stems[2], stems[3]);
+    // Stems by their file names; a `.chart` file's own list of audio files fills in the stems
+    // that have no file of their name.
+    TAudioProvider* mixed = openSongAudio(path, chartAudioStreams(path));
     currentSongEntry = song;
     // The chart is read with the song's song.ini values (its delay among them).
     track.load(path, song->songInfo ? song->songInfo->rules : TChartRules());

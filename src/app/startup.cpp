@@ -3,6 +3,7 @@
 #include "app/modes.h"
 #include "app/settings_save.h"
 #include "audio/audio.h"
+#include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/net_wiz.h"
 #include "device/platform_wiz.h"
@@ -49,6 +50,9 @@ TMenu* createMainMenu()
     menu->addItem("Practice", practicePlay);
     menu->addItem("Settings", settingsMenu);
     menu->addItem("Quit", wizQuit);
+    // A machine without a sound device still plays; the player is told why it is quiet.
+    if (audioOutputSilent())
+        menu->notice = noSoundDeviceNotice;
     return menu;
 }
 

@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"
@@ -92,248 +93,232 @@ long OGG_tell(void* source)
 
 const ov_callbacks callbacks = {OGG_read, OGG_seek, OGG_close, OGG_tell};
 
-// ---- one Ogg stem ----
-
-TOGGProvider::TOGGProvider(const char* fileName)
-{
-    memset(&decoder, 0, sizeof decoder);
-    mutex = createMutex();
-    FILE* file = fileName ? fopen(fileName, "rb") : nullptr;
-    if (!file)
-        return;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    if (length < 1 || length > INT_MAX || fseek(file, 0, SEEK_SET) != 0) {
-        fclose(file);
-        return;
-    }
-    fileInfo.fileData = static_cast<unsigned char*>(malloc((size_t)length));
-    if (!fileInfo.fileData) {
-        fclose(file);
-        return;
-    }
-    fileInfo.fileSize = (int)length;
-    fileInfo.file = file;
-    // The decoder's header parsing pulls the first chunks in through OGG_read.
-    if (ov_open_callbacks(&fileInfo, &decoder, nullptr, 0, callbacks) == 0)
-        decoderOpen.store(true, std::memory_order_release);
-}
-
-TOGGProvider::~TOGGProvider()
-{
-    closeDecoder();
-    free(fileInfo.fileData);
-    if (fileInfo.file)
-        fclose(fileInfo.file);
-    destroyMutex(mutex);
-}
-
-void TOGGProvider::closeDecoder()
-{
-    if (decoderOpen.load(std::memory_order_relaxed)) {
-        ov_clear(&decoder);
-        decoderOpen.store(false, std::memory_order_release);
-    }
-}
-
-void TOGGProvider::seek(int frame)
-{
-    lockMutex(mutex);
-    if (decoderOpen.load(std::memory_order_relaxed))
-        ov_pcm_seek(&decoder, frame < 0 ? 0 : frame);
-    framePos.store(frame, std::memory_order_relaxed);
-    unlockMutex(mutex);
-}
-
-// A run of decoder errors this long without any audio means the data is beyond repair; the
-// stem then ends instead of keeping the audio thread spinning.
-static const int maxDecodeErrorsInARow = 64;
-
-int TOGGProvider::read(short* buffer, int frames)
-{
-    if (frames <= 0)
-        return 0;
-    lockMutex(mutex);
-    int pos = framePos.load(std::memory_order_relaxed);
-    if (pos < 0) {
-        // Lead-in: silence, and the part of this block after the song start is not carried over.
-        int next = pos + frames;
-        framePos.store(next > 0 ? 0 : next, std::memory_order_relaxed);
-        unlockMutex(mutex);
-        return 0;
-    }
-    int wanted = frames * 4;
-    int filled = 0;
-    int errors = 0;
-    char* bytes = reinterpret_cast<char*>(buffer);
-    while (filled < wanted && decoderOpen.load(std::memory_order_relaxed)) {
-        long got = ov_read(&decoder, bytes + filled, wanted - filled, 0, 2, 1, &bitstream);
-        if (got > 0) {
-            filled += (int)got;
-            errors = 0;
-        } else if (got == 0 || ++errors >= maxDecodeErrorsInARow) {
-            closeDecoder();
-        }
-    }
-    int count = filled / 4;
-    framePos.store(pos + count, std::memory_order_relaxed);
-    unlockMutex(mutex);
-    return count;
-}
-
-void TOGGProvider::updatePosition()
-{
-    msPos.store(framesToMs(framePos.load(std::memory_order_relaxed)), std::memory_order_relaxed);
-}
-
-int TOGGProvider::preloadTotal()
-{
-    lockMutex(mutex);
-    int total = fileInfo.fileSize == 0 ? 1 : fileInfo.fileSize;
-    unlockMutex(mutex);
-    return total;
-}
-
-int TOGGProvider::preloadDone()
-{
-    lockMutex(mutex);
-    int done = fileInfo.fileSize == 0 ? 1 : fileInfo.loaded;
-    unlockMutex(mutex);
-    return done;
-}
-
-void TOGGProvider::doPreloadStep()
-{
-    lockMutex(mutex);
-    if (fileInfo.fileSize > 0)
-        fileInfo.doPreloadStep();
-    unlockMutex(mutex);
-}
-
 // ---- the mix of a song's stems ----
 
-short* internBuffer = nullptr;
-int internBufferSize = 0;
+static const char* const roleNames[ROLE_COUNT] = {
+    "song",    "guitar",  "rhythm",  "bass",    "keys",     "drums",    "drums_1", "drums_2",
+    "drums_3", "drums_4", "vocals",  "vocals_1", "vocals_2", "crowd",   "preview"};
+
+const char* stemRoleName(int role)
+{
+    return role >= 0 && role < ROLE_COUNT ? roleNames[role] : "";
+}
+
+int stemRoleByName(const char* name)
+{
+    for (int role = 0; role < ROLE_COUNT; role++)
+        if (name && strcasecmp(name, roleNames[role]) == 0)
+            return role;
+    return -1;
+}
+
+static bool isDrumRole(int role)
+{
+    return role >= ROLE_DRUMS && role <= ROLE_DRUMS_4;
+}
 
 TMixedAudioProvider::TMixedAudioProvider(TAudioProvider* guitar, TAudioProvider* rhythm,
                                          TAudioProvider* drums, TAudioProvider* song)
-    : stems{guitar, rhythm, drums, song}
 {
+    add(ROLE_SONG, song);
+    add(ROLE_GUITAR, guitar);
+    add(ROLE_RHYTHM, rhythm);
+    add(ROLE_DRUMS, drums);
+    finishSetUp();
+}
+
+TMixedAudioProvider::TMixedAudioProvider(const int* roles, TAudioProvider* const* stems, int stemCount)
+{
+    // Mixed in role order whatever order they came in.
+    for (int role = 0; role < ROLE_COUNT; role++)
+        for (int k = 0; k < stemCount; k++)
+            if (roles[k] == role) {
+                add(role, stems[k]);
+                break;
+            }
+    // What was not taken (a preview, a second stem of a role, an unknown role) is not played.
+    for (int k = 0; k < stemCount; k++) {
+        bool taken = false;
+        for (int e = 0; e < count; e++)
+            taken = taken || entries[e].stem == stems[k];
+        if (!taken)
+            delete stems[k];
+    }
+    finishSetUp();
+}
+
+void TMixedAudioProvider::add(int role, TAudioProvider* stem)
+{
+    if (!stem || role == ROLE_PREVIEW) {
+        delete stem;
+        return;
+    }
+    entries[count++] = {role, stem, nullptr, -1};
+}
+
+// Which instrument's misses mute each stem, and each stem's scratch piece: made here, on the
+// main thread, so that mixing never allocates.
+void TMixedAudioProvider::finishSetUp()
+{
+    for (int k = 0; k < count; k++)
+        hasBass = hasBass || entries[k].role == ROLE_BASS;
+    for (int k = 0; k < count; k++) {
+        TEntry& e = entries[k];
+        if (e.role == ROLE_GUITAR)
+            e.instrument = STEM_GUITAR;
+        else if (e.role == ROLE_BASS || (e.role == ROLE_RHYTHM && !hasBass))
+            e.instrument = STEM_BASS;
+        else if (isDrumRole(e.role))
+            e.instrument = STEM_DRUMS;
+        e.scratch = static_cast<short*>(malloc(sizeof(short) * 2 * MIX_PIECE_FRAMES));
+    }
 }
 
 TMixedAudioProvider::~TMixedAudioProvider()
 {
-    for (TAudioProvider* stem : stems)
-        delete stem;
+    for (int k = 0; k < count; k++) {
+        delete entries[k].stem;
+        free(entries[k].scratch);
+    }
 }
 
 void TMixedAudioProvider::seek(int frame)
 {
-    for (TAudioProvider* stem : stems)
-        if (stem)
-            stem->seek(frame);
+    for (int k = 0; k < count; k++)
+        entries[k].stem->seek(frame);
 }
 
-// Reads `frames` of one instrument stem into the scratch block and, when the stem is audible,
-// adds it to `out` at volume / 10. Returns the larger of `count` and the frames it added.
-int TMixedAudioProvider::mixStem(int stem, short* out, int frames, int volume, int count)
+// Each stem's level: the backing track and the other backing parts (keys, vocals, crowd) at
+// rhythmVolume / 5, the instrument stems at their instrument's volume / 10. The rhythm stem is
+// the bass part when there is no bass stem, else a second guitar.
+int TMixedAudioProvider::stemGain(int k, int* divisor) const
 {
-    int got = stems[stem] ? stems[stem]->read(internBuffer, frames) : 0;
-    if (got < 0)
-        got = 0;
-    if (got > frames)
-        got = frames;
-    // With no backing track playing the guitar stem carries the song, so it stays audible even
-    // while muted: a song whose whole mix is in "guitar.ogg" never falls silent on a miss.
-    bool audible = (enabledMask.load(std::memory_order_relaxed) >> stem) & 1;
-    if (stem == STEM_GUITAR && count == 0)
-        audible = true;
-    if (!audible)
-        return count;
-    for (int i = 0; i < got * 2; i++)
-        out[i] = (short)clampSample(out[i] + internBuffer[i] * volume / 10);
-    return got > count ? got : count;
+    *divisor = 10;
+    switch (entries[k].role) {
+    case ROLE_GUITAR: return guitarVolume.load(std::memory_order_relaxed);
+    case ROLE_RHYTHM:
+        return (hasBass ? guitarVolume : bassVolume).load(std::memory_order_relaxed);
+    case ROLE_BASS: return bassVolume.load(std::memory_order_relaxed);
+    default:
+        if (isDrumRole(entries[k].role))
+            return drumVolume.load(std::memory_order_relaxed);
+        *divisor = 5;
+        return rhythmVolume.load(std::memory_order_relaxed);
+    }
+}
+
+// out = clamp(out + in * volume / DIVISOR), sample by sample. The divisor is a constant of the
+// loop so that the compiler divides by multiplying; the result is the same truncated quotient.
+template <int DIVISOR>
+static void addScaled(short* out, const short* in, int samples, int volume)
+{
+    for (int i = 0; i < samples; i++)
+        out[i] = (short)clampSample(out[i] + in[i] * volume / DIVISOR);
+}
+
+// One piece of at most MIX_PIECE_FRAMES frames. Every stem is read whether it is muted or not,
+// so muted stems stay in step; a stem that is the only one sounding is never muted.
+int TMixedAudioProvider::mixPiece(short* out, int frames)
+{
+    int got[ROLE_COUNT];
+    int sounding = 0;
+    for (int k = 0; k < count; k++) {
+        int n = entries[k].scratch ? entries[k].stem->read(entries[k].scratch, frames) : 0;
+        got[k] = n < 0 ? 0 : (n > frames ? frames : n);
+        sounding += got[k] > 0;
+    }
+    memset(out, 0, sizeof(short) * 2 * (size_t)frames);
+    uint32_t mask = enabledMask.load(std::memory_order_relaxed);
+    int result = 0;
+    for (int k = 0; k < count; k++) {
+        const TEntry& e = entries[k];
+        bool audible = e.instrument < 0 || ((mask >> e.instrument) & 1) || sounding == 1;
+        if (got[k] == 0 || !audible)
+            continue;
+        int divisor;
+        int volume = stemGain(k, &divisor);
+        if (divisor == 5)
+            addScaled<5>(out, e.scratch, got[k] * 2, volume);
+        else
+            addScaled<10>(out, e.scratch, got[k] * 2, volume);
+        if (got[k] > result)
+            result = got[k];
+    }
+    return result;
 }
 
 int TMixedAudioProvider::read(short* out, int frames)
 {
     if (paused.load(std::memory_order_relaxed) || frames <= 0)
         return 0;
-    int bytes = frames * 4;
-    if (internBufferSize < bytes) {
-        free(internBuffer);
-        internBuffer = static_cast<short*>(malloc((size_t)bytes));
-        internBufferSize = internBuffer ? bytes : 0;
-        if (!internBuffer)
-            return 0;
+    int total = 0;
+    for (int done = 0; done < frames;) {
+        int piece = frames - done < MIX_PIECE_FRAMES ? frames - done : MIX_PIECE_FRAMES;
+        int n = mixPiece(out + 2 * done, piece);
+        if (n > 0)
+            total = done + n;
+        if (n < piece)
+            break;
+        done += piece;
     }
-    int n = stems[STEM_SONG] ? stems[STEM_SONG]->read(out, frames) : 0;
-    if (n < 0)
-        n = 0;
-    if (n > frames)
-        n = frames;
-    memset(out + n * 2, 0, (size_t)(frames - n) * 4);
-    int rhythm = rhythmVolume.load(std::memory_order_relaxed);
-    for (int i = 0; i < n * 2; i++)
-        out[i] = (short)clampSample(out[i] * rhythm / 5);
-    int count = n;
-    count = mixStem(STEM_GUITAR, out, frames, guitarVolume.load(std::memory_order_relaxed), count);
-    count = mixStem(STEM_BASS, out, frames, bassVolume.load(std::memory_order_relaxed), count);
-    count = mixStem(STEM_DRUMS, out, frames, drumVolume.load(std::memory_order_relaxed), count);
-    return count;
+    return total;
 }
 
-static int stemEnded(TAudioProvider* stem)
-{
-    return stem ? stem->reachedEnd() : 1;
-}
-
+// The song ends when its last stem ends (a song without any stem at once).
 int TMixedAudioProvider::reachedEnd()
 {
-    return stemEnded(stems[STEM_SONG]) && stemEnded(stems[STEM_GUITAR]);
+    for (int k = 0; k < count; k++)
+        if (!entries[k].stem->reachedEnd())
+            return 0;
+    return 1;
 }
 
+// Every stem is read for the same frames, so the stems still playing stand at the same
+// position and the ones that ended stand at their ends: the largest is the longest stem still
+// playing, or the end of the longest once all have ended.
 int TMixedAudioProvider::position()
 {
-    TAudioProvider* reference = stemEnded(stems[STEM_SONG]) ? stems[STEM_GUITAR] : stems[STEM_SONG];
-    return reference ? reference->position() : 0;
+    int best = 0;
+    for (int k = 0; k < count; k++) {
+        int pos = entries[k].stem->position();
+        if (k == 0 || pos > best)
+            best = pos;
+    }
+    return best;
 }
 
 void TMixedAudioProvider::updatePosition()
 {
-    static const int order[STEM_COUNT] = {STEM_GUITAR, STEM_BASS, STEM_SONG, STEM_DRUMS};
-    for (int s : order)
-        if (stems[s])
-            stems[s]->updatePosition();
+    for (int k = 0; k < count; k++)
+        entries[k].stem->updatePosition();
 }
 
 int TMixedAudioProvider::preloadTotal()
 {
     int total = 0;
-    for (TAudioProvider* stem : stems)
-        if (stem)
-            total += stem->preloadTotal();
+    for (int k = 0; k < count; k++)
+        total += entries[k].stem->preloadTotal();
     return total;
 }
 
 int TMixedAudioProvider::preloadDone()
 {
     int done = 0;
-    for (TAudioProvider* stem : stems)
-        if (stem)
-            done += stem->preloadDone();
+    for (int k = 0; k < count; k++)
+        done += entries[k].stem->preloadDone();
     return done;
 }
 
-// One step of the first stem still loading, guitar first, so the files load one after another.
+// One step of the first stem still loading, so the files load one after another.
 void TMixedAudioProvider::doPreloadStep()
 {
-    for (TAudioProvider* stem : stems)
-        if (stem && stem->preloadDone() < stem->preloadTotal()) {
+    for (int k = 0; k < count; k++) {
+        TAudioProvider* stem = entries[k].stem;
+        if (stem->preloadDone() < stem->preloadTotal()) {
             stem->doPreloadStep();
             return;
         }
+    }
 }
 
 void TMixedAudioProvider::setEnabled(int on, int stem)

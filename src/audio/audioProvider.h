@@ -1,9 +1,10 @@
 // Stream providers: the music of the current song, delivered to the mixer as 16-bit stereo frames
-// at 44100 Hz, and the song position the play loop times its notes against.
+// at 44100 Hz, and the song position the play loop times its notes against. Stems come in any
+// of four codecs, rates and channel counts and are brought to that format on the way.
 //
 // Two threads use a provider: the main thread builds it, preloads it, seeks, pauses and mutes;
 // the audio thread reads frames and deletes a provider that has been replaced. Values both
-// threads touch are atomic words; each Ogg stem also has a mutex over its decoder and file image.
+// threads touch are atomic words; each stem also has a mutex over its decoder and file image.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -37,7 +38,7 @@ public:
     virtual void setPause(int paused) { (void)paused; }
 };
 
-// The in-memory image of one stem file. The decoder only ever sees the first `loaded` bytes,
+// The in-memory image of one stem file (the coded file, never decoded audio). The decoder only ever sees the first `loaded` bytes,
 // which equal the file's; the rest is copied in on demand or by preload steps.
 struct OGGFileInfo {
     unsigned char* fileData = nullptr;  // exactly fileSize bytes, owned
@@ -58,44 +59,149 @@ int OGG_close(void* info);
 long OGG_tell(void* info);
 extern const ov_callbacks callbacks;
 
-// One Ogg Vorbis stem (44100 Hz stereo). Never fails outward: a missing, empty or non-Ogg file
-// gives a stem that is silent and ended from the start.
-class TOGGProvider : public TAudioProvider {
+// How a stem file is coded; chosen by the file's content, never by its name.
+enum EStemCodec { CODEC_NONE = 0, CODEC_VORBIS, CODEC_OPUS, CODEC_MP3, CODEC_WAV };
+const char* stemCodecName(EStemCodec codec);  // "vorbis", "opus", "mp3", "wav"; "" for none
+// The codec the first bytes of a file announce (Ogg pages are looked into for Vorbis or Opus).
+EStemCodec sniffStemCodec(const unsigned char* head, int length);
+
+struct soxr;
+
+// One stem of a song: a file image decoded by one codec, brought to 44100 Hz stereo. Mono plays
+// on both sides, more channels are mixed down, other rates go through the resampler. Never fails
+// outward: a missing, empty or undecodable file gives a stem that is silent and ended from the
+// start, and error() says why.
+//
+// Decoding and resampling run on the audio thread inside read(), under the stem's mutex, as the
+// Vorbis decoder always did: everything they need (decoder state, libsoxr's resampler, the
+// scratch blocks) is made when the stem opens on the main thread and reused block after block,
+// so the audio thread waits for nothing but this stem's own mutex, and the resampler's steady
+// state makes no allocation (bench-audio_mix counts them). Keeping them there, rather than on
+// a thread of their own, keeps the position exact: a stem's frames are made when the mixer
+// takes them.
+class TStemProvider : public TAudioProvider {
 public:
-    explicit TOGGProvider(const char* fileName);
-    ~TOGGProvider() override;
+    ~TStemProvider() override;
     void seek(int frame) override;
     int read(short* buffer, int frames) override;
-    int reachedEnd() override { return decoderOpen.load(std::memory_order_acquire) ? 0 : 1; }
+    int reachedEnd() override { return ended.load(std::memory_order_acquire) ? 1 : 0; }
     int position() override { return msPos.load(std::memory_order_relaxed); }
     void updatePosition() override;
     int preloadTotal() override;
     int preloadDone() override;
     void doPreloadStep() override;
 
-private:
-    TOGGProvider(const TOGGProvider&) = delete;
-    TOGGProvider& operator=(const TOGGProvider&) = delete;
-    void closeDecoder();
+    // What the file holds, as found when it opened.
+    EStemCodec codec() const { return stemCodec; }
+    int sourceRate() const { return rate; }
+    int sourceChannels() const { return fileChannels; }
+    const char* error() const { return errorText; }  // null when the stem decodes
+    // Length in frames at the source rate, -1 when unknown. May decode the whole file (MP3 is
+    // measured by scanning it): main thread, before play.
+    long long sourceLength();
+
+protected:
+    explicit TStemProvider(const char* fileName);
+    // Called by a codec's constructor once its decoder is open on fileInfo: sets up the channel
+    // mix-down and the resampler. Fails (and closes the decoder) on an unusable rate or layout.
+    // `channels` is what decodeFrames writes; fileChannels, when given, what the file holds
+    // (a decoder that mixes down itself writes fewer).
+    void startDecoding(EStemCodec codec, int rate, int channels, const signed char* sides,
+                       int fileChannels = 0);
+    void failDecoding(const char* reason);
+    void closeDecoder();  // codecs call it from their destructors (it calls releaseDecoder)
+
+    // The codec, called with the mutex held. decodeFrames writes up to `frames` frames of
+    // native interleaved 16-bit samples and returns the frames written, 0 at the end of the
+    // stream or below 0 for a recoverable error.
+    virtual int decodeFrames(short* out, int frames) = 0;
+    virtual bool rewindDecoder() = 0;
+    virtual void releaseDecoder() = 0;
+    virtual long long decoderLength() { return -1; }
+    int decodedChannels() const { return channels; }
 
     OGGFileInfo fileInfo;
     std::atomic<bool> decoderOpen{false};
-    OggVorbis_File decoder;
-    int bitstream = 0;
-    std::atomic<int> framePos{0};  // frames delivered since the song start; negative in a lead-in
+
+private:
+    TStemProvider(const TStemProvider&) = delete;
+    TStemProvider& operator=(const TStemProvider&) = delete;
+    int pullStereo(short* out, int frames);
+    int readSource(short* out, int frames);
+    int readResampled(short* out, int frames);
+    bool primeResampler();
+    void restart();
+
+    EStemCodec stemCodec = CODEC_NONE;
+    int rate = 0;
+    int channels = 0;
+    int fileChannels = 0;
+    const char* errorText = nullptr;
+    signed char side[8] = {};        // per source channel: 0 left, 1 right, 2 both, 3 left out
+    short* native = nullptr;         // one chunk of source frames, all channels
+    soxr* resampler = nullptr;       // null when the stem is at 44100 Hz already
+    short* pending = nullptr;        // stereo source frames waiting for the resampler
+    int pendingStart = 0;
+    int pendingCount = 0;
+    int skipOutput = 0;              // resampled frames of priming silence still to drop
+    long long sourceFrames = 0;      // source frames handed to the resampler since the start
+    long long outputFrames = 0;      // song frames it gave back
+    std::atomic<bool> ended{true};
+    std::atomic<int> framePos{0};    // frames delivered since the song start; negative in a lead-in
     std::atomic<int> msPos{0};
-    void* mutex;  // guards fileInfo, decoder and decoderOpen changes, and framePos updates
+    void* mutex;                     // guards fileInfo, the decoder, the resampler and framePos
 };
 
+// One Ogg Vorbis stem.
+class TOGGProvider : public TStemProvider {
+public:
+    explicit TOGGProvider(const char* fileName);
+    ~TOGGProvider() override;
+
+protected:
+    int decodeFrames(short* out, int frames) override;
+    bool rewindDecoder() override;
+    void releaseDecoder() override;
+    long long decoderLength() override;
+
+private:
+    OggVorbis_File decoder;
+    int bitstream = 0;
+};
+
+// Opens a stem file with the decoder its content calls for: Ogg Vorbis, Ogg Opus, MP3 or WAV
+// (PCM of 8, 16, 24 or 32 bits, or 32-bit float). A missing or unknown file gives a silent,
+// ended stem whose error() says why. The caller owns the result.
+TStemProvider* openStemFile(const char* fileName);
+// For the codecs: which side each channel of a `channels`-channel file plays on, in the Vorbis
+// and Opus channel order or the WAV one; null for a layout that is not supported.
+const signed char* stemChannelSides(int channels, bool wavOrder);
+
+// Stem roles by the community's file names, in the order a song's stems are mixed.
+enum EStemRole {
+    ROLE_SONG, ROLE_GUITAR, ROLE_RHYTHM, ROLE_BASS, ROLE_KEYS,
+    ROLE_DRUMS, ROLE_DRUMS_1, ROLE_DRUMS_2, ROLE_DRUMS_3, ROLE_DRUMS_4,
+    ROLE_VOCALS, ROLE_VOCALS_1, ROLE_VOCALS_2, ROLE_CROWD, ROLE_PREVIEW,
+    ROLE_COUNT
+};
+const char* stemRoleName(int role);       // "song", "drums_2", ...
+int stemRoleByName(const char* name);     // case-insensitive; -1 for none
+
+// Instrument numbers for setEnabled (0 Guitar, 1 Bass, 2 Drum); STEM_SONG is never muted.
 enum { STEM_GUITAR = 0, STEM_BASS = 1, STEM_DRUMS = 2, STEM_SONG = 3, STEM_COUNT = 4 };
 
-// A song's four stems mixed by the stem volumes. Created paused with every stem audible.
+// A song's stems mixed by the stem volumes. Created paused with every stem audible. Its
+// position follows the longest stem still playing and it ends when the last stem ends.
+// setEnabled(on, instrument) mutes or unmutes that instrument's stems: Guitar its guitar stem,
+// Bass its bass stem (else rhythm), Drum every drum stem. The backing track, the crowd and a
+// stem that is the only one sounding are never muted.
 class TMixedAudioProvider : public TAudioProvider {
 public:
-    // Takes ownership of the stems ("guitar.ogg", "rhythm.ogg", "drums.ogg", "song.ogg"); a null
-    // stem counts as absent.
+    // The classic four stems ("guitar", "rhythm", "drums", "song"); null counts as absent.
     TMixedAudioProvider(TAudioProvider* guitar, TAudioProvider* rhythm, TAudioProvider* drums,
                         TAudioProvider* song);
+    // Any stems by role (at most one per role; ROLE_PREVIEW is not mixed). Takes ownership.
+    TMixedAudioProvider(const int* roles, TAudioProvider* const* stems, int count);
     ~TMixedAudioProvider() override;
     void seek(int frame) override;
     int read(short* out, int frames) override;  // audio thread only
@@ -108,20 +214,33 @@ public:
     void setEnabled(int on, int stem) override;
     void setPause(int paused) override { this->paused.store(paused, std::memory_order_relaxed); }
 
+    int stemCount() const { return count; }
+    int stemRole(int k) const { return entries[k].role; }
+    TAudioProvider* stem(int k) const { return entries[k].stem; }
+
 private:
     TMixedAudioProvider(const TMixedAudioProvider&) = delete;
     TMixedAudioProvider& operator=(const TMixedAudioProvider&) = delete;
-    int mixStem(int stem, short* out, int frames, int volume, int count);
+    void add(int role, TAudioProvider* stem);
+    void finishSetUp();
+    int mixPiece(short* out, int frames);
+    int stemGain(int k, int* divisor) const;
 
-    TAudioProvider* stems[STEM_COUNT];
-    std::atomic<uint32_t> enabledMask{0xF};  // bit 3 is never consulted: the backing always plays
+    struct TEntry {
+        int role;
+        TAudioProvider* stem;
+        short* scratch;  // one piece of this stem's frames, made with the mix
+        int instrument;  // the instrument whose misses mute it, -1 for none
+    };
+    TEntry entries[ROLE_COUNT];
+    int count = 0;
+    bool hasBass = false;
+    std::atomic<uint32_t> enabledMask{0xF};  // bit i: instrument i's stems audible
     std::atomic<int> paused{1};
 };
 
-// The mix's scratch block, used only inside TMixedAudioProvider::read on the audio thread. It
-// grows to the largest block asked for and then stays, so steady play never allocates.
-extern short* internBuffer;
-extern int internBufferSize;  // bytes
+// Frames the mix reads from each stem at a time; larger requests are read in pieces.
+const int MIX_PIECE_FRAMES = 4096;
 
 // The provider the mixer plays (never null) and one that was replaced and waits for the audio
 // thread to delete it at the start of its next block.

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "audio/audioProvider.h"
+#include "device/audio_wiz.h"
 #include "device/system_wiz.h"
 
 // ---- written by the audio thread ----
@@ -65,6 +66,8 @@ void resetPlayClock()
 
 int updatePlayClock()
 {
+    // Without a sound device this thread plays the part of the audio thread first.
+    runSilentOutput();
     TAudioProvider* provider = currentAudioProvider.load(std::memory_order_acquire);
     unsigned before = blockSeq.load(std::memory_order_acquire);
     provider->updatePosition();

@@ -208,3 +208,18 @@ int TTrackInfo::load(const char* songDir)
     readChartRules(songDir, rules);
     return load(songDir, rules);
 }
+
+std::vector<std::pair<std::string, std::string>> chartAudioStreams(const char* songDir)
+{
+    char name[1024], path[1024];
+    if (findChartFile(songDir, name, sizeof name) != CHART_FILE_TEXT)
+        return {};
+    nprintf(path, sizeof path, "%s/%s", songDir, name);
+    TFileImage image;
+    TChartSource source;
+    if (readWholeFile(path, image) != READ_OK)
+        return {};
+    // A damaged chart still gives the streams it names before the damage.
+    parseChartSongSection(image.data, image.size, source);
+    return source.streams;
+}

@@ -1,6 +1,10 @@
 // Finding a song's chart file; TTrackInfo::load reads it.
 #pragma once
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include "chart/chart.h"
 
 enum { CHART_FILE_NONE = 0, CHART_FILE_TEXT = 1, CHART_FILE_MIDI = 2 };
@@ -13,3 +17,8 @@ const long CHART_FILE_MAX_SIZE = 64L * 1024 * 1024;
 // any other .chart (the first by name). Writes the file's name into name and returns
 // CHART_FILE_*.
 int findChartFile(const char* songDir, char* name, int size);
+
+// The audio files the song's `.chart` names in its [Song] section (MusicStream, GuitarStream, ...)
+// as (stem name, path as written) pairs; empty when the song's chart is MIDI or names none. The
+// audio side uses them only for stems that have no file of their own name.
+std::vector<std::pair<std::string, std::string>> chartAudioStreams(const char* songDir);

@@ -42,11 +42,63 @@ void audio_callback(void* userdata, unsigned char* stream, int len)
     }
 }
 
+const char* const noSoundDeviceNotice = "No sound device: playing silently";
+
+// Without a device the main thread mixes: these count the time and frames it has covered.
+static std::atomic<bool> S_Silent{false};
+static int S_SilentLast = 0;          // getTime() at the last runSilentOutput
+static long long S_SilentMs = 0;      // milliseconds covered since the output went silent
+static long long S_SilentFrames = 0;  // frames mixed since then
+
+static void playSilently(const char* reason)
+{
+    fprintf(stderr, "%s (%s)\n", noSoundDeviceNotice, reason);
+    S_BlockFrames = 0;
+    setPlayClockLatency(0);  // nothing is buffered anywhere
+    S_SilentLast = getTime();
+    S_SilentMs = 0;
+    S_SilentFrames = 0;
+    S_Silent.store(true);
+}
+
+bool audioOutputSilent()
+{
+    return S_Silent.load();
+}
+
+void runSilentOutput()
+{
+    if (!S_Silent.load())
+        return;
+    int now = getTime();
+    int elapsed = now - S_SilentLast;
+    if (elapsed < 0 && S_SilentLast - now > 2147483)
+        elapsed += 4294968;  // the timer's wrap at 4294967 ms
+    S_SilentLast = now;
+    if (elapsed < 0)
+        elapsed = 0;
+    if (elapsed > 100)
+        elapsed = AUDIO_BLOCK_FRAMES * 1000 / 44100;
+    S_SilentMs += elapsed;
+    static short block[AUDIO_BLOCK_FRAMES * 2];
+    long long due = S_SilentMs * 44100 / 1000 - S_SilentFrames;
+    while (due > 0) {
+        int frames = due < AUDIO_BLOCK_FRAMES ? (int)due : AUDIO_BLOCK_FRAMES;
+        audio_callback(nullptr, reinterpret_cast<unsigned char*>(block), frames * 4);
+        S_SilentFrames += frames;
+        due -= frames;
+    }
+}
+
 void initAudio_sys()
 {
+    if (!deviceBackend()->soundDevice()) {
+        playSilently("the device has none");
+        return;
+    }
     if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
-        exit(-1);
+        playSilently(SDL_GetError());
+        return;
     }
     SDL_AudioSpec wanted;
     SDL_AudioSpec obtained;
@@ -63,11 +115,15 @@ void initAudio_sys()
     // format check below holds on any sound card.
     S_AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
     if (S_AudioDevice == 0) {
-        fprintf(stderr, "Failed to open audio: %s\n", SDL_GetError());
-        exit(-1);
+        playSilently(SDL_GetError());
+        return;
     }
-    if (obtained.freq != 44100 || obtained.format != AUDIO_S16LSB || obtained.channels != 2)
-        exit(-1);
+    if (obtained.freq != 44100 || obtained.format != AUDIO_S16LSB || obtained.channels != 2) {
+        SDL_CloseAudioDevice(S_AudioDevice);
+        S_AudioDevice = 0;
+        playSilently("it cannot play 44100 Hz 16-bit stereo");
+        return;
+    }
     // What is heard lags the stream by the block the device holds; SDL reports no further delay
     // of its own, so the obtained block is the output latency the play clock subtracts.
     S_BlockFrames = obtained.samples;
@@ -98,6 +154,7 @@ void closeAudio_sys()
         S_AudioDevice = 0;
     }
     S_AudioRunning.store(false);
+    S_Silent.store(false);
     setPlayClockLatency(0);  // no output, nothing buffered
     if (SDL_WasInit(SDL_INIT_AUDIO))
         SDL_QuitSubSystem(SDL_INIT_AUDIO);

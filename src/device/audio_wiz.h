@@ -2,10 +2,24 @@
 // blocks of about 1024 frames by the audio thread, which calls the mixer (audio/audio.h).
 #pragma once
 
-// Opens and starts the output. If the device cannot be opened it prints
-// "Failed to open audio: ..." and ends the process with status 255; a device that does not give
-// exactly 44100 Hz, 16-bit little-endian stereo ends it with status 255 and no message.
+// Opens and starts the output. Without a sound device that plays 44100 Hz 16-bit stereo (none
+// at all, or the backend says there is none) it prints one line,
+// "No sound device: playing silently (<reason>)", and the game plays silently: no audio thread,
+// and the play clock drives the mixer from the device timer instead (runSilentOutput).
 void initAudio_sys();
+
+// The notice the main menu shows while the game plays without sound.
+extern const char* const noSoundDeviceNotice;  // "No sound device: playing silently"
+
+// True after initAudio_sys found no sound device (until closeAudio_sys).
+bool audioOutputSilent();
+
+// Without a sound device: runs the mixer, on the calling thread, for the frames the device
+// timer says have played since the last call, and throws the sound away. So a song's stream
+// moves in real time and its position, the play clock and the song's end work as with sound.
+// A gap of more than a tenth of a second (time spent outside play) counts as one block only.
+// Does nothing while a real output runs.
+void runSilentOutput();
 
 // The callback handed to the audio layer: clears the block, mixes into it, then applies the
 // master volume when the platform has no hardware mixer.

@@ -51,6 +51,9 @@ public:
 
     // True when there is no window system: the display draws into an off-screen surface.
     virtual bool headless() const { return false; }
+
+    // False when the machine has no sound device to open: the game then plays silently.
+    virtual bool soundDevice() const { return true; }
 };
 
 // The backend in use: the desktop emulation or, in a handheld build, the real hardware.

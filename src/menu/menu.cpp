@@ -183,6 +183,8 @@ int TMenu::run()
         drawFire();
         r = runNoLoop();
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        if (notice)
+            drawTextCenter(notice, 0.0f, -0.85f, 1.0f);
         flipBuffers();
     } while (r == 0);
     return r == 1 ? selected : -1;

@@ -64,6 +64,7 @@ public:
     int player;        // whose buttons drive the menu: 0..4, or -1 for any player
     int showNetStatus; // non-zero: draw the network indicator
     int visibleRows;   // rows shown at once
+    const char* notice = nullptr;  // a line run() shows at the foot of the screen, or null
 
 private:
     bool append(TMenuItemBase* item);

@@ -25,7 +25,9 @@ void initVideoSys()
 {
     // SDL leaves SIGINT and SIGTERM to the process's default handling.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    if (SDL_Init(SDL_INIT_AUDIO) != 0) {
+    // SDL itself only: the audio output starts its own subsystem later and plays silently when
+    // there is no sound device, so a machine without one still gets this far.
+    if (SDL_Init(0) != 0) {
         fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
         exit(-1);
     }

@@ -24,6 +24,7 @@ public:
     void setKey(int index, int key) override;
     int getKey(int index) const override;
     bool headless() const override { return true; }
+    bool soundDevice() const override { return hasSoundDevice; }
 
     // Test controls.
     // The clock; the timer reads timeMs * 1000 microseconds. Atomic: the audio thread stamps
@@ -35,6 +36,7 @@ public:
     int framesRead = 0;
     bool memoryFails = false;
     bool hasMixer = false;
+    bool hasSoundDevice = true;  // false: a machine without a sound device
     int mixerWord = -1;  // last word written to the mixer
     int keymap[16] = {};
     // Called at every frame's button read before the next word is taken: a test can queue the

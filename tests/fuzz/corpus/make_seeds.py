@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the seed inputs of the fuzz targets midi, midi_named, chart_text, songini, highscore,
-settings and options, and the extreme-number seeds of note_model and http_response, into the
-folders beside this script. Every seed is made here; run it again after changing it."""
+settings, options and stem, and the extreme-number seeds of note_model and http_response, into
+the folders beside this script. Every seed is made here; run it again after changing it."""
 import os
 import struct
 
@@ -220,8 +220,40 @@ def extreme_number_seeds():
           b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n"
           b"ffffffffffffffff\r\nok\r\n0\r\n\r\n")
 
+def wav(rate, channels, bits, frames, fmt=1, extra=b""):
+    """A WAV file of a short ramp in every channel; fmt 1 integer PCM, 3 float."""
+    samples = b""
+    for i in range(frames):
+        value = (i * 997) % 2000 - 1000
+        for _ in range(channels):
+            if fmt == 3:
+                samples += struct.pack("<f", value / 1000.0)
+            elif bits == 8:
+                samples += bytes([(value // 8 + 128) & 0xFF])
+            else:
+                samples += (value << (bits - 16) if bits > 16 else value).to_bytes(bits // 8, "little", signed=True)
+    block = channels * bits // 8
+    fmt_chunk = struct.pack("<HHIIHH", fmt, channels, rate, rate * block, block, bits)
+    body = b"WAVE" + b"fmt " + struct.pack("<I", len(fmt_chunk)) + fmt_chunk + extra
+    body += b"data" + struct.pack("<I", len(samples)) + samples
+    return b"RIFF" + struct.pack("<I", len(body)) + body
+
+
+def stem_seeds():
+    write("stem", "pcm16_44100_stereo.wav", wav(44100, 2, 16, 300))
+    write("stem", "pcm24_96000_mono.wav", wav(96000, 1, 24, 300))
+    write("stem", "pcm8_22050_six.wav", wav(22050, 6, 8, 100, extra=b"LIST\x03\x00\x00\x00abc\x00"))
+    write("stem", "float_48000_stereo.wav", wav(48000, 2, 32, 200, fmt=3))
+    write("stem", "cut_short.wav", wav(32000, 2, 32, 200)[:150])
+    # The first bytes that choose the other decoders, with nothing decodable after them.
+    write("stem", "ogg_vorbis_head.ogg", b"OggS\x00\x02" + b"\x00" * 20 + b"\x01\x1e\x01vorbis" + b"\x00" * 30)
+    write("stem", "ogg_opus_head.opus", b"OggS\x00\x02" + b"\x00" * 20 + b"\x01\x13OpusHead\x01\x02" + b"\x00" * 30)
+    write("stem", "mp3_frames.mp3", (b"\xff\xfb\x90\x64" + b"\x00" * 413) * 4)
+    write("stem", "id3_only.mp3", b"ID3\x04\x00\x00\x00\x00\x00\x0a" + b"\x00" * 10)
+
 
 if __name__ == "__main__":
+    stem_seeds()
     midi_seeds()
     midi_named_seeds()
     chart_text_seeds()

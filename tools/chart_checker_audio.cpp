@@ -1,0 +1,305 @@
+// chordvolt-inspect's audio parts: what the game finds and decodes in a song folder ("audio"),
+// what it plays ("mix", through the game's own decoders, resampler and mixer), and the stem
+// lines of "check".
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/audio.h"
+#include "audio/audioProvider.h"
+#include "audio/songStems.h"
+#include "chart/chart_load.h"
+#include "chart_checker.h"
+#include "settings/settings.h"
+
+namespace {
+
+bool isDirectory(const std::string& path)
+{
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+std::string jsonText(const std::string& text)
+{
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += (char)c;
+        } else if (c < 0x20) {
+            char escape[8];
+            snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += (char)c;
+        }
+    }
+    return out + "\"";
+}
+
+// A stem's file as the song author knows it: its name inside the folder, else its whole path.
+std::string stemFile(const std::string& songDir, const char* path)
+{
+    std::string p = path;
+    if (p.compare(0, songDir.size() + 1, songDir + "/") == 0)
+        return p.substr(songDir.size() + 1);
+    return p;
+}
+
+void preload(TAudioProvider* stream)
+{
+    while (stream->preloadDone() < stream->preloadTotal())
+        stream->doPreloadStep();
+}
+
+struct TStemReport {
+    int role;
+    std::string file;
+    std::string codec;
+    int rate = 0;
+    int channels = 0;
+    long long lengthMs = -1;  // -1: cannot be decoded
+    std::string error;
+};
+
+// Opens every stem the game would find, as the game opens it, and measures it.
+std::vector<TStemReport> examineStems(const std::string& songDir)
+{
+    TSongStem found[ROLE_COUNT];
+    int count = findSongStems(songDir.c_str(), chartAudioStreams(songDir.c_str()), found);
+    std::vector<TStemReport> reports;
+    for (int k = 0; k < count; k++) {
+        TStemReport report;
+        report.role = found[k].role;
+        report.file = stemFile(songDir, found[k].path);
+        TStemProvider* stem = openStemFile(found[k].path);
+        preload(stem);
+        if (stem->error()) {
+            report.error = stem->error();
+        } else {
+            report.codec = stemCodecName(stem->codec());
+            report.rate = stem->sourceRate();
+            report.channels = stem->sourceChannels();
+            long long frames = stem->sourceLength();
+            if (frames >= 0) {
+                report.lengthMs = frames * 1000 / report.rate;
+            } else {
+                // No length in the file: play it through and count.
+                static short block[2 * 4096];
+                long long played = 0;
+                for (int got; (got = stem->read(block, 4096)) > 0;)
+                    played += got;
+                report.lengthMs = played * 1000 / AUDIO_FREQUENCY;
+            }
+        }
+        delete stem;
+        reports.push_back(report);
+    }
+    return reports;
+}
+
+// Wraps the song's mix as the current provider and remembers how many frames each read gave,
+// so the written file ends where the music does.
+class TCountingStream : public TAudioProvider {
+public:
+    explicit TCountingStream(TAudioProvider* mix) : mix(mix) {}
+    ~TCountingStream() override { delete mix; }
+    int read(short* buffer, int frames) override
+    {
+        lastRead = mix->read(buffer, frames);
+        return lastRead;
+    }
+    int reachedEnd() override { return mix->reachedEnd(); }
+    TAudioProvider* mix;
+    int lastRead = 0;
+};
+
+void put16(FILE* out, unsigned value)
+{
+    fputc((int)(value & 0xFF), out);
+    fputc((int)((value >> 8) & 0xFF), out);
+}
+
+void put32(FILE* out, unsigned value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+void writeWavHeader(FILE* out, unsigned frames)
+{
+    fwrite("RIFF", 1, 4, out);
+    put32(out, 36 + frames * 4);
+    fwrite("WAVEfmt ", 1, 8, out);
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, 2);
+    put32(out, AUDIO_FREQUENCY);
+    put32(out, AUDIO_FREQUENCY * 4);
+    put16(out, 4);
+    put16(out, 16);
+    fwrite("data", 1, 4, out);
+    put32(out, frames * 4);
+}
+
+const char* const mixUsage =
+    "usage: chordvolt-inspect mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
+
+bool parseNumber(const char* text, double* value)
+{
+    char* end = nullptr;
+    *value = strtod(text, &end);
+    return end != text && *end == 0 && std::isfinite(*value);
+}
+
+}  // namespace
+
+int inspectAudio(const std::string& songDir)
+{
+    std::vector<TStemReport> reports = examineStems(songDir);
+    long long longest = 0;
+    printf("{\"stems\": [");
+    for (size_t k = 0; k < reports.size(); k++) {
+        const TStemReport& r = reports[k];
+        printf("%s\n  {\"file\": %s, \"role\": \"%s\", ", k ? "," : "", jsonText(r.file).c_str(),
+               stemRoleName(r.role));
+        if (r.lengthMs < 0)
+            printf("\"error\": %s}", jsonText(r.error).c_str());
+        else
+            printf("\"codec\": \"%s\", \"rate\": %d, \"channels\": %d, \"lengthMs\": %lld}",
+                   r.codec.c_str(), r.rate, r.channels, r.lengthMs);
+        // The song's length is that of its longest mixed stem; a preview is not mixed.
+        if (r.role != ROLE_PREVIEW && r.lengthMs > longest)
+            longest = r.lengthMs;
+    }
+    printf("%s], \"lengthMs\": %lld}\n", reports.empty() ? "" : "\n", longest);
+    return 0;
+}
+
+int inspectMix(int argc, char** argv)
+{
+    if (argc < 4 || argc % 2 != 0) {
+        fputs(mixUsage, stderr);
+        return 2;
+    }
+    std::string songDir = argv[2];
+    while (songDir.size() > 1 && songDir.back() == '/')
+        songDir.pop_back();
+    const char* outPath = argv[3];
+    double fromMs = 0, toMs = -1, speed = 1;
+    for (int i = 4; i + 1 < argc; i += 2) {
+        double* target = !strcmp(argv[i], "--from") ? &fromMs : !strcmp(argv[i], "--to") ? &toMs
+                         : !strcmp(argv[i], "--speed") ? &speed : nullptr;
+        if (!target || !parseNumber(argv[i + 1], target)) {
+            fputs(mixUsage, stderr);
+            return 2;
+        }
+    }
+    if (speed != 1) {
+        fputs("chordvolt-inspect: mix plays at --speed 1 only\n", stderr);
+        return 2;
+    }
+    if (fromMs < 0 || fromMs > 86400000 || (toMs >= 0 && toMs < fromMs) || toMs > 86400000) {
+        fputs("chordvolt-inspect: --from and --to must be song times with --from <= --to\n", stderr);
+        return 2;
+    }
+    if (!isDirectory(songDir)) {
+        fprintf(stderr, "chordvolt-inspect: no such song folder: %s\n", songDir.c_str());
+        return 1;
+    }
+    // Every stem audible at the default volumes, as the game plays it before any miss.
+    effectVolume = guitarVolume = bassVolume = drumVolume = rhythmVolume = 7;
+    TMixedAudioProvider* mix = openSongAudio(songDir.c_str(), chartAudioStreams(songDir.c_str()));
+    preload(mix);
+    if (mix->reachedEnd()) {
+        delete mix;
+        fprintf(stderr, "chordvolt-inspect: no audio the game can play in %s\n", songDir.c_str());
+        return 1;
+    }
+    FILE* out = fopen(outPath, "wb");
+    if (!out) {
+        delete mix;
+        fprintf(stderr, "chordvolt-inspect: cannot write %s\n", outPath);
+        return 1;
+    }
+    TCountingStream* stream = new TCountingStream(mix);
+    setNewAudioProvider(stream);
+    mix->seek((int)(fromMs * AUDIO_FREQUENCY / 1000));
+    mix->setPause(0);
+    long long wanted = toMs < 0 ? -1 : (long long)((toMs - fromMs) * AUDIO_FREQUENCY / 1000);
+    writeWavHeader(out, 0);
+    long long written = 0;
+    const int blockFrames = 1024;
+    unsigned char block[blockFrames * 4];
+    while (wanted < 0 || written < wanted) {
+        memset(block, 0, sizeof block);
+        audio_callback2(nullptr, block, sizeof block);
+        // After the song's end only the frames it still gave count.
+        long long frames = stream->reachedEnd() ? stream->lastRead : blockFrames;
+        if (wanted >= 0 && frames > wanted - written)
+            frames = wanted - written;
+        fwrite(block, 4, (size_t)frames, out);
+        written += frames;
+        if (stream->reachedEnd())
+            break;
+    }
+    setNewAudioProvider(nullAudioProvider);
+    fseek(out, 0, SEEK_SET);
+    writeWavHeader(out, (unsigned)written);
+    bool ok = fclose(out) == 0;
+    if (!ok) {
+        fprintf(stderr, "chordvolt-inspect: cannot write %s\n", outPath);
+        return 1;
+    }
+    return 0;
+}
+
+void checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable)
+{
+    char line[512];
+    std::vector<TStemReport> reports = examineStems(songDir);
+    std::vector<const TStemReport*> playable;
+    for (const TStemReport& r : reports) {
+        if (r.lengthMs < 0) {
+            snprintf(line, sizeof line, "%s: cannot be decoded (%s); that part stays silent",
+                     r.file.c_str(), r.error.c_str());
+            lines.push_back(line);
+        } else if (r.role != ROLE_PREVIEW) {
+            playable.push_back(&r);
+        }
+    }
+    if (playable.empty()) {
+        lines.push_back("no stem the game can play: the song would end as soon as it starts");
+        unplayable = true;
+        return;
+    }
+    // The length most stems agree with (within a second) is the song's; the others stand out.
+    // The backing track comes first, so it wins a tie.
+    const TStemReport* reference = nullptr;
+    int bestAgree = -1;
+    for (const TStemReport* a : playable) {
+        int agree = 0;
+        for (const TStemReport* b : playable)
+            agree += std::llabs(a->lengthMs - b->lengthMs) <= 1000;
+        if (agree > bestAgree) {
+            bestAgree = agree;
+            reference = a;
+        }
+    }
+    for (const TStemReport* r : playable) {
+        double diff = (r->lengthMs - reference->lengthMs) / 1000.0;
+        if (std::fabs(diff) > 1.0) {
+            snprintf(line, sizeof line, "%s: %.1f s %s than %s (%.1f s against %.1f s); the parts "
+                                        "drift apart or stop early",
+                     r->file.c_str(), std::fabs(diff), diff > 0 ? "longer" : "shorter",
+                     reference->file.c_str(), r->lengthMs / 1000.0, reference->lengthMs / 1000.0);
+            lines.push_back(line);
+        }
+    }
+}
