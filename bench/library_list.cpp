@@ -1,25 +1,61 @@
-// Listing a generated library of 5,000 songs in 250 group folders (getBaseDirList plus
-// songCount, which reads every song.ini and looks for every high-score file), against `cat` of
-// every song.ini once. Prints both times (median of several runs) and their ratio. The library
-// lives in a temporary folder, which is also the working directory while it runs.
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
+// Listing a generated library of 50,000 songs in 2,500 group folders, half with a notes.chart
+// and half with a notes.mid, through the library cache, against `cat` of the same files:
+//   first scan (no cache: every song.ini and chart read) against cat of every song.ini and
+//   chart file; a start from the cache against cat of every song.ini; the memory the listed
+//   library holds. One line per figure (median of a few runs); nothing is asserted. The
+//   library lives in a temporary folder, which is also the working directory while it runs.
+#include <malloc.h>
+#include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "bench_util.h"
+#include "library/library_cache.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
-#include "bench_util.h"
 #include "support/midi_writer.h"
 
 namespace {
 
-const int GROUPS = 250, SONGS_PER_GROUP = 20, RUNS = 7;
+const int GROUPS = 2500, SONGS_PER_GROUP = 20, RUNS = 3;
+
+// A small .chart: guitar and drums on Expert, `notes` notes a beat apart.
+std::string textChart(int song, int notes)
+{
+    std::string body = "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = B " +
+                       std::to_string(100000 + song % 80000) + "\n}\n";
+    for (const char* part : {"ExpertSingle", "ExpertDrums"}) {
+        body += std::string("[") + part + "]\n{\n";
+        for (int k = 0; k < notes; k++)
+            body += "  " + std::to_string(192 * k) + " = N " + std::to_string(k % 5) + " 0\n";
+        body += "}\n";
+    }
+    return body;
+}
+
+// Runs cat over the files in slices, since 100,000 names do not fit one command line.
+double timeCat(const std::vector<std::string>& files)
+{
+    const size_t SLICE = 4000;
+    auto start = std::chrono::steady_clock::now();
+    for (size_t k = 0; k < files.size(); k += SLICE) {
+        std::vector<std::string> args = {"cat"};
+        for (size_t j = k; j < files.size() && j < k + SLICE; j++)
+            args.push_back(files[j]);
+        if (runQuiet(args, true) != 0)
+            return -1;
+    }
+    return millisecondsSince(start);
+}
+
+size_t heapInUse()
+{
+    struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 }  // namespace
 
@@ -27,40 +63,70 @@ int main()
 {
     TTempDir tmp;
     TChdir into(tmp.path());
-    std::vector<std::string> catArgs = {"cat"};
+    std::vector<std::string> iniFiles, allFiles;
+    const TBytes midi = generatedChart(40);
     for (int g = 0; g < GROUPS; g++) {
         for (int s = 0; s < SONGS_PER_GROUP; s++) {
+            int n = g * SONGS_PER_GROUP + s;
             char folder[64], ini[256];
-            snprintf(folder, sizeof folder, "songs/Group %03d/Song %03d-%02d", g, g, s);
+            snprintf(folder, sizeof folder, "songs/Group %04d/Song %04d-%02d", g, g, s);
             snprintf(ini, sizeof ini,
-                     "[song]\nname = Generated Song %d-%d\nartist = Band %d\ndelay = %d\n%s", g, s,
-                     g % 40, (s * 37) % 200 - 100, s % 5 == 0 ? "unlock_id = 1\n" : "");
-            writeSong(tmp.path() + "/" + folder, ini);
-            catArgs.push_back(std::string(folder) + "/song.ini");
+                     "[song]\nname = Generated Song %d-%d\nartist = Band %d\nalbum = Album %d\n"
+                     "genre = Genre %d\nyear = %d\ncharter = Charter %d\ndelay = %d\n",
+                     g, s, (n * 7919) % 3000, g, g % 30, 1960 + g % 60, s, (s * 37) % 200 - 100);
+            std::string dir = tmp.path() + "/" + folder;
+            if (s % 2 == 0) {
+                writeSong(dir, ini, midi);
+                allFiles.push_back(std::string(folder) + "/notes.mid");
+            } else {
+                writeSong(dir, ini);
+                writeFile(dir + "/notes.chart", textChart(n, 40));
+                allFiles.push_back(std::string(folder) + "/notes.chart");
+            }
+            iniFiles.push_back(std::string(folder) + "/song.ini");
+            allFiles.push_back(iniFiles.back());
         }
     }
     useUSBdrive = 0;
 
-    std::vector<double> listTimes, catTimes;
+    std::vector<double> scanTimes, cacheTimes, catAllTimes, catIniTimes;
     int songs = 0;
+    size_t memory = 0;
     for (int r = 0; r < RUNS; r++) {
+        catAllTimes.push_back(timeCat(allFiles));
+        catIniTimes.push_back(timeCat(iniFiles));
+
+        resetBaseDirLists();
+        unlink(LIBRARY_CACHE_FILE);
+        size_t before = heapInUse();
         auto start = std::chrono::steady_clock::now();
-        if (runQuiet(catArgs, true) != 0) {
-            printf("cat failed\n");
-            return 1;
+        {
+            TLibraryCache cache(LIBRARY_CACHE_FILE);
+            cache.load();
+            songs = scanLibraryWithCache(cache);
         }
-        catTimes.push_back(millisecondsSince(start));
+        scanTimes.push_back(millisecondsSince(start));
+        memory = heapInUse() - before;
 
         resetBaseDirLists();
         start = std::chrono::steady_clock::now();
-        songs = getBaseDirList()->songCount();
-        listTimes.push_back(millisecondsSince(start));
+        {
+            TLibraryCache cache(LIBRARY_CACHE_FILE);
+            cache.load();
+            scanLibraryWithCache(cache);
+        }
+        cacheTimes.push_back(millisecondsSince(start));
     }
     resetBaseDirLists();
-    double list = median(listTimes), cat = median(catTimes);
-    printf("library: %d songs in %d groups\n", songs, GROUPS);
-    printf("song tree listing: %.2f ms\n", list);
-    printf("cat of every song.ini: %.2f ms\n", cat);
-    printf("ratio listing / cat: %.2f (aim: at most 2.00)\n", list / cat);
+    double scan = median(scanTimes), fromCache = median(cacheTimes);
+    double catAll = median(catAllTimes), catIni = median(catIniTimes);
+    printf("library: %d songs in %d groups, half .chart and half .mid\n", songs, GROUPS);
+    printf("first scan: %.1f ms (%.2f x cat of every song.ini and chart; aim: at most 2)\n",
+           scan, scan / catAll);
+    printf("cat of every song.ini and chart: %.1f ms\n", catAll);
+    printf("start from the cache: %.1f ms (%.2f x cat of every song.ini; aim: at most 0.5)\n",
+           fromCache, fromCache / catIni);
+    printf("cat of every song.ini: %.1f ms\n", catIni);
+    printf("memory of the listed library: %.1f MB (aim: under 64)\n", memory / (1024.0 * 1024.0));
     return 0;
 }

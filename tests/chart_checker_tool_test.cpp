@@ -147,13 +147,37 @@ TEST(InspectTool, LibraryPrintsTheSortedTree)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out,
               "{\"entries\": [\n"
-              "  {\"name\": \"key\", \"kind\": 1, \"title\": \"key\", \"artist\": null, \"unlock_id\": \"9\"},\n"
+              "  {\"name\": \"key\", \"kind\": 1, \"title\": \"key\", \"artist\": null, \"unlock_id\": \"9\", \"chart\": null, \"instruments\": [], \"lengthMs\": -1},\n"
               "  {\"name\": \"G\", \"kind\": 0, \"children\": [\n"
-              "      {\"name\": \"inner\", \"kind\": 1, \"title\": \"In\", \"artist\": null, \"unlock_id\": \"1\"}\n"
+              "      {\"name\": \"inner\", \"kind\": 1, \"title\": \"In\", \"artist\": null, \"unlock_id\": \"1\", \"chart\": null, \"instruments\": [], \"lengthMs\": -1}\n"
               "    ]},\n"
-              "  {\"name\": \"b\", \"kind\": 1, \"title\": \"b\", \"artist\": null, \"unlock_id\": null}\n"
+              "  {\"name\": \"b\", \"kind\": 1, \"title\": \"b\", \"artist\": null, \"unlock_id\": null, \"chart\": null, \"instruments\": [], \"lengthMs\": -1}\n"
               "],\n"
               " \"songCount\": 3}\n");
+}
+
+TEST(InspectTool, LibraryThroughACacheShowsChartsAndScansOnlyChanges)
+{
+    TTempDir tmp;
+    writeSong(tmp.path() + "/lib/m", "song_length = 90000", generatedChart(12, 2));
+    writeSong(tmp.path() + "/lib/n", "name = N");
+    const std::string song =
+        "  {\"name\": \"m\", \"kind\": 1, \"title\": \"m\", \"artist\": null, \"unlock_id\": null, "
+        "\"chart\": \"mid\", \"instruments\": [0], \"lengthMs\": 90000}";
+    TRun first = inspect(tmp.path(), "library lib --cache lib.cache");
+    EXPECT_EQ(first.status, 0);
+    EXPECT_NE(first.out.find(song), std::string::npos) << first.out;
+    EXPECT_NE(first.err.find("library cache: new, 0 reused, 2 scanned"), std::string::npos)
+        << first.err;
+    TRun second = inspect(tmp.path(), "library lib --cache lib.cache");
+    EXPECT_EQ(second.out, first.out);
+    EXPECT_NE(second.err.find("library cache: read, 2 reused, 0 scanned"), std::string::npos)
+        << second.err;
+    writeSong(tmp.path() + "/lib/n", "name = Now longer");
+    TRun third = inspect(tmp.path(), "library lib --cache lib.cache");
+    EXPECT_NE(third.err.find("library cache: read, 1 reused, 1 scanned"), std::string::npos)
+        << third.err;
+    EXPECT_NE(third.out.find("\"title\": \"Now longer\""), std::string::npos) << third.out;
 }
 
 // A raw 16-bit stream at another rate or channel count, for a stem the game cannot play right.

@@ -5,7 +5,10 @@
 //   chordvolt-inspect chart SONGDIR     the chart as the game plays it: every list's notes
 //                                       (song delay applied), star power, solos, sections
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
-//   chordvolt-inspect library ROOT      the sorted song tree under ROOT and its song count
+//   chordvolt-inspect library ROOT [--cache FILE]
+//                                       the sorted song tree under ROOT and its song count,
+//                                       with each song's chart kind, instruments and length;
+//                                       through the library cache FILE when given
 //   chordvolt-inspect check SONGDIR     plain-language warnings; status 1 when unplayable
 //   chordvolt-inspect audio SONGDIR     the stems the game finds and how they decode
 //   chordvolt-inspect mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]   what the game plays
@@ -23,13 +26,14 @@
 #include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "chart_checker.h"
+#include "library/library_cache.h"
 #include "library/readdir.h"
 
 namespace {
 
 const char* const usage =
-    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT | check SONGDIR | "
-    "audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
+    "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
+    "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
 
 int fail(const char* what, const char* path)
 {
@@ -191,9 +195,18 @@ void printEntries(TDirList* list, int depth)
         printf("%s\n%s  {\"name\": %s, \"kind\": %d", k ? "," : "", indent.c_str(),
                jsonString(e->name).c_str(), e->kind);
         if (e->kind == DIRENTRY_SONG) {
-            printf(", \"title\": %s, \"artist\": %s, \"unlock_id\": %s}",
-                   jsonString(e->songInfo->name).c_str(), jsonString(e->songInfo->artist).c_str(),
-                   jsonString(e->songInfo->unlock_id).c_str());
+            const TSongInfo* info = e->songInfo;
+            printf(", \"title\": %s, \"artist\": %s, \"unlock_id\": %s",
+                   jsonString(info->name).c_str(), jsonString(info->artist).c_str(),
+                   jsonString(info->unlock_id).c_str());
+            const char* chart = info->chartKind == CHART_FILE_TEXT   ? "\"chart\""
+                                : info->chartKind == CHART_FILE_MIDI ? "\"mid\""
+                                                                     : "null";
+            printf(", \"chart\": %s, \"instruments\": [", chart);
+            for (int i = 0, n = 0; i < INSTRUMENT_COUNT; i++)
+                if (info->instrumentMask() & (1 << i))
+                    printf("%s%d", n++ ? ", " : "", i);
+            printf("], \"lengthMs\": %d}", info->lengthMs());
         } else {
             printf(", \"children\": ");
             printEntries(e->getDirList(), depth + 2);
@@ -203,13 +216,37 @@ void printEntries(TDirList* list, int depth)
     printf("%s]", list->count ? ("\n" + indent).c_str() : "");
 }
 
-int inspectLibrary(const std::string& root)
+// With a cache file the listing goes through it as the game's does: read, checked against
+// the folders, and saved with what changed. How many folders were reused and scanned goes to
+// standard error.
+int inspectLibrary(const std::string& root, const char* cacheFile)
 {
     if (!isDirectory(root))
         return fail("no such library folder", root.c_str());
     TDirBase base = {root.c_str(), 0};
     TDirBase* bases[] = {&base, nullptr};
     dirBaseList = bases;
+    // The whole tree is read first, with the MIDI reader's own reports kept out of the JSON.
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(2, 1);
+    if (cacheFile) {
+        TLibraryCache cache(cacheFile);
+        cache.load();
+        scanLibraryWithCache(cache);
+        fflush(stdout);
+        fprintf(stderr, "library cache: %s, %d reused, %d scanned\n",
+                cache.loadResult == LIBRARY_CACHE_OK            ? "read"
+                : cache.loadResult == LIBRARY_CACHE_MISSING     ? "new"
+                : cache.loadResult == LIBRARY_CACHE_OTHER_VERSION ? "other version, rebuilt"
+                                                                  : "damaged, rebuilt",
+                cache.reused, cache.scanned);
+    } else {
+        getBaseDirList()->songCount();
+    }
+    fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
     TDirList* top = getBaseDirList();
     printf("{\"entries\": ");
     printEntries(top, 0);
@@ -224,6 +261,11 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "mix") == 0)
         return inspectMix(argc, argv);
+    const char* cacheFile = nullptr;
+    if (argc == 5 && strcmp(argv[1], "library") == 0 && strcmp(argv[3], "--cache") == 0) {
+        cacheFile = argv[4];
+        argc = 3;
+    }
     if (argc != 3) {
         fputs(usage, stderr);
         return 2;
@@ -235,7 +277,7 @@ int main(int argc, char** argv)
     if (command == "song")
         return inspectSong(path);
     if (command == "library")
-        return inspectLibrary(path);
+        return inspectLibrary(path, cacheFile);
     if (command == "audio") {
         if (!isDirectory(path))
             return fail("no such song folder", path.c_str());

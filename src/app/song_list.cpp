@@ -6,6 +6,7 @@
 #include "audio/audio.h"
 #include "device/input_wiz.h"
 #include "game/player.h"
+#include "library/library_cache.h"
 #include "library/readdir.h"
 #include "render/video.h"
 #include "device/strfunc.h"
@@ -86,6 +87,7 @@ void drawSongList(TDirList* list, int selected, int firstVisible)
 
 TDirEntry* randomSong()
 {
+    scanGameLibrary();
     TDirList* top = getBaseDirList();
     int n = top->songCount();
     if (n == 0)
@@ -119,6 +121,7 @@ static void nameSongList(TScreenName& screen, TDirList* list)
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
+    scanGameLibrary();
     TDirList* list = getBaseDirList();
     int selected = 0;
     if (current && current->parent) {

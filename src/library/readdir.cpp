@@ -12,6 +12,7 @@
 
 #include "device/strfunc.h"
 #include "library/files.h"
+#include "library/library_cache.h"
 #include "settings/settings.h"
 
 TDirList* baseDirList = nullptr;
@@ -139,6 +140,11 @@ bool baseWanted(int index)
 
 TDirBase** dirBaseList = defaultBases;
 
+bool baseListed(int index)
+{
+    return baseWanted(index);
+}
+
 const char* secondSongFolder()
 {
     return driveBase.path;
@@ -157,13 +163,23 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
         parent->getFullPath(dir, sizeof dir);
     else
         dir[0] = 0;
-    if (!joinPath(path, sizeof path, dir, name) || !isDirectory(path))
+    struct stat folder;
+    if (!joinPath(path, sizeof path, dir, name) || stat(path, &folder) != 0 ||
+        !S_ISDIR(folder.st_mode))
         return;
+    if (libraryCache && (songInfo = libraryCache->find(path, folder))) {
+        kind = DIRENTRY_SONG;
+        return;
+    }
     if (holdsSong(path)) {
         kind = DIRENTRY_SONG;
         songInfo = new TSongInfo(path);
-        if (songInfo->name)
+        if (songInfo->name) {
+            songInfo->scanChart(path);
+            if (libraryCache)
+                libraryCache->store(path, folder, *songInfo);
             return;
+        }
         // Only a folder named like a chart: no song after all.
         delete songInfo;
         songInfo = nullptr;

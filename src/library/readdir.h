@@ -19,6 +19,10 @@ extern TDirBase** dirBaseList;
 // home. Empty when there is no home folder.
 const char* secondSongFolder();
 
+// Whether root dirBaseList[index] is listed with the current useUSBdrive value: it has a path,
+// the setting asks for it, and it does not overlap a root listed before it.
+bool baseListed(int index);
+
 enum { DIRENTRY_GROUP = 0, DIRENTRY_SONG = 1, DIRENTRY_UNUSABLE = 2 };
 
 class TDirList;

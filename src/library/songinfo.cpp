@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +165,11 @@ TSongInfo::TSongInfo(const char* songDir)
         readChartMetadata(songDir, chartName);
     }
 
+    readHighscoreFile();
+}
+
+void TSongInfo::readHighscoreFile()
+{
     char scoreFile[1024];
     highscoreFilename(scoreFile, sizeof scoreFile);
     if (FILE* scores = fopen(scoreFile, "rb")) {
@@ -172,6 +178,46 @@ TSongInfo::TSongInfo(const char* songDir)
         fclose(scores);
         readHighscores(data, (long)got);
     }
+}
+
+void TSongInfo::scanChart(const char* songDir)
+{
+    char found[CHART_FILE_NAME_SIZE] = "";
+    chartKind = findChartFile(songDir, found, sizeof found);
+    free(chartFile);
+    chartFile = chartKind == CHART_FILE_NONE ? nullptr : strdup(found);
+    memset(noteCounts, 0, sizeof noteCounts);
+    chartLengthMs = -1;
+    if (chartKind == CHART_FILE_NONE)
+        return;
+    // A chart of its own: the game's `track` may be in use.
+    TTrackInfo chart;
+    chart.load(songDir, rules);
+    for (int d = 0; d < DIFFICULTY_COUNT; d++) {
+        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+            noteCounts[d][i] = countNotes(chart.difficulty[d].notes[i]);
+            for (const TNote* n = chart.difficulty[d].notes[i]; n; n = n->next) {
+                int64_t end = (int64_t)n->time + n->length;
+                if (end > chartLengthMs)
+                    chartLengthMs = end > INT32_MAX ? INT32_MAX : (int32_t)end;
+            }
+        }
+    }
+}
+
+int TSongInfo::instrumentMask() const
+{
+    int mask = 0;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            if (noteCounts[d][i] > 0)
+                mask |= 1 << i;
+    return mask;
+}
+
+int32_t TSongInfo::lengthMs() const
+{
+    return song_length > 0 ? song_length : chartLengthMs;
 }
 
 TSongInfo::~TSongInfo()
@@ -183,6 +229,7 @@ TSongInfo::~TSongInfo()
     free(genre);
     free(year);
     free(charter);
+    free(chartFile);
 }
 
 void TSongInfo::readIni(FILE* ini)

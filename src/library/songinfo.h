@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "chart/chart.h"
 #include "chart/chart_source.h"
 
 // One cell of the high-score table: best score and best hit rate with the players' names.
@@ -34,6 +35,13 @@ public:
     // The song.ini values that change how the chart is read (delay included).
     TChartRules rules;
     THighscore highscore[3][4] = {};  // [instrument][difficulty]
+    // What the chart file holds, filled by scanChart (the library scan) or from the library
+    // cache: CHART_FILE_* of the file the game would read, notes per list after the chart
+    // reader's rules (lists it drops count 0), and the end of the last note in milliseconds.
+    int chartKind = 0;
+    char* chartFile = nullptr;  // the chart file's name in the song folder; null when none
+    int32_t noteCounts[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {};
+    int32_t chartLengthMs = -1;
 
     // Reads songDir/song.ini and the song's high-score file. songDir has no trailing slash.
     // Without song.ini, a notes.chart's own [Song] section gives the title and artist.
@@ -41,6 +49,16 @@ public:
     ~TSongInfo();
     TSongInfo(const TSongInfo&) = delete;
     TSongInfo& operator=(const TSongInfo&) = delete;
+
+    // Reads the chart file of songDir as play would (with this song's song.ini rules) and fills
+    // chartKind, chartFile, noteCounts and chartLengthMs.
+    void scanChart(const char* songDir);
+    // Bit k set when instrument k has notes at some difficulty.
+    int instrumentMask() const;
+    // The song's length for the list: song.ini's song_length when given, else the chart's.
+    int32_t lengthMs() const;
+    // Reads the song's high-score file from the working directory, when there is one.
+    void readHighscoreFile();
 
     // Highest difficulty with a score on any instrument, or -1 when nothing was played.
     int difficultyDone() const;
