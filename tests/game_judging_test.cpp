@@ -384,6 +384,101 @@ TEST_F(Judging, HammerOnsAreFrettedWithAStreakAndStrummedWithout)
     EXPECT_EQ(player[0].streak, 1);
 }
 
+// Open notes want every fret let go: strummed like a single, or, as a hammer-on or tap, taken by
+// letting go alone. Taps are taken by fretting alone with or without a streak.
+TEST_F(Judging, OpenNotesAndTapsByTheirRules)
+{
+    enum { NONE = 0 };
+    struct Case {
+        const char* name;
+        int frets, type;
+        int streak;  // before the note
+        int held;    // frets held in the frame at the note's time
+        bool strummed;
+        bool hit;
+        bool penalty;  // a miss (wrong strum) was counted
+    };
+    const Case cases[] = {
+        {"open strummed with nothing held", NONE, NOTE_SINGLE, 0, NONE, true, true, false},
+        {"open strummed with a fret down", NONE, NOTE_SINGLE, 0, GREEN, true, false, true},
+        {"open not strummed", NONE, NOTE_SINGLE, 3, NONE, false, false, false},
+        {"open hammer-on let go with a streak", NONE, NOTE_HAMMER_ON, 3, NONE, false, true, false},
+        {"open hammer-on with a fret still down", NONE, NOTE_HAMMER_ON, 3, RED, false, false, false},
+        {"open hammer-on without a streak", NONE, NOTE_HAMMER_ON, 0, NONE, false, false, false},
+        {"open hammer-on strummed without a streak", NONE, NOTE_HAMMER_ON, 0, NONE, true, true, false},
+        {"open tap let go without a streak", NONE, NOTE_TAP, 0, NONE, false, true, false},
+        {"tap fretted without a streak", RED, NOTE_TAP, 0, RED, false, true, false},
+        {"tap fretted with a streak", RED, NOTE_TAP, 4, RED, false, true, false},
+        {"tap with a lower fret down", RED, NOTE_TAP, 0, GREEN | RED, false, true, false},
+        {"tap with a higher fret down", RED, NOTE_TAP, 0, RED | BLUE, false, false, false},
+        {"tap on another fret", RED, NOTE_TAP, 0, GREEN, false, false, false},
+        {"tap chord fretted", RED | YELLOW, NOTE_TAP, 0, RED | YELLOW, false, true, false},
+        {"tap strummed", BLUE, NOTE_TAP, 0, BLUE, true, true, false},
+        {"hammer-on fretted without a streak", RED, NOTE_HAMMER_ON, 0, RED, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setChart({{2000, c.frets, 0, c.type}, {9000, GREEN, 0, NOTE_SINGLE}});
+        startPlayer(3, 0, 0);
+        player[0].streak = c.streak;
+        player[0].multiplier = 1;
+        silenceVoices(errorSound, 6);
+        if (c.strummed)
+            strum(c.held, 2000);
+        else
+            frame(fretButtons(c.held), 2000);
+        EXPECT_EQ(note(0)->hit[0] != 0, c.hit);
+        EXPECT_EQ(player[0].streak, c.hit ? c.streak + 1 : (c.penalty ? 0 : c.streak));
+        EXPECT_EQ(player[0].quality, 500 + (c.hit ? 5 : 0) - (c.penalty ? 17 : 0));
+        EXPECT_EQ(anyVoicePlaying(errorSound, 6), c.penalty);
+        // Fretted or let go, the note was taken without a strum: strumming it afterwards
+        // within its window costs nothing.
+        if (c.hit && !c.strummed) {
+            strum(c.held, 2050);
+            EXPECT_EQ(player[0].quality, 505);
+            EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
+        }
+    }
+}
+
+TEST_F(Judging, AnOpenSustainIsHeldWithEveryFretLetGo)
+{
+    setChart({{1000, 0, 1000, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
+    strum(0, 1000);
+    ASSERT_EQ(note(0)->hit[0], 50);
+    frame(0, 1350);  // (350 - 50) / 15 = 20 points at multiplier 1
+    EXPECT_EQ(player[0].score, 20);
+    frame(fretButtons(YELLOW), 1400);  // a fret down ends it
+    EXPECT_EQ(player[0].heldNote, nullptr);
+    frame(0, 1600);
+    EXPECT_EQ(player[0].score, 20);
+}
+
+TEST_F(Judging, TheAutoPlayerPlaysOpenNotesAndTapsWithoutAMistake)
+{
+    // From no streak: an open note strummed, an open hammer-on let go, a tap fretted, an open
+    // sustain, a chord, a tap right after it, an open tap.
+    setChart({{1000, 0, 0, NOTE_SINGLE},
+              {1200, 0, 0, NOTE_HAMMER_ON},
+              {1400, BLUE, 0, NOTE_TAP},
+              {1700, 0, 400, NOTE_SINGLE},
+              {2300, GREEN | RED, 0, NOTE_CHORD},
+              {2400, ORANGE, 0, NOTE_TAP},
+              {2600, 0, 0, NOTE_TAP},
+              {3000, YELLOW, 0, NOTE_SINGLE}});
+    resetAutoPlayer();
+    silenceVoices(errorSound, 6);
+    for (int pos = 800; pos <= 3300; pos += 10)
+        frame(autoPlayerButtons(0, pos), pos);
+    for (int i = 0; i < 8; i++)
+        EXPECT_NE(note(i)->hit[0], 0) << i;
+    EXPECT_EQ(player[0].bestStreak, 8);
+    EXPECT_EQ(player[0].quality, 500 + 8 * 5);
+    EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
+    // The open sustain was held to its end: (400 - 50) / 15 = 23 steps at multiplier 1.
+    EXPECT_EQ(note(3)->hit[0], 50 + 15 * 23);
+}
+
 TEST_F(Judging, HeldNotesEarnAPointPerWhole15Milliseconds)
 {
     struct Case {

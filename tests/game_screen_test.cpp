@@ -166,6 +166,63 @@ TEST_F(GameScreen, NoteAtItsTimeIsDrawnOnTheStrikeLineInItsLaneColour)
     }
 }
 
+// Whether the colour points the same way as ref (the hue of a shaded surface).
+bool nearColour(int r, int g, int b, const int* ref)
+{
+    double dot = double(r) * ref[0] + double(g) * ref[1] + double(b) * ref[2];
+    double len = sqrt(double(r * r + g * g + b * b)) *
+                 sqrt(double(ref[0] * ref[0] + ref[1] * ref[1] + ref[2] * ref[2]));
+    return len > 0 && dot / len > 0.97 && r + g + b > 150;
+}
+
+TEST_F(GameScreen, AnOpenNoteIsABarAcrossEveryLaneInItsOwnColour)
+{
+    setSceneNotes({});
+    TFrame empty = drawSceneFrame(sceneFrame(POS));
+    for (int type : {NOTE_SINGLE, NOTE_HAMMER_ON}) {
+        SCOPED_TRACE(::testing::Message() << "type " << type);
+        setSceneNotes({{POS, 0, 0, type}});
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // Across the neck at the strike line, from the green lane to the orange one, each lane
+        // and each gap between two lanes shows the open colour just in front of the bar's middle.
+        for (int step = 0; step <= 8; step++) {
+            float x = -0.8f + 0.2f * step;
+            float px, py;
+            neckPixel(x, 0.03f, 0.025f, 320, 240, &px, &py);
+            int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1),
+                b = f.at(int(px), int(py), 2);
+            EXPECT_TRUE(nearColour(r, g, b, openColor)) << "x " << x << ": " << r << " " << g << " " << b;
+        }
+        // Beyond the outer lanes' notes it stops short of the neck's edges.
+        TChange change = changeBetween(empty, f);
+        EXPECT_GT(change.pixels, 200);
+        float left, right, py;
+        neckPixel(-0.8f, 0, 0, 320, 240, &left, &py);
+        neckPixel(0.8f, 0, 0, 320, 240, &right, &py);
+        EXPECT_NEAR(change.centreX, (left + right) / 2, 2.0f);
+    }
+}
+
+TEST_F(GameScreen, TapsReadApartFromHammerOns)
+{
+    // The middle of a head at the strike line: a hammer-on's hollow is dark, a tap's core is
+    // white, a plain gem's dome is in its lane colour.
+    struct TCase {
+        int type;
+        bool white, dark;
+    } cases[] = {{NOTE_HAMMER_ON, false, true}, {NOTE_TAP, true, false}, {NOTE_SINGLE, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type);
+        setSceneNotes({{POS, 4, 0, c.type}});
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        float px, py;
+        neckPixel(0.0f, 0.07f, 0.0f, 320, 240, &px, &py);
+        int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1), b = f.at(int(px), int(py), 2);
+        EXPECT_EQ(std::min({r, g, b}) > 180, c.white) << r << " " << g << " " << b;
+        EXPECT_EQ(r + g + b < 150, c.dark) << r << " " << g << " " << b;
+    }
+}
+
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)
 {
     struct TCase {

@@ -123,6 +123,11 @@ static void judgeSustain(int p, int frets, int pos, double window)
     }
 }
 
+bool playedByFretting(const TNote& note, const TPlayer& record)
+{
+    return note.type == NOTE_TAP || (note.fretOnly() && record.streak > 0);
+}
+
 void judgePlayer(int p)
 {
     TPlayer& record = player[p];
@@ -134,10 +139,11 @@ void judgePlayer(int p)
     if (record.quality > 0 && strum)
         judgeStrum(p, frets, pos, window);
 
-    // A hammer-on is played by fretting alone, but only while the player has a streak.
+    // A hammer-on is played by fretting alone, but only while the player has a streak; a tap
+    // with or without one. An open one is played by letting go of every fret.
     TNote* next = record.nextNote;
-    if (next && record.streak > 0 && next->fretOnly() &&
-        ahead(next->time, pos) < window && next->match(frets))
+    if (next && playedByFretting(*next, record) && ahead(next->time, pos) < window &&
+        next->match(frets))
         hitNote(next, p);
 
     // Notes that left the window unplayed are misses; a failed player only moves past them.

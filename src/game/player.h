@@ -44,6 +44,7 @@ extern const int keyColor[5][3];
 extern const int darkKeyColor[5][3];
 extern const int grayColor[3];
 extern const int noColor[3];
+extern const int openColor[3];  // open notes: a bar across the whole neck
 
 // How long before its time a note is first shown: showTime by difficulty times the hyperspeed
 // factor, in single precision, truncated. Out-of-range choices are taken at the nearest end.

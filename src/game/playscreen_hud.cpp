@@ -79,13 +79,14 @@ static void drawBatteryWarning(int p, const TNeckPose& pose)
 }
 
 // A flame on each fret of the held note, facing the viewer at the strike line, turned by a new
-// random angle every frame so it flickers.
+// random angle every frame so it flickers. An open note burns on every lane.
 static void drawFlames(const TPlayer& pl, const TNeckPose& pose)
 {
     if (!pl.heldNote)
         return;
+    int lanes = pl.heldNote->frets ? pl.heldNote->frets : 0x1F;
     for (int k = 0; k < 5; k++) {
-        if (!(pl.heldNote->frets & (1 << k)))
+        if (!(lanes & (1 << k)))
             continue;
         float x = pl.leftyFlip ? 0.6f - 0.4f * k * 0.75f : 0.4f * k * 0.75f - 0.6f;
         float roll = static_cast<float>(rand() % 360);

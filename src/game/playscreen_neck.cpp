@@ -113,7 +113,8 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
     drawQuadFade(halfLength, glow, color, alpha, 0);
 }
 
-// The head of one lane of a note: the dark base, then the gem (or the ring of a hammer-on).
+// The head of one lane of a note: the dark base, then the gem, or the ring of a hammer-on. A
+// tap is the ring with a white core, so it reads apart from a hammer-on's dark hollow.
 static void drawHead(const TNote& note, int lane, float x, float z, int const* color, int alpha,
                      const TNeckPose& pose)
 {
@@ -129,6 +130,30 @@ static void drawHead(const TNote& note, int lane, float x, float z, int const* c
         base->Draw(lane, noColor, noteModelType, alpha);
     if (gem)
         gem->Draw(lane, color, noteModelType, alpha);
+    if (note.type == NOTE_TAP) {
+        static const int white[3] = {255, 255, 255};
+        // Above the ring's top, turned 45 degrees: a white diamond filling its hollow.
+        neckFrame(pose, x, 0.085f, z, 45.0f, 90.0f, 0.0f);
+        drawQuad(0.07f, 0.07f, white, alpha);
+    }
+}
+
+// An open note: a bar across all five lanes in its own colour on a dark border. An open
+// hammer-on has a dark slot along its middle, as a hammer-on's ring is hollow; an open tap a
+// white one, as a tap has a white core.
+static void drawOpenHead(const TNote& note, float z, int const* color, int alpha,
+                         const TNeckPose& pose)
+{
+    // As long along the neck as a gem, so it reads as a note and not as a line.
+    neckFrame(pose, 0.0f, 0.02f, z, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.93f, 0.1f, noColor, alpha);
+    neckFrame(pose, 0.0f, 0.03f, z, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.88f, 0.075f, color, alpha);
+    if (note.fretOnly()) {
+        static const int white[3] = {255, 255, 255};
+        neckFrame(pose, 0.0f, 0.04f, z, 0.0f, 90.0f, 0.0f);
+        drawQuad(0.78f, 0.025f, note.type == NOTE_TAP ? white : noColor, alpha);
+    }
 }
 
 static void drawNotes(int p, int pos, const TNeckPose& pose)
@@ -143,10 +168,20 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
         int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
         // Notes of a failed player and notes left behind unplayed turn grey.
         bool passed = ahead < -0.05 * visible && note != pl.heldNote;
+        bool gray = pl.quality < 1 || passed;
+        if (note->frets == 0) {
+            int const* color = gray ? grayColor : openColor;
+            // An open sustain trails down the middle of the neck.
+            if (note->length > 150)
+                drawTail(p, *note, 0.0f, pos, color, alpha, pose);
+            if (note->hit[p] == 0)
+                drawOpenHead(*note, z, color, alpha, pose);
+            continue;
+        }
         for (int k = 0; k < 5; k++) {
             if (!(note->frets & (1 << k)))
                 continue;
-            int const* color = pl.quality < 1 || passed ? grayColor : keyColor[k];
+            int const* color = gray ? grayColor : keyColor[k];
             float x = lanePosition(k, pl.leftyFlip);
             if (note->length > 150)
                 drawTail(p, *note, x, pos, color, alpha, pose);

@@ -1,6 +1,7 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
 // a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
-// and a player close to failing, at 960 x 720 and 320 x 240. The display is brought up once per process, so each size
+// a player close to failing, and a run of open notes among taps and hammer-ons, at 960 x 720
+// and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
 //   play_screen_shots OUTPUT-DIR
@@ -41,6 +42,16 @@ static int shootSize(int width, int height, const char* dir)
         }
         printf("wrote %s\n", path);
     }
+    // A run of open notes among taps and hammer-ons.
+    pos = setOpenRunScene(device);
+    TFrame picture = drawSceneFrame(sceneFrame(pos));
+    char path[1024];
+    snprintf(path, sizeof(path), "%s/play_open_%dx%d.png", dir, width, height);
+    if (picture.width != width || !writeFramePng(picture, path)) {
+        fprintf(stderr, "could not write %s\n", path);
+        return 1;
+    }
+    printf("wrote %s\n", path);
     endPlayScene();
     return 0;
 }

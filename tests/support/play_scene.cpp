@@ -189,3 +189,35 @@ int setBusyScene(TScriptedBackend* device)
     drawSceneFrame(sceneFrame(pos - 500));
     return pos;
 }
+
+int setOpenRunScene(TScriptedBackend* device)
+{
+    const int pos = 60000;
+    const int red = 2, yellow = 4, blue = 8;
+    setSceneNotes({
+        {pos - 300, 0, 700, 0},       // the open sustain being held
+        {pos + 500, 0, 0, 0},         // open notes strummed
+        {pos + 620, 0, 0, 2},         // an open hammer-on
+        {pos + 760, red, 0, 3},       // taps
+        {pos + 840, yellow, 0, 3},
+        {pos + 920, blue, 0, 3},
+        {pos + 1060, red, 0, 2},      // hammer-ons on the same lanes
+        {pos + 1140, yellow, 0, 2},
+        {pos + 1220, blue, 0, 2},
+        {pos + 1360, 0, 0, 0},
+        {pos + 1440, 0, 0, 3},        // an open tap
+    });
+    TPlayer& pl = player[0];
+    sceneNote(0)->hit[0] = 290;
+    pl.heldNote = sceneNote(0);
+    pl.nextNote = sceneNote(1);
+    pl.score = 9150;
+    pl.streak = 14;
+    pl.bestStreak = 14;
+    pl.multiplier = 2;
+    pl.quality = 640;
+    pl.messageTime = -1;
+    holdSceneButtons(device, 0);
+    drawSceneFrame(sceneFrame(pos - 500));
+    return pos;
+}
