@@ -16,6 +16,8 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/star_power.h"
+#include "render/models.h"
 #include "render/video.h"
 #include "support/play_scene.h"
 #include "support/scripted_device.h"
@@ -221,6 +223,79 @@ TEST_F(GameScreen, TapsReadApartFromHammerOns)
         EXPECT_EQ(std::min({r, g, b}) > 180, c.white) << r << " " << g << " " << b;
         EXPECT_EQ(r + g + b < 150, c.dark) << r << " " << g << " " << b;
     }
+}
+
+// ---- Star power ----------------------------------------------------------------------------
+
+TEST_F(GameScreen, NotesOfAStarPhraseAreDrawnInTheStarColour)
+{
+    // Hard Guitar is the scene's list: a phrase over the notes at the strike line.
+    track.difficulty[2].starPower[0] = {{POS - 10, POS + 10}};
+    struct TCase {
+        int frets, type;
+        float x, ty;  // where to look: the top of the head
+        bool broken;  // the phrase already lost a note: plain colours again
+        bool star;
+    } cases[] = {
+        {2, NOTE_SINGLE, -0.4f, 0.07f, false, true},
+        {8, NOTE_HAMMER_ON, 0.5f, 0.07f, false, true},  // on the ring, beside its hollow
+        {0, NOTE_SINGLE, 0.2f, 0.03f, false, true},
+        {2, NOTE_SINGLE, -0.4f, 0.07f, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "frets " << c.frets << " type " << c.type << " broken " << c.broken);
+        setSceneNotes({{POS, c.frets, 0, c.type}});
+        player[0].phraseBroken = c.broken;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        float px, py;
+        neckPixel(c.x, c.ty, 0.0f, 320, 240, &px, &py);
+        int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1), b = f.at(int(px), int(py), 2);
+        EXPECT_EQ(nearColour(r, g, b, starColor), c.star) << r << " " << g << " " << b;
+    }
+    // Outside the phrase the same note keeps its lane colour.
+    player[0].phraseBroken = 0;
+    setSceneNotes({{POS, 2, 0, NOTE_SINGLE}});
+    track.difficulty[2].starPower[0] = {{POS + 11, POS + 500}};
+    TFrame f = drawSceneFrame(sceneFrame(POS));
+    float px, py;
+    neckPixel(-0.4f, 0.07f, 0.0f, 320, 240, &px, &py);
+    EXPECT_EQ(nearestKeyColor(f.at(int(px), int(py), 0), f.at(int(px), int(py), 1), f.at(int(px), int(py), 2)), 1);
+}
+
+TEST_F(GameScreen, TheEnergyBarFillsByQuartersAndTheNeckGlowsWhileStarPowerIsOn)
+{
+    setSceneNotes({});
+    perPlayerQuality = 0;
+    // Star-coloured pixels along the bar's quarters, left of the neck beyond the meter.
+    auto quartersLit = [](const TFrame& f) {
+        int lit = 0;
+        for (int q = 0; q < 4; q++) {
+            float px, py;
+            neckPixel(-1.2f, 0.0f, -2.05f - 0.4f * q - 0.2f, 320, 240, &px, &py);
+            if (nearColour(f.at(int(px), int(py), 0), f.at(int(px), int(py), 1),
+                           f.at(int(px), int(py), 2), starColor))
+                lit++;
+        }
+        return lit;
+    };
+    for (int quarters = 0; quarters <= 4; quarters++) {
+        SCOPED_TRACE(::testing::Message() << quarters << " quarters");
+        player[0].starEnergy = 0.25 * quarters;
+        EXPECT_EQ(quartersLit(drawSceneFrame(sceneFrame(POS))), quarters);
+    }
+    // Switched on, the neck's face turns toward the star colour.
+    player[0].starEnergy = 0.75;
+    TFrame off = drawSceneFrame(sceneFrame(POS));
+    player[0].starActive = 1;
+    TFrame on = drawSceneFrame(sceneFrame(POS));
+    long bluer = 0;
+    int left, right;
+    for (int y = 0; y < 240; y++)
+        if (bandColumns(y, 320, 240, -0.3f, 0.3f, -4.0f, -0.5f, &left, &right))
+            for (int x = left; x <= right; x++)
+                bluer += on.at(x, y, 2) - off.at(x, y, 2);
+    EXPECT_GT(bluer, 5000);
+    EXPECT_EQ(quartersLit(on), 3);
 }
 
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)

@@ -9,6 +9,7 @@
 #include "device/system_wiz.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/star_power.h"
 
 #include <climits>
 #include <cstdint>
@@ -43,7 +44,7 @@ void hitNote(TNote* note, int p)
     TPlayer& record = player[p];
     currentAudioProvider.load()->setEnabled(1, record.instrument);
     note->hit[p] = 50;
-    record.score += record.multiplier * 50;
+    record.score += scoreMultiplier(record) * 50;
     record.streak++;
     if (record.streak > record.bestStreak)
         record.bestStreak = record.streak;
@@ -117,7 +118,7 @@ static void judgeSustain(int p, int frets, int pos, double window)
         int64_t steps = (elapsed - scored) / 15;
         if (steps > (INT32_MAX - scored) / 15)
             steps = (INT32_MAX - scored) / 15;  // keep the progress entry in range
-        int64_t score = record.score + record.multiplier * steps;
+        int64_t score = record.score + (int64_t)scoreMultiplier(record) * steps;
         record.score = score > INT32_MAX ? INT32_MAX : (int)score;
         held->hit[p] += (int)(15 * steps);
     }
@@ -136,6 +137,7 @@ void judgePlayer(int p)
     bool strum = (getInputPress(p) & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) != 0;
     double window = hitWindow(record);
 
+    activateStarPower(p, pos);
     if (record.quality > 0 && strum)
         judgeStrum(p, frets, pos, window);
 
@@ -154,4 +156,5 @@ void judgePlayer(int p)
     }
 
     judgeSustain(p, frets, pos, window);
+    updateStarPower(p, pos);
 }

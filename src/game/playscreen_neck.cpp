@@ -12,6 +12,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/star_power.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -76,6 +77,19 @@ static void drawNeckStrip(float s, const TNeckPose& pose)
     }
 }
 
+// Star power on: the neck glows in the star colour, brightest along its edges.
+static void drawStarGlow(const TPlayer& pl, const TNeckPose& pose)
+{
+    if (!pl.starActive)
+        return;
+    neckFrame(pose, 0.0f, -0.006f, -3.0f, 0.0f, 90.0f, 0.0f);
+    drawQuad(1.0f, 3.0f, starColor, 70);
+    for (float edge : {-0.97f, 0.97f}) {
+        neckFrame(pose, edge, -0.004f, -2.5f, 0.0f, 90.0f, 0.0f);
+        drawQuadFade(0.035f, 3.5f, starColor, 255, 60);
+    }
+}
+
 static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
 {
     for (int k = 0; k < 5; k++) {
@@ -115,8 +129,9 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
 
 // The head of one lane of a note: the dark base, then the gem, or the ring of a hammer-on. A
 // tap is the ring with a white core, so it reads apart from a hammer-on's dark hollow.
-static void drawHead(const TNote& note, int lane, float x, float z, int const* color, int alpha,
-                     const TNeckPose& pose)
+// slot is the gem's colour slot: the lane's, or the star slot for a note of a phrase.
+static void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
+                     int alpha, const TNeckPose& pose)
 {
     T3DModel* base = noteBgModel ? noteBgModel : defaultNoteBgModel;
     T3DModel* gem = note.fretOnly() ? notePullModel : noteModel;
@@ -129,7 +144,7 @@ static void drawHead(const TNote& note, int lane, float x, float z, int const* c
     if (base)
         base->Draw(lane, noColor, noteModelType, alpha);
     if (gem)
-        gem->Draw(lane, color, noteModelType, alpha);
+        gem->Draw(slot, color, noteModelType, alpha);
     if (note.type == NOTE_TAP) {
         static const int white[3] = {255, 255, 255};
         // Above the ring's top, turned 45 degrees: a white diamond filling its hollow.
@@ -160,6 +175,7 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
 {
     const TPlayer& pl = player[p];
     const long long visible = pl.visibleTime;
+    int phrase = -1;
     for (const TNote* note = pl.firstNote; note; note = note->next) {
         long long ahead = static_cast<long long>(note->time) - pos;
         if (ahead >= visible)
@@ -169,8 +185,9 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
         // Notes of a failed player and notes left behind unplayed turn grey.
         bool passed = ahead < -0.05 * visible && note != pl.heldNote;
         bool gray = pl.quality < 1 || passed;
+        bool star = starNote(pl, note->time, &phrase);
         if (note->frets == 0) {
-            int const* color = gray ? grayColor : openColor;
+            int const* color = gray ? grayColor : star ? starColor : openColor;
             // An open sustain trails down the middle of the neck.
             if (note->length > 150)
                 drawTail(p, *note, 0.0f, pos, color, alpha, pose);
@@ -181,12 +198,12 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
         for (int k = 0; k < 5; k++) {
             if (!(note->frets & (1 << k)))
                 continue;
-            int const* color = gray ? grayColor : keyColor[k];
+            int const* color = gray ? grayColor : star ? starColor : keyColor[k];
             float x = lanePosition(k, pl.leftyFlip);
             if (note->length > 150)
                 drawTail(p, *note, x, pos, color, alpha, pose);
             if (note->hit[p] == 0)
-                drawHead(*note, k, x, z, color, alpha, pose);
+                drawHead(*note, k, star ? MODEL_SLOT_STAR : k, x, z, color, alpha, pose);
         }
     }
 }
@@ -207,6 +224,7 @@ void drawNeck(int p, int pos, const TNeckPose& pose)
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
     drawDangerPulse(pl, pose);
     drawNeckStrip(s, pose);
+    drawStarGlow(pl, pose);
     drawFretMarkers(pl, heldFrets(p), pose);
     if (pl.visibleTime > 0)
         drawNotes(p, pos, pose);

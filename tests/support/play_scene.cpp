@@ -10,6 +10,7 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/player.h"
+#include "game/star_power.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -72,6 +73,7 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
     pl.score = pl.streak = pl.bestStreak = 0;
     pl.multiplier = 1;
     pl.message[0] = 0;
+    resetStarPower(pl, nullptr);
     return device;
 }
 
@@ -83,6 +85,7 @@ void endPlayScene()
     }
     noteModel = notePullModel = noteBgModel = nullptr;
     sceneNotes.clear();
+    track.reset();  // star phrases and beat lines a scene gave the chart
     for (TPlayer& pl : player)
         pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
 }
@@ -105,6 +108,7 @@ TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
     TNote* head = sceneNotes.empty() ? nullptr : &sceneNotes[0];
     player[0].firstNote = player[0].nextNote = head;
     player[0].heldNote = nullptr;
+    player[0].phraseNote = head;
     return head;
 }
 
