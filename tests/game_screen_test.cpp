@@ -298,6 +298,59 @@ TEST_F(GameScreen, TheEnergyBarFillsByQuartersAndTheNeckGlowsWhileStarPowerIsOn)
     EXPECT_EQ(quartersLit(on), 3);
 }
 
+// ---- Beat lines ------------------------------------------------------------------------------
+
+TEST_F(GameScreen, BeatLinesLieWhereTheTempoMapPutsThemAndMoveWithTheNotes)
+{
+    // Without the strip and the meter the neck between the lanes is dark but for the lines.
+    neckTexture = -1;
+    perPlayerQuality = 0;
+    // A measure, then beats 300 ms apart, then twice as fast after a tempo change.
+    const int times[] = {300, 600, 900, 1050, 1200};
+    for (int i = 0; i < 5; i++)
+        track.beats.push_back({POS + times[i], i == 0 || i == 4});
+    // A note on the third line: it must sit on it whatever the position.
+    setSceneNotes({{POS + 900, 16, 0, NOTE_SINGLE}});
+    for (int shift : {0, 137}) {
+        SCOPED_TRACE(::testing::Message() << "position moved on by " << shift);
+        TFrame f = drawSceneFrame(sceneFrame(POS + shift));
+        auto litAt = [&](int ahead, float* y) {
+            float px, py;
+            float z = -6.0f * (ahead - shift) / 1500;
+            neckPixel(-0.2f, -0.008f, z, 320, 240, &px, &py);
+            if (y)
+                *y = py;
+            int most = 0;
+            for (int dy = -1; dy <= 1; dy++)
+                most = std::max(most, brightness(f, int(px), int(py + 0.5f) + dy));
+            return most > 100;
+        };
+        for (int i = 0; i < 5; i++) {
+            EXPECT_TRUE(litAt(times[i], nullptr)) << times[i];
+            if (i > 0)
+                EXPECT_FALSE(litAt((times[i - 1] + times[i]) / 2, nullptr)) << times[i];
+        }
+        // Measure lines are heavier: more lit rows around them.
+        auto rows = [&](int ahead) {
+            float y;
+            litAt(ahead, &y);
+            int lit = 0;
+            float px, py;
+            neckPixel(-0.2f, 0.0f, -6.0f * (ahead - shift) / 1500, 320, 240, &px, &py);
+            for (int dy = -4; dy <= 4; dy++)
+                lit += brightness(f, int(px), int(y + 0.5f) + dy) > 100;
+            return lit;
+        };
+        EXPECT_GT(rows(300), rows(600));
+        // The note's head on the orange lane crosses the same row as its line.
+        float lineY, noteX, noteY;
+        litAt(900, &lineY);
+        neckPixel(0.8f, 0.0f, -6.0f * (900 - shift) / 1500, 320, 240, &noteX, &noteY);
+        EXPECT_NEAR(noteY, lineY, 1.0f);
+        EXPECT_GT(brightness(f, int(noteX), int(noteY)), 150);
+    }
+}
+
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)
 {
     struct TCase {

@@ -1,10 +1,13 @@
-// The neck of one player: the tilted fretboard strip scrolling with the song, the red danger
-// pulse of a player close to failing, the fret markers at the strike line, and the notes with
-// their sustain tails travelling toward the player.
+// The neck of one player: the tilted fretboard strip scrolling with the song, the beat lines of
+// the tempo map over it, the red danger pulse of a player close to failing, the star-power glow,
+// the fret markers at the strike line, and the notes with their sustain tails travelling toward
+// the player.
 //
 // Everything is placed in the neck frame: x across the neck, ty the height above its surface,
 // tz along it (0 = strike line, -6 = the far end where notes enter).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -74,6 +77,35 @@ static void drawNeckStrip(float s, const TNeckPose& pose)
     for (int piece = 0; piece < 3; piece++) {
         neckFrame(pose, 0.0f, -0.01f, 2.0f * s - 3.0f + 2.0f * piece, 0.0f, 90.0f, 0.0f);
         drawTexturedQuad(TEXTURE_GAME, neckTexture, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 255);
+    }
+}
+
+// A line across the neck on every beat of the tempo map, heavier on the first beat of a
+// measure. Each is placed like a note of its time, so the lines move exactly with the notes;
+// they lie over the scrolling strip and run on past the strike line as far as the neck goes.
+static void drawBeatLines(const TPlayer& pl, int pos, const TNeckPose& pose)
+{
+    // Gold, so they read apart from the strip's own silver fret bars.
+    static const int lineColor[3] = {255, 205, 110};
+    const std::vector<TBeatLine>& beats = track.beats;
+    const long long visible = pl.visibleTime;
+    long long from = pos - visible / 6;
+    auto first = std::lower_bound(beats.begin(), beats.end(), from,
+                                  [](const TBeatLine& b, long long t) { return b.time < t; });
+    for (auto line = first; line != beats.end(); ++line) {
+        long long ahead = static_cast<long long>(line->time) - pos;
+        if (ahead >= visible)
+            break;
+        float z = -NECK_LENGTH * static_cast<float>(ahead) / static_cast<float>(visible);
+        int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
+        // Farther lines are drawn longer along the neck by about what the perspective takes
+        // away, so every line keeps its thickness on screen and none thins out to nothing.
+        float grow = 1.0f - 0.27f * std::min(z, 0.0f);
+        neckFrame(pose, 0.0f, -0.008f, z, 0.0f, 90.0f, 0.0f);
+        if (line->measure)
+            drawQuad(0.97f, 0.018f * grow * grow, lineColor, alpha * 220 / 255);
+        else
+            drawQuad(0.97f, 0.009f * grow * grow, lineColor, alpha * 160 / 255);
     }
 }
 
@@ -224,6 +256,8 @@ void drawNeck(int p, int pos, const TNeckPose& pose)
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
     drawDangerPulse(pl, pose);
     drawNeckStrip(s, pose);
+    if (pl.visibleTime > 0)
+        drawBeatLines(pl, pos, pose);
     drawStarGlow(pl, pose);
     drawFretMarkers(pl, heldFrets(p), pose);
     if (pl.visibleTime > 0)

@@ -174,6 +174,10 @@ int setBusyScene(TScriptedBackend* device)
         {pos + 1250, green, 0, 0},
         {pos + 1400, yellow, 0, 0},
     });
+    // Beat lines at 200 beats a minute in four-four time around the moment.
+    track.beats.clear();
+    for (int beat = 0; beat < 24; beat++)
+        track.beats.push_back({pos - 1500 + 300 * beat, beat % 4 == 0});
     TPlayer& pl = player[0];
     sceneNote(0)->hit[0] = 50;
     sceneNote(1)->hit[0] = 395;

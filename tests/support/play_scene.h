@@ -56,7 +56,8 @@ TPlayFrame sceneFrame(int pos);
 void neckPixel(float x, float ty, float tz, int width, int height, float* px, float* py);
 
 // A busy moment of a song for screenshots: chords, tails, a held chord with flames, a missed
-// note gone grey, hammer-ons, the x4 badge, a streak message spinning. Returns its position.
+// note gone grey, hammer-ons, the x4 badge, a streak message spinning, beat lines. Returns its
+// position.
 int setBusyScene(TScriptedBackend* device);
 // A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
 // on the same lanes, to tell them apart. Returns its position.
