@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -349,6 +351,41 @@ TEST_F(GameScreen, BeatLinesLieWhereTheTempoMapPutsThemAndMoveWithTheNotes)
         EXPECT_NEAR(noteY, lineY, 1.0f);
         EXPECT_GT(brightness(f, int(noteX), int(noteY)), 150);
     }
+}
+
+// ---- Section names ---------------------------------------------------------------------------
+
+std::vector<std::string> textsDrawn;
+void recordText(const char* text, float, float, float)
+{
+    textsDrawn.push_back(text);
+}
+
+TEST_F(GameScreen, ASectionsNameShowsForTwoSecondsFromItsStart)
+{
+    track.sections = {{POS, "Intro"}, {POS + 5000, "Verse 1"}, {POS + 6000, "Chorus"}};
+    setSceneNotes({});
+    struct TCase {
+        int at;
+        const char* shown;  // null: no section name
+    } cases[] = {
+        {POS - 1, nullptr}, {POS, "Intro"}, {POS + 1999, "Intro"}, {POS + 2000, nullptr},
+        {POS + 5500, "Verse 1"}, {POS + 6000, "Chorus"},  // a new one replaces the last at once
+        {POS + 8000, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at - POS);
+        const char* name = sectionNameAt(c.at);
+        EXPECT_STREQ(name, c.shown);
+        textsDrawn.clear();
+        drawTextObserver = recordText;
+        drawSceneFrame(sceneFrame(c.at));
+        drawTextObserver = nullptr;
+        bool drawn = c.shown && std::find(textsDrawn.begin(), textsDrawn.end(), c.shown) != textsDrawn.end();
+        EXPECT_EQ(drawn, c.shown != nullptr);
+    }
+    track.sections.clear();
+    EXPECT_EQ(sectionNameAt(POS), nullptr);
 }
 
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)

@@ -20,6 +20,10 @@ void drawNeck(int player, int pos, const TNeckPose& pose);
 // The items beside and over the neck without depth test: quality meter, streak dots,
 // multiplier badge, battery warning and the flames of a held note.
 void drawNeckHud(int player, const TNeckPose& pose);
+// The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
+// from its start; null when none shows.
+const int SECTION_NAME_MS = 2000;
+const char* sectionNameAt(int pos);
 // Score and the spinning streak message in screen coordinates.
 void drawPlayerTexts(int player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.

@@ -67,6 +67,7 @@ static int shootSize(int width, int height, const char* dir)
     if (!shoot(sceneFrame(pos), dir, "play_star", width, height))
         return 1;
     resetStarPower(player[0], nullptr);
+    track.difficulty[2].starPower[0].clear();
 
     // A run of open notes among taps and hammer-ons.
     pos = setOpenRunScene(device);

@@ -225,6 +225,7 @@ int setOpenRunScene(TScriptedBackend* device)
     pl.multiplier = 2;
     pl.quality = 640;
     pl.messageTime = -1;
+    track.sections = {{pos - 600, "Bridge"}};  // begun 0.6 s ago: its name still shows
     holdSceneButtons(device, 0);
     drawSceneFrame(sceneFrame(pos - 500));
     return pos;

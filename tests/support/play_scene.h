@@ -60,5 +60,5 @@ void neckPixel(float x, float ty, float tz, int width, int height, float* px, fl
 // position.
 int setBusyScene(TScriptedBackend* device);
 // A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
-// on the same lanes, to tell them apart. Returns its position.
+// on the same lanes, to tell them apart, just after a section began. Returns its position.
 int setOpenRunScene(TScriptedBackend* device);
