@@ -98,6 +98,7 @@ protected:
             tail = &note->next;
         }
         player[0].firstNote = player[0].nextNote = list;
+        player[0].heldNote = nullptr;  // it pointed into the list just freed
         resetStarPower(player[0], list);
     }
 
@@ -707,6 +708,7 @@ TEST_F(Judging, AWholePhraseFillsAQuarterOfTheBarWhenItsLastNoteIsPlayed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         setChart(evenNotes(8));
+        startPlayer(3, 0, 0);
         fixturePhrases() = {{1000, 2000}, {3900, 4100}, {6000, 7000}, {8000, 8000}};
         std::vector<double> after;  // the bar after each note
         for (int i = 0; i < 8; i++) {
@@ -727,6 +729,7 @@ TEST_F(Judging, AWholePhraseFillsAQuarterOfTheBarWhenItsLastNoteIsPlayed)
     }
     // A fifth whole phrase keeps the bar full.
     setChart(evenNotes(5));
+    startPlayer(3, 0, 0);
     fixturePhrases() = {{1000, 1000}, {2000, 2000}, {3000, 3000}, {4000, 4000}, {5000, 5000}};
     hitInTime(0, 5);
     EXPECT_DOUBLE_EQ(player[0].starEnergy, 1.0);
