@@ -1,5 +1,6 @@
-// Plays a dense Expert chart (sixteenth notes at 200 BPM with chords, hammer-ons and long
-// sustains) through playGame with the auto-player, off-screen at 320 x 240 and at 960 x 720,
+// Plays a dense Expert chart (sixteenth notes at 200 BPM with chords, hammer-ons, taps, open
+// notes and long sustains, beat lines on every beat and a star-power phrase in every other bar,
+// star power switched on whenever the bar allows) through playGame with the auto-player, off-screen at 320 x 240 and at 960 x 720,
 // and in the same run draws bare frames (clear and flip only) at the same size. Prints frames
 // per second, CPU milliseconds per frame and heap allocations per frame (which must stay 0) for
 // play frames of the dense chart, play frames of an empty chart (stage, neck and HUD without
@@ -97,7 +98,11 @@ static TNote* denseChart(int songMs)
         if (bar % 2 == 0) {
             for (int slot = 0; slot < 16; slot++) {
                 int lane = (slot * 3 + bar) % 5;
-                if (slot % 4 == 0)
+                if (slot == 7)
+                    addNote(tail, start + slot * step, 0, 0, NOTE_SINGLE);  // open
+                else if (slot == 11)
+                    addNote(tail, start + slot * step, 1 << lane, 0, NOTE_TAP);
+                else if (slot % 4 == 0)
                     addNote(tail, start + slot * step, (1 << lane) | (1 << ((lane + 2) % 5)), 0,
                             NOTE_CHORD);
                 else if (slot % 4 == 2)
@@ -109,8 +114,14 @@ static TNote* denseChart(int songMs)
             addNote(tail, start, 0x3 << (bar % 4), 900, NOTE_CHORD);
             for (int slot = 13; slot < 16; slot++)
                 addNote(tail, start + slot * step, 1 << (slot % 5), 0, NOTE_SINGLE);
+            // The whole bar is a star-power phrase.
+            track.difficulty[3].starPower[0].push_back({start, start + 16 * step - 1});
         }
     }
+    // A beat every four sixteenths, a measure every four beats, to past the last note.
+    track.beats.clear();
+    for (int beat = 0; beat * 4 * step < songMs + 2000; beat++)
+        track.beats.push_back({500 + beat * 4 * step, beat % 4 == 0});
     return head;
 }
 
@@ -132,8 +143,12 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
     device->onFrame = [&] {
         finishFrame();
         frame++;
-        // The word goes straight into `held`: a queue of words would allocate.
-        device->held = autoPlayerButtons(0, stream.nextPosition());
+        // The word goes straight into `held`: a queue of words would allocate. Star power goes
+        // on as soon as the bar allows, so most measured frames draw it.
+        uint32_t star = player[0].starEnergy >= 0.5 && !player[0].starActive && frame % 2
+                            ? 1u << WIZ_BUTTON_STAR_POWER
+                            : 0;
+        device->held = autoPlayerButtons(0, stream.nextPosition()) | star;
         if (frame == 30) {
             measuring = true;
             allocationsBefore = allocations;
@@ -194,6 +209,8 @@ static void measureParts(TNote* list, int frames, double parts[PART_COUNT])
     TPlayer& record = player[0];
     record.firstNote = record.nextNote = list;
     record.streak = 40;
+    record.starActive = 1;  // the glow, the white bar and the ring behind the badge drawn too
+    record.starEnergy = 0.75;
     record.multiplier = 4;
     record.quality = 800;
     record.score = 123456;
@@ -274,6 +291,8 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     // the cost of a frame.
     measurePlay(device, songMs);
     TFigures dense = measurePlay(device, songMs);
+    int starActivations = player[0].activations, starHit = player[0].starPhrasesHit,
+        starPhrases = player[0].starPhrases;
     int hit = 0, total = 0;
     for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, total++)
         hit += note->hit[0] != 0;
@@ -294,6 +313,8 @@ static int runSize(int width, int height, int songMs, const std::string& data)
         printf("part of a play frame %dx%d, %s: %.3f ms/frame (%.2f of the frame)\n", width, height,
                partName[k], parts[k], parts[k] / whole);
     printf("auto-player %dx%d notes hit: %d of %d\n", width, height, hit, total);
+    printf("star power %dx%d activations: %d, phrases hit: %d of %d\n", width, height,
+           starActivations, starHit, starPhrases);
     fflush(stdout);
     return 0;
 }

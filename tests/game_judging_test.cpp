@@ -2,6 +2,7 @@
 // set on a test stream, and judgePlayer runs one frame of one player.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/star_power.h"
 #include "support/audio_state.h"
 #include "support/scripted_device.h"
 #include "support/test_stream.h"
@@ -59,6 +61,7 @@ protected:
         currentAudioProvider.store(nullAudioProvider);
         setCalibrationOffset(0);
         freeNoteList(list);
+        track.reset();
         perPlayerQuality = 0;
         player[0] = TPlayer();
     }
@@ -78,6 +81,7 @@ protected:
         record.multiplier = 0;
         record.messageTime = -1;
         record.firstNote = record.nextNote = list;
+        resetStarPower(record, list);
     }
 
     void setChart(const std::vector<TNoteSpec>& notes)
@@ -94,6 +98,8 @@ protected:
             tail = &note->next;
         }
         player[0].firstNote = player[0].nextNote = list;
+        player[0].heldNote = nullptr;  // it pointed into the list just freed
+        resetStarPower(player[0], list);
     }
 
     TNote* note(int index)
@@ -384,6 +390,101 @@ TEST_F(Judging, HammerOnsAreFrettedWithAStreakAndStrummedWithout)
     EXPECT_EQ(player[0].streak, 1);
 }
 
+// Open notes want every fret let go: strummed like a single, or, as a hammer-on or tap, taken by
+// letting go alone. Taps are taken by fretting alone with or without a streak.
+TEST_F(Judging, OpenNotesAndTapsByTheirRules)
+{
+    enum { NONE = 0 };
+    struct Case {
+        const char* name;
+        int frets, type;
+        int streak;  // before the note
+        int held;    // frets held in the frame at the note's time
+        bool strummed;
+        bool hit;
+        bool penalty;  // a miss (wrong strum) was counted
+    };
+    const Case cases[] = {
+        {"open strummed with nothing held", NONE, NOTE_SINGLE, 0, NONE, true, true, false},
+        {"open strummed with a fret down", NONE, NOTE_SINGLE, 0, GREEN, true, false, true},
+        {"open not strummed", NONE, NOTE_SINGLE, 3, NONE, false, false, false},
+        {"open hammer-on let go with a streak", NONE, NOTE_HAMMER_ON, 3, NONE, false, true, false},
+        {"open hammer-on with a fret still down", NONE, NOTE_HAMMER_ON, 3, RED, false, false, false},
+        {"open hammer-on without a streak", NONE, NOTE_HAMMER_ON, 0, NONE, false, false, false},
+        {"open hammer-on strummed without a streak", NONE, NOTE_HAMMER_ON, 0, NONE, true, true, false},
+        {"open tap let go without a streak", NONE, NOTE_TAP, 0, NONE, false, true, false},
+        {"tap fretted without a streak", RED, NOTE_TAP, 0, RED, false, true, false},
+        {"tap fretted with a streak", RED, NOTE_TAP, 4, RED, false, true, false},
+        {"tap with a lower fret down", RED, NOTE_TAP, 0, GREEN | RED, false, true, false},
+        {"tap with a higher fret down", RED, NOTE_TAP, 0, RED | BLUE, false, false, false},
+        {"tap on another fret", RED, NOTE_TAP, 0, GREEN, false, false, false},
+        {"tap chord fretted", RED | YELLOW, NOTE_TAP, 0, RED | YELLOW, false, true, false},
+        {"tap strummed", BLUE, NOTE_TAP, 0, BLUE, true, true, false},
+        {"hammer-on fretted without a streak", RED, NOTE_HAMMER_ON, 0, RED, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setChart({{2000, c.frets, 0, c.type}, {9000, GREEN, 0, NOTE_SINGLE}});
+        startPlayer(3, 0, 0);
+        player[0].streak = c.streak;
+        player[0].multiplier = 1;
+        silenceVoices(errorSound, 6);
+        if (c.strummed)
+            strum(c.held, 2000);
+        else
+            frame(fretButtons(c.held), 2000);
+        EXPECT_EQ(note(0)->hit[0] != 0, c.hit);
+        EXPECT_EQ(player[0].streak, c.hit ? c.streak + 1 : (c.penalty ? 0 : c.streak));
+        EXPECT_EQ(player[0].quality, 500 + (c.hit ? 5 : 0) - (c.penalty ? 17 : 0));
+        EXPECT_EQ(anyVoicePlaying(errorSound, 6), c.penalty);
+        // Fretted or let go, the note was taken without a strum: strumming it afterwards
+        // within its window costs nothing.
+        if (c.hit && !c.strummed) {
+            strum(c.held, 2050);
+            EXPECT_EQ(player[0].quality, 505);
+            EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
+        }
+    }
+}
+
+TEST_F(Judging, AnOpenSustainIsHeldWithEveryFretLetGo)
+{
+    setChart({{1000, 0, 1000, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
+    strum(0, 1000);
+    ASSERT_EQ(note(0)->hit[0], 50);
+    frame(0, 1350);  // (350 - 50) / 15 = 20 points at multiplier 1
+    EXPECT_EQ(player[0].score, 20);
+    frame(fretButtons(YELLOW), 1400);  // a fret down ends it
+    EXPECT_EQ(player[0].heldNote, nullptr);
+    frame(0, 1600);
+    EXPECT_EQ(player[0].score, 20);
+}
+
+TEST_F(Judging, TheAutoPlayerPlaysOpenNotesAndTapsWithoutAMistake)
+{
+    // From no streak: an open note strummed, an open hammer-on let go, a tap fretted, an open
+    // sustain, a chord, a tap right after it, an open tap.
+    setChart({{1000, 0, 0, NOTE_SINGLE},
+              {1200, 0, 0, NOTE_HAMMER_ON},
+              {1400, BLUE, 0, NOTE_TAP},
+              {1700, 0, 400, NOTE_SINGLE},
+              {2300, GREEN | RED, 0, NOTE_CHORD},
+              {2400, ORANGE, 0, NOTE_TAP},
+              {2600, 0, 0, NOTE_TAP},
+              {3000, YELLOW, 0, NOTE_SINGLE}});
+    resetAutoPlayer();
+    silenceVoices(errorSound, 6);
+    for (int pos = 800; pos <= 3300; pos += 10)
+        frame(autoPlayerButtons(0, pos), pos);
+    for (int i = 0; i < 8; i++)
+        EXPECT_NE(note(i)->hit[0], 0) << i;
+    EXPECT_EQ(player[0].bestStreak, 8);
+    EXPECT_EQ(player[0].quality, 500 + 8 * 5);
+    EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
+    // The open sustain was held to its end: (400 - 50) / 15 = 23 steps at multiplier 1.
+    EXPECT_EQ(note(3)->hit[0], 50 + 15 * 23);
+}
+
 TEST_F(Judging, HeldNotesEarnAPointPerWhole15Milliseconds)
 {
     struct Case {
@@ -567,6 +668,185 @@ TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
         EXPECT_EQ(note(2)->hit[0], 50 + 15 * 16);
         EXPECT_EQ(player[0].quality, 510);
     }
+}
+
+// ---- Star power ------------------------------------------------------------------------------
+
+const uint32_t STAR = 1u << WIZ_BUTTON_STAR_POWER;
+
+// The star-power phrases of the list the judging fixture plays (Easy Guitar for a fresh record).
+std::vector<TTimeRange>& fixturePhrases()
+{
+    return track.difficulty[0].starPower[0];
+}
+
+// Beat lines every `ms` from `from` for `count` beats, a measure every four.
+void addBeats(int from, int ms, int count)
+{
+    for (int i = 0; i < count; i++) {
+        int n = (int)track.beats.size();
+        track.beats.push_back({from + ms * i, n % 4 == 0});
+    }
+}
+
+TEST_F(Judging, AWholePhraseFillsAQuarterOfTheBarWhenItsLastNoteIsPlayed)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> missed;  // notes let pass
+        double energy;            // after the song
+        int phrasesHit;
+    };
+    // Eight green notes a second apart from 1000; phrases over notes 0-1, 3, 5-6 and 7.
+    const Case cases[] = {
+        {"every note hit", {}, 1.0, 4},
+        {"the first note of a phrase missed", {0}, 0.75, 3},
+        {"the last note of a phrase missed", {6}, 0.75, 3},
+        {"a note between phrases missed", {2, 4}, 1.0, 4},
+        {"two phrases broken", {1, 7}, 0.5, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setChart(evenNotes(8));
+        startPlayer(3, 0, 0);
+        fixturePhrases() = {{1000, 2000}, {3900, 4100}, {6000, 7000}, {8000, 8000}};
+        std::vector<double> after;  // the bar after each note
+        for (int i = 0; i < 8; i++) {
+            bool miss = std::find(c.missed.begin(), c.missed.end(), i) != c.missed.end();
+            if (miss)
+                frame(0, note(i)->time + 101);
+            else
+                strum(GREEN, note(i)->time);
+            after.push_back(player[0].starEnergy);
+        }
+        EXPECT_DOUBLE_EQ(player[0].starEnergy, c.energy);
+        EXPECT_EQ(player[0].starPhrases, 4);
+        EXPECT_EQ(player[0].starPhrasesHit, c.phrasesHit);
+        if (c.missed.empty()) {
+            // Filled in the frame of each phrase's last note, not before.
+            EXPECT_EQ(after, std::vector<double>({0, 0.25, 0.25, 0.5, 0.5, 0.5, 0.75, 1.0}));
+        }
+    }
+    // A fifth whole phrase keeps the bar full.
+    setChart(evenNotes(5));
+    startPlayer(3, 0, 0);
+    fixturePhrases() = {{1000, 1000}, {2000, 2000}, {3000, 3000}, {4000, 4000}, {5000, 5000}};
+    hitInTime(0, 5);
+    EXPECT_DOUBLE_EQ(player[0].starEnergy, 1.0);
+    EXPECT_EQ(player[0].starPhrasesHit, 5);
+}
+
+TEST_F(Judging, StarPowerSwitchesOnWithHalfABarAndDoublesEveryPoint)
+{
+    struct Case {
+        const char* name;
+        double energy;
+        int quality;
+        bool pressed;
+        bool on;
+    };
+    const Case cases[] = {
+        {"half a bar", 0.5, 500, true, true},
+        {"a full bar", 1.0, 500, true, true},
+        {"a quarter", 0.25, 500, true, false},
+        {"not pressed", 1.0, 500, false, false},
+        {"failed", 1.0, 0, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setChart({{1000, GREEN, 0, NOTE_SINGLE}, {1500, RED, 500, NOTE_SINGLE},
+                  {9000, GREEN, 0, NOTE_SINGLE}});
+        startPlayer(3, 0, 0);
+        player[0].quality = c.quality;
+        player[0].multiplier = 3;
+        player[0].starEnergy = c.energy;
+        frame(c.pressed ? STAR : 0, 900);
+        EXPECT_EQ(player[0].starActive, c.on ? 1 : 0);
+        EXPECT_EQ(player[0].activations, c.on ? 1 : 0);
+        if (c.quality == 0)
+            continue;
+        // A hit and 200 ms of sustain: 50 and (200 - 50) / 15 = 10 steps, times 3, doubled.
+        int factor = c.on ? 2 : 1;
+        strum(GREEN, 1000);
+        EXPECT_EQ(player[0].score, 150 * factor);
+        strum(RED, 1500);
+        frame(fretButtons(RED), 1700);
+        EXPECT_EQ(player[0].score, (150 + 150 + 30) * factor);
+    }
+    // Pressed again while on: nothing changes.
+    setChart({{9000, GREEN, 0, NOTE_SINGLE}});
+    startPlayer(3, 0, 0);
+    player[0].starEnergy = 1.0;
+    frame(STAR, 100);
+    frame(0, 110);
+    frame(STAR, 120);
+    EXPECT_EQ(player[0].activations, 1);
+    EXPECT_EQ(player[0].starActive, 1);
+}
+
+TEST_F(Judging, BeatPositionsFollowTheTempoMap)
+{
+    struct Case {
+        int ms;
+        double beat;
+    };
+    // No beat lines: 500 ms a beat from time 0.
+    for (Case c : {Case{0, 0}, Case{250, 0.5}, Case{-1000, -2}})
+        EXPECT_DOUBLE_EQ(beatPosition(c.ms), c.beat) << c.ms;
+    // 500 ms beats from 1000 to 3000, then 250 ms beats to 4000.
+    addBeats(1000, 500, 4);
+    addBeats(3000, 250, 5);
+    const Case cases[] = {
+        {1000, 0}, {1250, 0.5}, {3000, 4}, {3125, 4.5}, {4000, 8},
+        {500, -1},    // before the first line the first beat's length carries on
+        {4500, 10},   // after the last one the last beat's length
+    };
+    for (const Case& c : cases)
+        EXPECT_DOUBLE_EQ(beatPosition(c.ms), c.beat) << c.ms;
+}
+
+TEST_F(Judging, AFullBarLasts32BeatsAcrossATempoChange)
+{
+    // 120 beats a minute up to 10000 ms (beat 20), then 240.
+    addBeats(0, 500, 20);
+    addBeats(10000, 250, 100);
+    setChart({{90000, GREEN, 0, NOTE_SINGLE}});
+    player[0].starEnergy = 1.0;
+    frame(STAR, 8000);  // on at beat 16
+    ASSERT_EQ(player[0].starActive, 1);
+    struct Step {
+        int pos;
+        double energy;
+        bool on;
+    };
+    // Beats 16 to 20 take 2000 ms, the other 28 take 7000 ms: off at 17000.
+    const Step steps[] = {
+        {9000, 1 - 2 / 32.0, true}, {10000, 1 - 4 / 32.0, true}, {12000, 1 - 12 / 32.0, true},
+        {16990, 1 / 32.0 * 0.04, true}, {17000, 0, false}, {18000, 0, false},
+    };
+    for (const Step& s : steps) {
+        frame(0, s.pos);
+        EXPECT_NEAR(player[0].starEnergy, s.energy, 1e-9) << s.pos;
+        EXPECT_EQ(player[0].starActive, s.on ? 1 : 0) << s.pos;
+    }
+}
+
+TEST_F(Judging, APhraseCompletedWhileOnMakesItLastLonger)
+{
+    addBeats(0, 500, 100);
+    setChart({{2000, GREEN, 0, NOTE_SINGLE}, {2500, RED, 0, NOTE_SINGLE},
+              {90000, GREEN, 0, NOTE_SINGLE}});
+    fixturePhrases() = {{2000, 2500}};
+    player[0].starEnergy = 0.5;
+    frame(STAR, 0);  // on at beat 0 with 16 beats of energy
+    hitInTime(0, 2);  // the phrase ends at beat 5: 11 beats left, and 8 more
+    EXPECT_DOUBLE_EQ(player[0].starEnergy, 0.5 - 5 / 32.0 + 0.25);
+    EXPECT_EQ(player[0].starPhrasesHit, 1);
+    frame(0, 11990);
+    EXPECT_EQ(player[0].starActive, 1);
+    frame(0, 12000);  // beat 24 = 16 + 8
+    EXPECT_EQ(player[0].starActive, 0);
+    EXPECT_EQ(player[0].starEnergy, 0);
 }
 
 }  // namespace

@@ -194,6 +194,10 @@ TEST_F(PlayLoop, EachPlayerGetsAChartListByTheFallBackOrder)
         record.score = record.streak = record.bestStreak = 9;
         record.quality = 0;
         record.messageTime = 1234;
+        record.starEnergy = 1.0;  // star power as an abandoned play left it
+        record.starActive = 1;
+        record.activations = 2;
+        record.starPhrasesHit = 3;
         stream.enabledMask = 0xF;
         stream.framePos = 0;
         stream.endFrame = 0;  // the song is over at once: the play is only the ending
@@ -209,6 +213,8 @@ TEST_F(PlayLoop, EachPlayerGetsAChartListByTheFallBackOrder)
             EXPECT_EQ(record.multiplier, 0);
             EXPECT_EQ(record.score + record.streak + record.bestStreak, 0);
             EXPECT_EQ(record.messageTime, 1234);  // kept
+            EXPECT_EQ(record.starEnergy, 0.0);    // star power starts afresh
+            EXPECT_EQ(record.starActive + record.activations + record.starPhrasesHit, 0);
         });
         EXPECT_TRUE(firstFrameSeen);
         EXPECT_EQ(result, 2);

@@ -9,6 +9,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -16,6 +18,8 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/star_power.h"
+#include "render/models.h"
 #include "render/video.h"
 #include "support/play_scene.h"
 #include "support/scripted_device.h"
@@ -164,6 +168,224 @@ TEST_F(GameScreen, NoteAtItsTimeIsDrawnOnTheStrikeLineInItsLaneColour)
         EXPECT_NEAR(change.centreY, py, 4.0f);
         EXPECT_EQ(change.colour, c.lane);
     }
+}
+
+// Whether the colour points the same way as ref (the hue of a shaded surface).
+bool nearColour(int r, int g, int b, const int* ref)
+{
+    double dot = double(r) * ref[0] + double(g) * ref[1] + double(b) * ref[2];
+    double len = sqrt(double(r * r + g * g + b * b)) *
+                 sqrt(double(ref[0] * ref[0] + ref[1] * ref[1] + ref[2] * ref[2]));
+    return len > 0 && dot / len > 0.97 && r + g + b > 150;
+}
+
+TEST_F(GameScreen, AnOpenNoteIsABarAcrossEveryLaneInItsOwnColour)
+{
+    setSceneNotes({});
+    TFrame empty = drawSceneFrame(sceneFrame(POS));
+    for (int type : {NOTE_SINGLE, NOTE_HAMMER_ON}) {
+        SCOPED_TRACE(::testing::Message() << "type " << type);
+        setSceneNotes({{POS, 0, 0, type}});
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // Across the neck at the strike line, from the green lane to the orange one, each lane
+        // and each gap between two lanes shows the open colour just in front of the bar's middle.
+        for (int step = 0; step <= 8; step++) {
+            float x = -0.8f + 0.2f * step;
+            float px, py;
+            neckPixel(x, 0.03f, 0.025f, 320, 240, &px, &py);
+            int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1),
+                b = f.at(int(px), int(py), 2);
+            EXPECT_TRUE(nearColour(r, g, b, openColor)) << "x " << x << ": " << r << " " << g << " " << b;
+        }
+        // Beyond the outer lanes' notes it stops short of the neck's edges.
+        TChange change = changeBetween(empty, f);
+        EXPECT_GT(change.pixels, 200);
+        float left, right, py;
+        neckPixel(-0.8f, 0, 0, 320, 240, &left, &py);
+        neckPixel(0.8f, 0, 0, 320, 240, &right, &py);
+        EXPECT_NEAR(change.centreX, (left + right) / 2, 2.0f);
+    }
+}
+
+TEST_F(GameScreen, TapsReadApartFromHammerOns)
+{
+    // The middle of a head at the strike line: a hammer-on's hollow is dark, a tap's core is
+    // white, a plain gem's dome is in its lane colour.
+    struct TCase {
+        int type;
+        bool white, dark;
+    } cases[] = {{NOTE_HAMMER_ON, false, true}, {NOTE_TAP, true, false}, {NOTE_SINGLE, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "type " << c.type);
+        setSceneNotes({{POS, 4, 0, c.type}});
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        float px, py;
+        neckPixel(0.0f, 0.07f, 0.0f, 320, 240, &px, &py);
+        int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1), b = f.at(int(px), int(py), 2);
+        EXPECT_EQ(std::min({r, g, b}) > 180, c.white) << r << " " << g << " " << b;
+        EXPECT_EQ(r + g + b < 150, c.dark) << r << " " << g << " " << b;
+    }
+}
+
+// ---- Star power ----------------------------------------------------------------------------
+
+TEST_F(GameScreen, NotesOfAStarPhraseAreDrawnInTheStarColour)
+{
+    // Hard Guitar is the scene's list: a phrase over the notes at the strike line.
+    track.difficulty[2].starPower[0] = {{POS - 10, POS + 10}};
+    struct TCase {
+        int frets, type;
+        float x, ty;  // where to look: the top of the head
+        bool broken;  // the phrase already lost a note: plain colours again
+        bool star;
+    } cases[] = {
+        {2, NOTE_SINGLE, -0.4f, 0.07f, false, true},
+        {8, NOTE_HAMMER_ON, 0.5f, 0.07f, false, true},  // on the ring, beside its hollow
+        {0, NOTE_SINGLE, 0.2f, 0.03f, false, true},
+        {2, NOTE_SINGLE, -0.4f, 0.07f, true, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "frets " << c.frets << " type " << c.type << " broken " << c.broken);
+        setSceneNotes({{POS, c.frets, 0, c.type}});
+        player[0].phraseBroken = c.broken;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        float px, py;
+        neckPixel(c.x, c.ty, 0.0f, 320, 240, &px, &py);
+        int r = f.at(int(px), int(py), 0), g = f.at(int(px), int(py), 1), b = f.at(int(px), int(py), 2);
+        EXPECT_EQ(nearColour(r, g, b, starColor), c.star) << r << " " << g << " " << b;
+    }
+    // Outside the phrase the same note keeps its lane colour.
+    player[0].phraseBroken = 0;
+    setSceneNotes({{POS, 2, 0, NOTE_SINGLE}});
+    track.difficulty[2].starPower[0] = {{POS + 11, POS + 500}};
+    TFrame f = drawSceneFrame(sceneFrame(POS));
+    float px, py;
+    neckPixel(-0.4f, 0.07f, 0.0f, 320, 240, &px, &py);
+    EXPECT_EQ(nearestKeyColor(f.at(int(px), int(py), 0), f.at(int(px), int(py), 1), f.at(int(px), int(py), 2)), 1);
+}
+
+TEST_F(GameScreen, TheEnergyBarFillsByQuartersAndTheNeckGlowsWhileStarPowerIsOn)
+{
+    setSceneNotes({});
+    perPlayerQuality = 0;
+    // Star-coloured pixels along the bar's quarters, left of the neck beyond the meter.
+    auto quartersLit = [](const TFrame& f) {
+        int lit = 0;
+        for (int q = 0; q < 4; q++) {
+            float px, py;
+            neckPixel(-1.2f, 0.0f, -2.05f - 0.4f * q - 0.2f, 320, 240, &px, &py);
+            if (nearColour(f.at(int(px), int(py), 0), f.at(int(px), int(py), 1),
+                           f.at(int(px), int(py), 2), starColor))
+                lit++;
+        }
+        return lit;
+    };
+    for (int quarters = 0; quarters <= 4; quarters++) {
+        SCOPED_TRACE(::testing::Message() << quarters << " quarters");
+        player[0].starEnergy = 0.25 * quarters;
+        EXPECT_EQ(quartersLit(drawSceneFrame(sceneFrame(POS))), quarters);
+    }
+    // Switched on, the neck's face turns toward the star colour.
+    player[0].starEnergy = 0.75;
+    TFrame off = drawSceneFrame(sceneFrame(POS));
+    player[0].starActive = 1;
+    TFrame on = drawSceneFrame(sceneFrame(POS));
+    long bluer = 0;
+    int left, right;
+    for (int y = 0; y < 240; y++)
+        if (bandColumns(y, 320, 240, -0.3f, 0.3f, -4.0f, -0.5f, &left, &right))
+            for (int x = left; x <= right; x++)
+                bluer += on.at(x, y, 2) - off.at(x, y, 2);
+    EXPECT_GT(bluer, 5000);
+    EXPECT_EQ(quartersLit(on), 3);
+}
+
+// ---- Beat lines ------------------------------------------------------------------------------
+
+TEST_F(GameScreen, BeatLinesLieWhereTheTempoMapPutsThemAndMoveWithTheNotes)
+{
+    // Without the strip and the meter the neck between the lanes is dark but for the lines.
+    neckTexture = -1;
+    perPlayerQuality = 0;
+    // A measure, then beats 300 ms apart, then twice as fast after a tempo change.
+    const int times[] = {300, 600, 900, 1050, 1200};
+    for (int i = 0; i < 5; i++)
+        track.beats.push_back({POS + times[i], i == 0 || i == 4});
+    // A note on the third line: it must sit on it whatever the position.
+    setSceneNotes({{POS + 900, 16, 0, NOTE_SINGLE}});
+    for (int shift : {0, 137}) {
+        SCOPED_TRACE(::testing::Message() << "position moved on by " << shift);
+        TFrame f = drawSceneFrame(sceneFrame(POS + shift));
+        auto litAt = [&](int ahead, float* y) {
+            float px, py;
+            float z = -6.0f * (ahead - shift) / 1500;
+            neckPixel(-0.2f, -0.008f, z, 320, 240, &px, &py);
+            if (y)
+                *y = py;
+            int most = 0;
+            for (int dy = -1; dy <= 1; dy++)
+                most = std::max(most, brightness(f, int(px), int(py + 0.5f) + dy));
+            return most > 100;
+        };
+        for (int i = 0; i < 5; i++) {
+            EXPECT_TRUE(litAt(times[i], nullptr)) << times[i];
+            if (i > 0)
+                EXPECT_FALSE(litAt((times[i - 1] + times[i]) / 2, nullptr)) << times[i];
+        }
+        // Measure lines are heavier: more lit rows around them.
+        auto rows = [&](int ahead) {
+            float y;
+            litAt(ahead, &y);
+            int lit = 0;
+            float px, py;
+            neckPixel(-0.2f, 0.0f, -6.0f * (ahead - shift) / 1500, 320, 240, &px, &py);
+            for (int dy = -4; dy <= 4; dy++)
+                lit += brightness(f, int(px), int(y + 0.5f) + dy) > 100;
+            return lit;
+        };
+        EXPECT_GT(rows(300), rows(600));
+        // The note's head on the orange lane crosses the same row as its line.
+        float lineY, noteX, noteY;
+        litAt(900, &lineY);
+        neckPixel(0.8f, 0.0f, -6.0f * (900 - shift) / 1500, 320, 240, &noteX, &noteY);
+        EXPECT_NEAR(noteY, lineY, 1.0f);
+        EXPECT_GT(brightness(f, int(noteX), int(noteY)), 150);
+    }
+}
+
+// ---- Section names ---------------------------------------------------------------------------
+
+std::vector<std::string> textsDrawn;
+void recordText(const char* text, float, float, float)
+{
+    textsDrawn.push_back(text);
+}
+
+TEST_F(GameScreen, ASectionsNameShowsForTwoSecondsFromItsStart)
+{
+    track.sections = {{POS, "Intro"}, {POS + 5000, "Verse 1"}, {POS + 6000, "Chorus"}};
+    setSceneNotes({});
+    struct TCase {
+        int at;
+        const char* shown;  // null: no section name
+    } cases[] = {
+        {POS - 1, nullptr}, {POS, "Intro"}, {POS + 1999, "Intro"}, {POS + 2000, nullptr},
+        {POS + 5500, "Verse 1"}, {POS + 6000, "Chorus"},  // a new one replaces the last at once
+        {POS + 8000, nullptr},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "at " << c.at - POS);
+        const char* name = sectionNameAt(c.at);
+        EXPECT_STREQ(name, c.shown);
+        textsDrawn.clear();
+        drawTextObserver = recordText;
+        drawSceneFrame(sceneFrame(c.at));
+        drawTextObserver = nullptr;
+        bool drawn = c.shown && std::find(textsDrawn.begin(), textsDrawn.end(), c.shown) != textsDrawn.end();
+        EXPECT_EQ(drawn, c.shown != nullptr);
+    }
+    track.sections.clear();
+    EXPECT_EQ(sectionNameAt(POS), nullptr);
 }
 
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)

@@ -190,10 +190,10 @@ TEST(RenderModelDraw, SlotKeepsItsFirstColourAndFollowsTheAlpha)
     model.Draw(3, red, flatLight, 255);
     EXPECT_EQ(readHeadlessFrame().rgb(160, 120), 0xFF0000u);
 
-    // Slots outside 0..4 draw nothing.
+    // Slots outside the colour slots (the lanes and the star slot) draw nothing.
     startHeadlessFrame();
     setDrawPos(0, 0, -2);
-    model.Draw(5, red, flatLight, 255);
+    model.Draw(MODEL_COLOR_SLOTS, red, flatLight, 255);
     model.Draw(-1, red, flatLight, 255);
     EXPECT_EQ(readHeadlessFrame().litPixels(0, 0, 320, 240, 0), 0);
 }

@@ -1,6 +1,8 @@
 // The settings file: loading rules, the fixed 59-line format, change tracking, safe rewriting.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,6 +335,41 @@ TEST_F(SettingsFile, RewrittenFileIsPrivate)
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// The star-power key took keymap:13, which files written before it hold as 0: such a file keeps
+// the default Right Shift, and the next save writes it; a key given there is kept.
+TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
+{
+    TTempDir dir;
+    TChdir cwd(dir.path());
+    struct TCase {
+        const char* line;
+        int key;
+    } cases[] = {{"keymap:13 = 0\n", SDLK_RSHIFT}, {"", SDLK_RSHIFT}, {"keymap:13 = 32\n", ' '}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        // Only the keyboard map is read from the desktop backend: the platform stays on the
+        // scripted one, which is put back before the desktop one goes out of scope.
+        TDeviceBackend* scripted = installScriptedDevice();
+        TDesktopBackend desktop;
+        setDeviceBackend(&desktop);
+        std::string old = std::string("keymap:12 = 45\n") + c.line + "keymap:14 = 0\n";
+        ASSERT_TRUE(writeBytes(dir.file("settings.ini"), old));
+        loadSettings();
+        EXPECT_EQ(getKeyboardKey(12), c.key);
+        EXPECT_EQ(getKeyboardKey(13), 0);
+        EXPECT_FALSE(settingsChanged());
+        effectVolume = 3;
+        ASSERT_EQ(saveSettings(), 0);
+        std::string saved = readBytes(dir.file("settings.ini"));
+        EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
+        EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 59);
+        setDeviceBackend(scripted);
+        resetSettingsToDefaults();
+        updateOldSettings();
+    }
 }
 
 }  // namespace

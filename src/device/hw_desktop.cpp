@@ -7,19 +7,21 @@
 
 #include "device/input_wiz.h"
 
-// Keyboard map entries 0..11 press these device buttons; 12..15 are free for the player.
+// Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
+// Entry 12 (keymap:13 in the settings file) was free before star power took it: files written
+// then hold 0 there, which names no key, so loading them keeps its default.
 const int keymapButtonBit[16] = {
     WIZ_BUTTON_GREEN, WIZ_BUTTON_RED, WIZ_BUTTON_YELLOW, WIZ_BUTTON_BLUE, WIZ_BUTTON_ORANGE,
     WIZ_BUTTON_STRUM_UP, WIZ_BUTTON_STRUM_DOWN, WIZ_BUTTON_CONFIRM, WIZ_BUTTON_BACK,
-    WIZ_BUTTON_PAUSE, WIZ_BUTTON_VOLUP, WIZ_BUTTON_VOLDOWN, -1, -1, -1, -1,
+    WIZ_BUTTON_PAUSE, WIZ_BUTTON_VOLUP, WIZ_BUTTON_VOLDOWN, WIZ_BUTTON_STAR_POWER, -1, -1, -1,
 };
 const int keymapDefaultKey[16] = {
     SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_UP, SDLK_DOWN, SDLK_RETURN,
-    SDLK_ESCAPE, SDLK_p, SDLK_PLUS, SDLK_MINUS, 0, 0, 0, 0,
+    SDLK_ESCAPE, SDLK_p, SDLK_PLUS, SDLK_MINUS, SDLK_RSHIFT, 0, 0, 0,
 };
 
 // Keys that always work besides the map: number keys for frets, the second back key, the
-// keypad's enter and volume keys, and '=' (the unshifted '+').
+// keypad's enter and volume keys, '=' (the unshifted '+'), and Space for star power.
 struct TKeyAlias {
     int key;
     int bit;
@@ -29,10 +31,12 @@ static const TKeyAlias keyAliases[] = {
     {SDLK_4, WIZ_BUTTON_BLUE}, {SDLK_5, WIZ_BUTTON_ORANGE}, {SDLK_BACKSPACE, WIZ_BUTTON_BACK},
     {SDLK_KP_ENTER, WIZ_BUTTON_CONFIRM}, {SDLK_KP_PLUS, WIZ_BUTTON_VOLUP},
     {SDLK_KP_MINUS, WIZ_BUTTON_VOLDOWN}, {SDLK_EQUALS, WIZ_BUTTON_VOLUP},
+    {SDLK_SPACE, WIZ_BUTTON_STAR_POWER},
 };
 
 // SDL game controller buttons: a guitar controller reports its frets as A, B, Y, X and the
-// left shoulder, so those are the five frets; A and B also confirm and go back in menus.
+// left shoulder, so those are the five frets; A and B also confirm and go back in menus. Back
+// (Select) switches star power on.
 static const TKeyAlias padButtons[] = {
     {SDL_CONTROLLER_BUTTON_A, WIZ_BUTTON_CONFIRM},
     {SDL_CONTROLLER_BUTTON_B, WIZ_BUTTON_BACK},
@@ -42,6 +46,7 @@ static const TKeyAlias padButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, WIZ_BUTTON_STRUM_UP},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WIZ_BUTTON_STRUM_DOWN},
     {SDL_CONTROLLER_BUTTON_START, WIZ_BUTTON_PAUSE},
+    {SDL_CONTROLLER_BUTTON_BACK, WIZ_BUTTON_STAR_POWER},
 };
 
 // A plain joystick (most USB guitars): buttons 0..4 are the frets in order, 9 is start.

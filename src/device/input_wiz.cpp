@@ -34,6 +34,7 @@ static uint32_t padWord(uint32_t buttons)
     if (held(buttons, WIZ_BUTTON_CONFIRM)) word |= INPUT_FRET_GREEN | INPUT_DRUM_LANE2;
     if (held(buttons, WIZ_BUTTON_BACK)) word |= INPUT_FRET_RED | 0x00200000u;
     if (held(buttons, WIZ_BUTTON_PAUSE)) word |= INPUT_PAUSE;
+    if (held(buttons, WIZ_BUTTON_STAR_POWER)) word |= INPUT_STAR_POWER;
     return word;
 }
 

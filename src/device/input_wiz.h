@@ -15,6 +15,7 @@ enum : uint32_t {
     INPUT_STRUM_UP = 0x00001000,
     INPUT_STRUM_DOWN = 0x00002000,
     INPUT_PAUSE = 0x00004000,
+    INPUT_STAR_POWER = 0x00008000,  // switches star power on during play
     INPUT_DRUM_LANE0 = 0x00010000,
     INPUT_DRUM_LANE1 = 0x00020000,
     INPUT_DRUM_LANE2 = 0x00040000,
@@ -35,6 +36,7 @@ enum {
     WIZ_BUTTON_BACK = 9,     // also the red fret
     WIZ_BUTTON_VOLUP = 10,
     WIZ_BUTTON_VOLDOWN = 11,
+    WIZ_BUTTON_STAR_POWER = 12,  // pressed by the desktop's star-power key and controller Back
     WIZ_BUTTON_STRUM_UP = 18,
     WIZ_BUTTON_STRUM_DOWN = 19,
     WIZ_BUTTON_GREEN = 20,

@@ -2,6 +2,7 @@
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "game/game.h"
 #include "game/player.h"
 
 // One player's progress through the list.
@@ -56,7 +57,7 @@ uint32_t autoPlayerButtons(int p, int pos)
 
     TNote* next = state.next;
     bool due = next && (double)pos >= next->time;
-    bool fretOnly = next && next->fretOnly() && player[p].streak > 0;
+    bool fretOnly = next && playedByFretting(*next, player[p]);
     if (due && !fretOnly && !state.strummed) {
         state.current = next;
         state.next = next->next;

@@ -11,6 +11,7 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/player.h"
+#include "game/star_power.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "stage/stage.h"
@@ -115,6 +116,7 @@ static void startPlayer(TPlayer& record, int p)
     record.multiplier = 0;
     for (TNote* note = head; note; note = note->next)
         note->hit[p] = 0;
+    resetStarPower(record, head);
 }
 
 // The song position of this frame, read once; every decision of the frame uses it. It is the

@@ -3,6 +3,7 @@
 
 class T3DModel;
 class TNote;
+struct TPlayer;
 
 // Plays the loaded song on the selected stage with every joined player until it ends or the
 // player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
@@ -13,6 +14,9 @@ int playGame();
 // fixed by updatePlayClock() (audio/playClock.h).
 void judgePlayer(int player);
 void hitNote(TNote* note, int player);
+// Whether the note is taken by fretting alone (no strum) for this player now: a tap always, a
+// hammer-on while the player has a streak.
+bool playedByFretting(const TNote& note, const TPlayer& record);
 void misNote(int player);
 
 // Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.

@@ -9,6 +9,7 @@
 #include "device/system_wiz.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/star_power.h"
 
 #include <climits>
 #include <cstdint>
@@ -43,7 +44,7 @@ void hitNote(TNote* note, int p)
     TPlayer& record = player[p];
     currentAudioProvider.load()->setEnabled(1, record.instrument);
     note->hit[p] = 50;
-    record.score += record.multiplier * 50;
+    record.score += scoreMultiplier(record) * 50;
     record.streak++;
     if (record.streak > record.bestStreak)
         record.bestStreak = record.streak;
@@ -117,10 +118,15 @@ static void judgeSustain(int p, int frets, int pos, double window)
         int64_t steps = (elapsed - scored) / 15;
         if (steps > (INT32_MAX - scored) / 15)
             steps = (INT32_MAX - scored) / 15;  // keep the progress entry in range
-        int64_t score = record.score + record.multiplier * steps;
+        int64_t score = record.score + (int64_t)scoreMultiplier(record) * steps;
         record.score = score > INT32_MAX ? INT32_MAX : (int)score;
         held->hit[p] += (int)(15 * steps);
     }
+}
+
+bool playedByFretting(const TNote& note, const TPlayer& record)
+{
+    return note.type == NOTE_TAP || (note.fretOnly() && record.streak > 0);
 }
 
 void judgePlayer(int p)
@@ -131,13 +137,15 @@ void judgePlayer(int p)
     bool strum = (getInputPress(p) & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) != 0;
     double window = hitWindow(record);
 
+    activateStarPower(p, pos);
     if (record.quality > 0 && strum)
         judgeStrum(p, frets, pos, window);
 
-    // A hammer-on is played by fretting alone, but only while the player has a streak.
+    // A hammer-on is played by fretting alone, but only while the player has a streak; a tap
+    // with or without one. An open one is played by letting go of every fret.
     TNote* next = record.nextNote;
-    if (next && record.streak > 0 && next->fretOnly() &&
-        ahead(next->time, pos) < window && next->match(frets))
+    if (next && playedByFretting(*next, record) && ahead(next->time, pos) < window &&
+        next->match(frets))
         hitNote(next, p);
 
     // Notes that left the window unplayed are misses; a failed player only moves past them.
@@ -148,4 +156,5 @@ void judgePlayer(int p)
     }
 
     judgeSustain(p, frets, pos, window);
+    updateStarPower(p, pos);
 }

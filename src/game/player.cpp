@@ -17,6 +17,8 @@ const int darkKeyColor[5][3] = {
 };
 const int grayColor[3] = {127, 127, 127};
 const int noColor[3] = {0, 0, 0};
+const int openColor[3] = {190, 70, 255};
+const int starColor[3] = {120, 230, 255};
 
 static int clampIndex(int value, int last)
 {

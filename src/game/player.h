@@ -28,6 +28,18 @@ struct TPlayer {
     TNote* firstNote;   // first note of the played list that may still be on screen
     TNote* nextNote;    // first note not yet judged
     TNote* heldNote;    // last hit note whose sustain may be held, or null
+
+    // Star power of the current song (game/star_power.h).
+    double starEnergy;   // the energy bar, 0 .. 1
+    int starActive;      // star power on: every point counts double
+    double starBeat;     // while active, the beat position the energy has drained up to
+    int starPhrases;     // phrases of the played list whose notes have all been judged
+    int starPhrasesHit;  // of those, the phrases with every note hit
+    int activations;     // times star power was switched on
+    int phraseIndex;     // the first phrase of the played list not yet settled
+    int phraseNotes;     // notes of that phrase judged so far
+    int phraseBroken;    // one of them went unhit
+    TNote* phraseNote;   // the first judged note not yet counted toward a phrase
 };
 
 extern TPlayer player[MAX_PLAYERS];
@@ -44,6 +56,8 @@ extern const int keyColor[5][3];
 extern const int darkKeyColor[5][3];
 extern const int grayColor[3];
 extern const int noColor[3];
+extern const int openColor[3];  // open notes: a bar across the whole neck
+extern const int starColor[3];  // notes of a star-power phrase, the energy bar, the active neck
 
 // How long before its time a note is first shown: showTime by difficulty times the hyperspeed
 // factor, in single precision, truncated. Out-of-range choices are taken at the nearest end.

@@ -1,8 +1,10 @@
 // The play screen: one whole frame of a song being played, drawn from the player records, the
 // chart and the song position of the frame. The neck and its notes are in playscreen_neck.cpp,
 // the meters and flames beside the neck in playscreen_hud.cpp.
+#include <algorithm>
 #include <cmath>
 
+#include "chart/chart.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
@@ -81,6 +83,30 @@ void drawPlayerTexts(int p)
     }
 }
 
+const char* sectionNameAt(int pos)
+{
+    const std::vector<TSection>& sections = track.sections;
+    auto after = std::upper_bound(sections.begin(), sections.end(), pos,
+                                  [](int t, const TSection& s) { return t < s.time; });
+    if (after == sections.begin())
+        return nullptr;
+    const TSection& current = *(after - 1);
+    if ((long long)pos - current.time >= SECTION_NAME_MS || current.name.empty())
+        return nullptr;
+    return current.name.c_str();
+}
+
+// The name of a section that has just begun, over the far end of the neck.
+static void drawSectionName(int pos)
+{
+    const char* name = sectionNameAt(pos);
+    if (!name)
+        return;
+    char text[64];
+    nprintf(text, sizeof text, "%s", name);
+    drawTextCenter(text, 0.0f, 0.42f, 1.6f);
+}
+
 // Drawn without depth test, each item over the ones before: glyphs of the score and the streak
 // message (z = -1) have written depth over their whole quads, which would punch holes into the
 // selection bar (z = -2) and the marker (z = -1.5) behind them.
@@ -116,6 +142,7 @@ void drawPlayFrame(const TPlayFrame& frame)
     for (int p = 0; p < MAX_PLAYERS; p++)
         if (player[p].playing)
             drawPlayerTexts(p);
+    drawSectionName(frame.pos);
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
     flipBuffers();

@@ -14,12 +14,16 @@ TNeckPose neckPose(const TPlayFrame& frame);
 // Lane k's position across the neck (-0.8 .. 0.8, mirrored for a lefty player).
 float lanePosition(int lane, int lefty);
 
-// The neck of one active player with depth test: danger pulse, the scrolling strip, the fret
-// markers, then every visible note with its tail.
+// The neck of one active player with depth test: danger pulse, the scrolling strip, the beat
+// lines, the star-power glow, the fret markers, then every visible note with its tail.
 void drawNeck(int player, int pos, const TNeckPose& pose);
 // The items beside and over the neck without depth test: quality meter, streak dots,
 // multiplier badge, battery warning and the flames of a held note.
 void drawNeckHud(int player, const TNeckPose& pose);
+// The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
+// from its start; null when none shows.
+const int SECTION_NAME_MS = 2000;
+const char* sectionNameAt(int pos);
 // Score and the spinning streak message in screen coordinates.
 void drawPlayerTexts(int player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.

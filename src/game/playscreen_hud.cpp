@@ -1,6 +1,7 @@
-// What the play screen shows beside and over the neck, all cut from the effect atlas: the
-// quality meter on the left, the streak dots and the multiplier badge on the right, the battery
-// warning, and the flames on the frets of the note being held. Drawn without depth test, in
+// What the play screen shows beside and over the neck: from the effect atlas the quality meter
+// on the left, the streak dots and the multiplier badge on the right, the battery warning, and
+// the flames on the frets of the note being held; in plain quads the star-power energy bar on
+// the left beyond the meter. Drawn without depth test, in
 // the neck's tilted frame so they lie on the same plane as the neck.
 #include <cstdlib>
 
@@ -9,6 +10,8 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/star_power.h"
+#include "device/system_wiz.h"
 #include "render/video.h"
 
 enum {
@@ -17,6 +20,7 @@ enum {
     CELL_BADGE_X4 = 3,
     CELL_DOT_UNLIT = 4,
     CELL_DOT_LIT = 5,
+    CELL_MARKER_PRESSED = 7,
     CELL_METER_LOW = 8,
     CELL_NEEDLE = 11,
     CELL_METER_LOW_LIT = 12,
@@ -59,9 +63,47 @@ static void drawStreakDots(const TPlayer& pl, const TNeckPose& pose)
     }
 }
 
-// The badge stands upright, turned back against the tilt so it faces the player.
+// The star-power energy bar lies on the plane left of the neck beyond the quality meter, from
+// ENERGY_NEAR away from the player: four quarters, each the fill of one phrase. From half a
+// bar on, when star power can be switched on, the fill pulses; while it is on it glows white.
+const float ENERGY_X = -1.2f;
+const float ENERGY_NEAR = -2.05f;
+const float ENERGY_LENGTH = 1.6f;
+
+static void drawEnergyBar(const TPlayer& pl, const TNeckPose& pose)
+{
+    besideNeck(ENERGY_X, pose, -0.012f, ENERGY_NEAR - ENERGY_LENGTH / 2);
+    drawQuad(0.11f, ENERGY_LENGTH / 2 + 0.03f, noColor, 210);
+    float filled = static_cast<float>(ENERGY_LENGTH * pl.starEnergy);
+    if (filled > 0.0f) {
+        int alpha = 255;
+        if (!pl.starActive && pl.starEnergy >= STAR_ACTIVATION_MIN) {
+            int t = getTime() % 600;
+            alpha = 150 + (t < 300 ? t : 600 - t) * 105 / 300;
+        }
+        besideNeck(ENERGY_X, pose, -0.011f, ENERGY_NEAR - filled / 2);
+        drawQuad(0.08f, filled / 2, starColor, alpha);
+        if (pl.starActive) {
+            static const int white[3] = {255, 255, 255};
+            besideNeck(ENERGY_X, pose, -0.0105f, ENERGY_NEAR - filled / 2);
+            drawQuad(0.03f, filled / 2, white, 200);
+        }
+    }
+    for (int quarter = 1; quarter < 4; quarter++) {
+        besideNeck(ENERGY_X, pose, -0.01f, ENERGY_NEAR - ENERGY_LENGTH * quarter / 4);
+        drawQuad(0.09f, 0.012f, noColor, 255);
+    }
+}
+
+// The badge stands upright, turned back against the tilt so it faces the player. While star
+// power doubles the points a ring in the star colour stands behind it.
 static void drawMultiplierBadge(const TPlayer& pl, const TNeckPose& pose)
 {
+    if (pl.starActive) {
+        setDrawPos(1.2f, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.72f, 0.0f,
+                   -pose.tilt, 0.0f);
+        drawEffect(CELL_MARKER_PRESSED, 0.52f, starColor, 255);
+    }
     if (pl.multiplier <= 1)
         return;
     int cell = pl.multiplier < 4 ? CELL_BADGE_X2 + pl.multiplier - 2 : CELL_BADGE_X4;
@@ -79,13 +121,14 @@ static void drawBatteryWarning(int p, const TNeckPose& pose)
 }
 
 // A flame on each fret of the held note, facing the viewer at the strike line, turned by a new
-// random angle every frame so it flickers.
+// random angle every frame so it flickers. An open note burns on every lane.
 static void drawFlames(const TPlayer& pl, const TNeckPose& pose)
 {
     if (!pl.heldNote)
         return;
+    int lanes = pl.heldNote->frets ? pl.heldNote->frets : 0x1F;
     for (int k = 0; k < 5; k++) {
-        if (!(pl.heldNote->frets & (1 << k)))
+        if (!(lanes & (1 << k)))
             continue;
         float x = pl.leftyFlip ? 0.6f - 0.4f * k * 0.75f : 0.4f * k * 0.75f - 0.6f;
         float roll = static_cast<float>(rand() % 360);
@@ -99,6 +142,7 @@ void drawNeckHud(int p, const TNeckPose& pose)
     const TPlayer& pl = player[p];
     if (perPlayerQuality)
         drawQualityMeter(pl, pose);
+    drawEnergyBar(pl, pose);
     drawStreakDots(pl, pose);
     drawMultiplierBadge(pl, pose);
     drawBatteryWarning(p, pose);

@@ -1,10 +1,13 @@
-// The neck of one player: the tilted fretboard strip scrolling with the song, the red danger
-// pulse of a player close to failing, the fret markers at the strike line, and the notes with
-// their sustain tails travelling toward the player.
+// The neck of one player: the tilted fretboard strip scrolling with the song, the beat lines of
+// the tempo map over it, the red danger pulse of a player close to failing, the star-power glow,
+// the fret markers at the strike line, and the notes with their sustain tails travelling toward
+// the player.
 //
 // Everything is placed in the neck frame: x across the neck, ty the height above its surface,
 // tz along it (0 = strike line, -6 = the far end where notes enter).
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -12,6 +15,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/star_power.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -76,6 +80,48 @@ static void drawNeckStrip(float s, const TNeckPose& pose)
     }
 }
 
+// A line across the neck on every beat of the tempo map, heavier on the first beat of a
+// measure. Each is placed like a note of its time, so the lines move exactly with the notes;
+// they lie over the scrolling strip and run on past the strike line as far as the neck goes.
+static void drawBeatLines(const TPlayer& pl, int pos, const TNeckPose& pose)
+{
+    // Gold, so they read apart from the strip's own silver fret bars.
+    static const int lineColor[3] = {255, 205, 110};
+    const std::vector<TBeatLine>& beats = track.beats;
+    const long long visible = pl.visibleTime;
+    long long from = pos - visible / 6;
+    auto first = std::lower_bound(beats.begin(), beats.end(), from,
+                                  [](const TBeatLine& b, long long t) { return b.time < t; });
+    for (auto line = first; line != beats.end(); ++line) {
+        long long ahead = static_cast<long long>(line->time) - pos;
+        if (ahead >= visible)
+            break;
+        float z = -NECK_LENGTH * static_cast<float>(ahead) / static_cast<float>(visible);
+        int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
+        // Farther lines are drawn longer along the neck by about what the perspective takes
+        // away, so every line keeps its thickness on screen and none thins out to nothing.
+        float grow = 1.0f - 0.27f * std::min(z, 0.0f);
+        neckFrame(pose, 0.0f, -0.008f, z, 0.0f, 90.0f, 0.0f);
+        if (line->measure)
+            drawQuad(0.97f, 0.018f * grow * grow, lineColor, alpha * 220 / 255);
+        else
+            drawQuad(0.97f, 0.009f * grow * grow, lineColor, alpha * 160 / 255);
+    }
+}
+
+// Star power on: the neck glows in the star colour, brightest along its edges.
+static void drawStarGlow(const TPlayer& pl, const TNeckPose& pose)
+{
+    if (!pl.starActive)
+        return;
+    neckFrame(pose, 0.0f, -0.006f, -3.0f, 0.0f, 90.0f, 0.0f);
+    drawQuad(1.0f, 3.0f, starColor, 70);
+    for (float edge : {-0.97f, 0.97f}) {
+        neckFrame(pose, edge, -0.004f, -2.5f, 0.0f, 90.0f, 0.0f);
+        drawQuadFade(0.035f, 3.5f, starColor, 255, 60);
+    }
+}
+
 static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
 {
     for (int k = 0; k < 5; k++) {
@@ -113,9 +159,11 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
     drawQuadFade(halfLength, glow, color, alpha, 0);
 }
 
-// The head of one lane of a note: the dark base, then the gem (or the ring of a hammer-on).
-static void drawHead(const TNote& note, int lane, float x, float z, int const* color, int alpha,
-                     const TNeckPose& pose)
+// The head of one lane of a note: the dark base, then the gem, or the ring of a hammer-on. A
+// tap is the ring with a white core, so it reads apart from a hammer-on's dark hollow.
+// slot is the gem's colour slot: the lane's, or the star slot for a note of a phrase.
+static void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
+                     int alpha, const TNeckPose& pose)
 {
     T3DModel* base = noteBgModel ? noteBgModel : defaultNoteBgModel;
     T3DModel* gem = note.fretOnly() ? notePullModel : noteModel;
@@ -128,13 +176,38 @@ static void drawHead(const TNote& note, int lane, float x, float z, int const* c
     if (base)
         base->Draw(lane, noColor, noteModelType, alpha);
     if (gem)
-        gem->Draw(lane, color, noteModelType, alpha);
+        gem->Draw(slot, color, noteModelType, alpha);
+    if (note.type == NOTE_TAP) {
+        static const int white[3] = {255, 255, 255};
+        // Above the ring's top, turned 45 degrees: a white diamond filling its hollow.
+        neckFrame(pose, x, 0.085f, z, 45.0f, 90.0f, 0.0f);
+        drawQuad(0.07f, 0.07f, white, alpha);
+    }
+}
+
+// An open note: a bar across all five lanes in its own colour on a dark border. An open
+// hammer-on has a dark slot along its middle, as a hammer-on's ring is hollow; an open tap a
+// white one, as a tap has a white core.
+static void drawOpenHead(const TNote& note, float z, int const* color, int alpha,
+                         const TNeckPose& pose)
+{
+    // As long along the neck as a gem, so it reads as a note and not as a line.
+    neckFrame(pose, 0.0f, 0.02f, z, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.93f, 0.1f, noColor, alpha);
+    neckFrame(pose, 0.0f, 0.03f, z, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.88f, 0.075f, color, alpha);
+    if (note.fretOnly()) {
+        static const int white[3] = {255, 255, 255};
+        neckFrame(pose, 0.0f, 0.04f, z, 0.0f, 90.0f, 0.0f);
+        drawQuad(0.78f, 0.025f, note.type == NOTE_TAP ? white : noColor, alpha);
+    }
 }
 
 static void drawNotes(int p, int pos, const TNeckPose& pose)
 {
     const TPlayer& pl = player[p];
     const long long visible = pl.visibleTime;
+    int phrase = -1;
     for (const TNote* note = pl.firstNote; note; note = note->next) {
         long long ahead = static_cast<long long>(note->time) - pos;
         if (ahead >= visible)
@@ -143,15 +216,26 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
         int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
         // Notes of a failed player and notes left behind unplayed turn grey.
         bool passed = ahead < -0.05 * visible && note != pl.heldNote;
+        bool gray = pl.quality < 1 || passed;
+        bool star = starNote(pl, note->time, &phrase);
+        if (note->frets == 0) {
+            int const* color = gray ? grayColor : star ? starColor : openColor;
+            // An open sustain trails down the middle of the neck.
+            if (note->length > 150)
+                drawTail(p, *note, 0.0f, pos, color, alpha, pose);
+            if (note->hit[p] == 0)
+                drawOpenHead(*note, z, color, alpha, pose);
+            continue;
+        }
         for (int k = 0; k < 5; k++) {
             if (!(note->frets & (1 << k)))
                 continue;
-            int const* color = pl.quality < 1 || passed ? grayColor : keyColor[k];
+            int const* color = gray ? grayColor : star ? starColor : keyColor[k];
             float x = lanePosition(k, pl.leftyFlip);
             if (note->length > 150)
                 drawTail(p, *note, x, pos, color, alpha, pose);
             if (note->hit[p] == 0)
-                drawHead(*note, k, x, z, color, alpha, pose);
+                drawHead(*note, k, star ? MODEL_SLOT_STAR : k, x, z, color, alpha, pose);
         }
     }
 }
@@ -172,6 +256,9 @@ void drawNeck(int p, int pos, const TNeckPose& pose)
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
     drawDangerPulse(pl, pose);
     drawNeckStrip(s, pose);
+    if (pl.visibleTime > 0)
+        drawBeatLines(pl, pos, pose);
+    drawStarGlow(pl, pose);
     drawFretMarkers(pl, heldFrets(p), pose);
     if (pl.visibleTime > 0)
         drawNotes(p, pos, pose);

@@ -74,7 +74,7 @@ static unsigned char shadeChannel(int channel, float shade)
 
 void T3DModel::Draw(int slot, int const* color, float const* light, int alpha)
 {
-    // Only the five fret slots have a colour cache; other slots draw nothing.
+    // Only the colour slots have a cache; other slots draw nothing.
     if (!vertices || !indices || alpha <= 0 || slot < 0 || slot >= MODEL_COLOR_SLOTS)
         return;
     unsigned char a = static_cast<unsigned char>(alpha > 255 ? 255 : alpha);

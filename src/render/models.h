@@ -3,7 +3,9 @@
 #pragma once
 #include <cstdint>
 
-const int MODEL_COLOR_SLOTS = 5;
+// Slots 0..4 are the five lanes; slot 5 holds the star-power colour shared by every lane.
+const int MODEL_COLOR_SLOTS = 6;
+const int MODEL_SLOT_STAR = 5;
 const int MODEL_MAX_TRIANGLES = 21845;  // vertex indices are 16-bit
 
 class T3DModel {
@@ -20,7 +22,7 @@ public:
     T3DModel& operator=(const T3DModel&) = delete;
 
     bool valid() const { return triangleCount > 0; }
-    // Draws at the current drawing position. slot 0..4 picks the colour cache, built from color
+    // Draws at the current drawing position. slot 0..5 picks the colour cache, built from color
     // and light (L0..L3) on the slot's first draw; later draws only change the alpha.
     void Draw(int slot, int const* color, float const* light, int alpha);
 };

@@ -1,6 +1,8 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
 // a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
-// and a player close to failing, at 960 x 720 and 320 x 240. The display is brought up once per process, so each size
+// a player close to failing, the busy moment with star power on, and a run of open notes among
+// taps and hammer-ons, at 960 x 720
+// and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
 //   play_screen_shots OUTPUT-DIR
@@ -13,9 +15,25 @@
 
 #include "device/video_wiz.h"
 #include "game/game.h"
+#include "chart/chart.h"
 #include "game/player.h"
+#include "game/star_power.h"
 #include "support/scripted_device.h"
 #include "support/play_scene.h"
+
+// Draws the frame and writes it as DIR/NAME_WxH.png.
+static bool shoot(const TPlayFrame& frame, const char* dir, const char* name, int width, int height)
+{
+    TFrame picture = drawSceneFrame(frame);
+    char path[1024];
+    snprintf(path, sizeof(path), "%s/%s_%dx%d.png", dir, name, width, height);
+    if (picture.width != width || !writeFramePng(picture, path)) {
+        fprintf(stderr, "could not write %s\n", path);
+        return false;
+    }
+    printf("wrote %s\n", path);
+    return true;
+}
 
 static int shootSize(int width, int height, const char* dir)
 {
@@ -41,6 +59,20 @@ static int shootSize(int width, int height, const char* dir)
         }
         printf("wrote %s\n", path);
     }
+    // The busy moment with star power on: a phrase coming in, the bar draining.
+    pos = setBusyScene(device);
+    track.difficulty[2].starPower[0] = {{pos + 300, pos + 1000}};
+    player[0].starEnergy = 0.6;
+    player[0].starActive = 1;
+    if (!shoot(sceneFrame(pos), dir, "play_star", width, height))
+        return 1;
+    resetStarPower(player[0], nullptr);
+    track.difficulty[2].starPower[0].clear();
+
+    // A run of open notes among taps and hammer-ons.
+    pos = setOpenRunScene(device);
+    if (!shoot(sceneFrame(pos), dir, "play_open", width, height))
+        return 1;
     endPlayScene();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/player.h"
+#include "game/star_power.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -72,6 +73,7 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
     pl.score = pl.streak = pl.bestStreak = 0;
     pl.multiplier = 1;
     pl.message[0] = 0;
+    resetStarPower(pl, nullptr);
     return device;
 }
 
@@ -83,6 +85,7 @@ void endPlayScene()
     }
     noteModel = notePullModel = noteBgModel = nullptr;
     sceneNotes.clear();
+    track.reset();  // star phrases and beat lines a scene gave the chart
     for (TPlayer& pl : player)
         pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
 }
@@ -105,6 +108,7 @@ TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
     TNote* head = sceneNotes.empty() ? nullptr : &sceneNotes[0];
     player[0].firstNote = player[0].nextNote = head;
     player[0].heldNote = nullptr;
+    player[0].phraseNote = head;
     return head;
 }
 
@@ -170,6 +174,10 @@ int setBusyScene(TScriptedBackend* device)
         {pos + 1250, green, 0, 0},
         {pos + 1400, yellow, 0, 0},
     });
+    // Beat lines at 200 beats a minute in four-four time around the moment.
+    track.beats.clear();
+    for (int beat = 0; beat < 24; beat++)
+        track.beats.push_back({pos - 1500 + 300 * beat, beat % 4 == 0});
     TPlayer& pl = player[0];
     sceneNote(0)->hit[0] = 50;
     sceneNote(1)->hit[0] = 395;
@@ -186,6 +194,39 @@ int setBusyScene(TScriptedBackend* device)
     holdSceneButtons(device, button(WIZ_BUTTON_GREEN) | button(WIZ_BUTTON_RED));
     // In a song every lane's notes are first drawn coming in from the far end, which fixes the
     // colours of the models' lanes; a frame half a second earlier does the same here.
+    drawSceneFrame(sceneFrame(pos - 500));
+    return pos;
+}
+
+int setOpenRunScene(TScriptedBackend* device)
+{
+    const int pos = 60000;
+    const int red = 2, yellow = 4, blue = 8;
+    setSceneNotes({
+        {pos - 300, 0, 700, 0},       // the open sustain being held
+        {pos + 500, 0, 0, 0},         // open notes strummed
+        {pos + 620, 0, 0, 2},         // an open hammer-on
+        {pos + 760, red, 0, 3},       // taps
+        {pos + 840, yellow, 0, 3},
+        {pos + 920, blue, 0, 3},
+        {pos + 1060, red, 0, 2},      // hammer-ons on the same lanes
+        {pos + 1140, yellow, 0, 2},
+        {pos + 1220, blue, 0, 2},
+        {pos + 1360, 0, 0, 0},
+        {pos + 1440, 0, 0, 3},        // an open tap
+    });
+    TPlayer& pl = player[0];
+    sceneNote(0)->hit[0] = 290;
+    pl.heldNote = sceneNote(0);
+    pl.nextNote = sceneNote(1);
+    pl.score = 9150;
+    pl.streak = 14;
+    pl.bestStreak = 14;
+    pl.multiplier = 2;
+    pl.quality = 640;
+    pl.messageTime = -1;
+    track.sections = {{pos - 600, "Bridge"}};  // begun 0.6 s ago: its name still shows
+    holdSceneButtons(device, 0);
     drawSceneFrame(sceneFrame(pos - 500));
     return pos;
 }

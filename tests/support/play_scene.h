@@ -21,7 +21,9 @@ struct TSceneNote {
 // Brings up the headless display with the art of gfxDir, loads its neck.png and
 // neck_effects.png into TEXTURE_GAME and fresh note models from it, and sets player 0 playing
 // on Hard at normal speed (visibleTime 1500) with quality 500, the meter on, no notes and no
-// streak; the other players idle. The clock stands at 100000 ms.
+// streak, star power off with an empty bar; the other players idle. The clock stands at
+// 100000 ms. Star phrases and beat lines are the chart's (track): a scene may set those of Hard
+// Guitar, the list player 0 plays, and endPlayScene clears the chart.
 TScriptedBackend* startPlayScene(const char* gfxDir);
 #ifdef CHORDVOLT_SOURCE_DIR
 inline TScriptedBackend* startPlayScene()
@@ -54,5 +56,9 @@ TPlayFrame sceneFrame(int pos);
 void neckPixel(float x, float ty, float tz, int width, int height, float* px, float* py);
 
 // A busy moment of a song for screenshots: chords, tails, a held chord with flames, a missed
-// note gone grey, hammer-ons, the x4 badge, a streak message spinning. Returns its position.
+// note gone grey, hammer-ons, the x4 badge, a streak message spinning, beat lines. Returns its
+// position.
 int setBusyScene(TScriptedBackend* device);
+// A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
+// on the same lanes, to tell them apart, just after a section began. Returns its position.
+int setOpenRunScene(TScriptedBackend* device);
