@@ -27,8 +27,8 @@ public:
     // fret, and any other frets held must lie on lower lanes (their mask is smaller), so a player
     // may keep lower frets down.
     bool match(int heldFrets) const;
-    // Played by fretting alone while the player has a streak: hammer-ons, and taps (which play
-    // like hammer-ons for now).
+    // May be played by fretting alone: hammer-ons (while the player has a streak) and taps
+    // (always); judging decides which applies.
     bool fretOnly() const;
 };
 
