@@ -340,9 +340,15 @@ std::atomic<TAudioProvider*> cleanupAudioProvider{nullptr};
 
 void runAudioProviderCleanup()
 {
-    TAudioProvider* old = cleanupAudioProvider.exchange(nullptr, std::memory_order_acq_rel);
-    if (old && old != nullAudioProvider)
+    // The slot empties only once the old provider is deleted, so a thread that waits for it to
+    // empty knows the provider is gone, not merely taken. The compare keeps a provider handed
+    // over meanwhile (after a stalled device) for the next block.
+    TAudioProvider* old = cleanupAudioProvider.load(std::memory_order_acquire);
+    if (!old)
+        return;
+    if (old != nullAudioProvider)
         delete old;
+    cleanupAudioProvider.compare_exchange_strong(old, nullptr, std::memory_order_acq_rel);
 }
 
 // The provider becomes current first and the old one is handed over second: in this order the
