@@ -39,17 +39,6 @@ struct TChord {
     int type;
 };
 
-std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatLine(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
-
 int bitCount(int mask)
 {
     int n = 0;
@@ -580,4 +569,14 @@ int buildChart(const TChartSource& src, const TChartRules& rules, TTrackInfo& ou
     TBuilder(src, rules, out).run();
     forgetNoteIndex();
     return CHART_BUILD_OK;
+}
+
+std::string formatLine(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    return line;
 }

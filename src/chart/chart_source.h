@@ -85,6 +85,9 @@ struct TChartSource {
     std::vector<std::string> warnings;
 };
 
+// One line for TChartSource::warnings, formatted like printf (cut at 511 characters).
+std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
 // The song.ini values that change how a chart is read (-1 / 0 = not set).
 struct TChartRules {
     int delayMs = 0;              // song.ini delay; when 0, the `.chart` Offset is used instead

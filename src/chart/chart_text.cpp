@@ -10,7 +10,6 @@
 #include "chart/chart_text.h"
 
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -34,17 +33,6 @@ enum ESection {
 };
 
 enum { BASS_FROM_DOUBLE_BASS = 0, BASS_FROM_RHYTHM = 1, BASS_FROM_SINGLE_BASS = 2, BASS_SOURCES = 3 };
-
-std::string formatLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string formatLine(const char* format, ...)
-{
-    char line[512];
-    va_list args;
-    va_start(args, format);
-    vsnprintf(line, sizeof line, format, args);
-    va_end(args);
-    return line;
-}
 
 bool isSpace(char c)
 {
