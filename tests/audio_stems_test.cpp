@@ -185,7 +185,10 @@ TEST_F(AudioStems, MissingAndTruncatedFilesAreSilentOrShort)
     ASSERT_TRUE(writeBytes(dir->file("empty.mp3"), ""));
     ASSERT_TRUE(writeBytes(dir->file("text.ogg"), std::string(5000, 't')));
     ASSERT_TRUE(writeBytes(dir->file("riff.wav"), "RIFF\x10\0\0\0WAVEfmt "));
-    const char* silent[] = {"missing.ogg", "empty.mp3", "text.ogg", "riff.wav"};
+    // A chunk claiming nearly 4 GiB once sent the chunk walk back onto its own header.
+    std::string hugeChunk("RIFF\x40\0\0\0WAVEjunk\xf8\xff\xff\xff", 20);
+    ASSERT_TRUE(writeBytes(dir->file("huge-chunk.wav"), hugeChunk + std::string(64, '\xff')));
+    const char* silent[] = {"missing.ogg", "empty.mp3", "text.ogg", "riff.wav", "huge-chunk.wav"};
     for (const char* name : silent) {
         SCOPED_TRACE(name);
         std::unique_ptr<TStemProvider> stem(openStemFile(dir->file(name).c_str()));

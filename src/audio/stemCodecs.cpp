@@ -351,8 +351,11 @@ bool TWAVProvider::parse(int* rate, int* channels, const char** reason)
             dataFrames = size / blockAlign;
             return true;
         }
-        // Chunks are padded to an even length.
-        if (OGG_seek(&fileInfo, start + size + (size & 1), SEEK_SET) != 0)
+        // Chunks are padded to an even length. A chunk said to run past the end of the file
+        // ends the walk here: the seek takes 32-bit offsets, and a size near 4 GiB would wrap
+        // back onto this chunk's own header and walk it forever.
+        long long next = start + size + (size & 1);
+        if (next > fileInfo.fileSize || OGG_seek(&fileInfo, next, SEEK_SET) != 0)
             return false;
     }
 }

@@ -250,6 +250,8 @@ def stem_seeds():
     write("stem", "ogg_opus_head.opus", b"OggS\x00\x02" + b"\x00" * 20 + b"\x01\x13OpusHead\x01\x02" + b"\x00" * 30)
     write("stem", "mp3_frames.mp3", (b"\xff\xfb\x90\x64" + b"\x00" * 413) * 4)
     write("stem", "id3_only.mp3", b"ID3\x04\x00\x00\x00\x00\x00\x0a" + b"\x00" * 10)
+    # A chunk whose size runs past the end of the file (the walk must stop, not wrap around).
+    write("stem", "huge_chunk.wav", b"RIFF\x40\x00\x00\x00WAVEjunk\xf8\xff\xff\xff" + b"\xff" * 64)
 
 
 if __name__ == "__main__":
