@@ -141,29 +141,84 @@ TEST(FlowQuickPlay, UnwritableHighscoreFileKeepsTheScoresInMemory)
     EXPECT_TRUE(S_ISDIR(st.st_mode));
 }
 
-TEST(FlowQuickPlay, ResultLines)
+TEST(FlowQuickPlay, ResultTexts)
 {
+    // 113 notes, a score of 1234 recorded over the stored score.
     struct TCase {
+        const char* what;
         int perPlayerQuality, hits, quality;
-        const char* score;
+        long long offsetSum;
+        int timedHits;
+        int storedScore;
+        const char* status;
         const char* hit;
+        const char* timing;
     } cases[] = {
-        {1, 97, 500, "Score:  1234 Streak:  97", "Hit: 85.8% (97/113)"},
-        {1, 97, 0, "Did not finish.", ""},
-        {0, 0, 0, "Score:  1234 Streak:   0", "Hit: 0.0% (0/113)"},  // practice: nobody fails
+        {"finished below the high score", 1, 97, 500, -1200, 97, 5000, "", "Hit 85.84% (97/113)",
+         "Timing: early 12 ms"},
+        {"a new high score", 1, 113, 500, 565, 113, 1000, "New high score!",
+         "Hit 100.00% (113/113)", "Timing: late 5 ms"},
+        {"failed: all of it, marked", 1, 10, 0, 4, 10, 1000, "Did not finish",
+         "Hit 8.84% (10/113)", "Timing: on time"},
+        {"practice: nobody fails", 0, 0, 500, 0, 0, 5000, "", "Hit 0.00% (0/113)", ""},
     };
-    TFlowLibrary lib;
-    loadScoredSong(lib, 0, 0);
     for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFlowLibrary lib;
+        loadScoredSong(lib, c.storedScore, 0);
         perPlayerQuality = c.perPlayerQuality;
         finishSong(c.hits, 1234, c.quality);
-        char scoreLine[64], hitLine[64];
-        resultLines(0, scoreLine, sizeof scoreLine, hitLine, sizeof hitLine);
-        EXPECT_STREQ(scoreLine, c.score);
-        EXPECT_STREQ(hitLine, c.hit);
+        player[0].hitOffsetSum = c.offsetSum;
+        player[0].timedHits = c.timedHits;
+        player[0].starPhrases = 4;
+        player[0].starPhrasesHit = 3;
+        recordResults();
+        TPlayResult result;
+        playResult(0, &result);
+        TResultText text;
+        resultText(result, &text);
+        EXPECT_STREQ(text.score, "Score 1234");
+        EXPECT_STREQ(text.status, c.status);
+        EXPECT_STREQ(text.hit, c.hit);
+        EXPECT_STREQ(text.streak, (std::string("Longest streak ") + std::to_string(c.hits)).c_str());
+        EXPECT_STREQ(text.phrases, "Star phrases 3/4");
+        EXPECT_STREQ(text.timing, c.timing);
     }
+    perPlayerQuality = 0;
+    // One rounding rule for every hit rate shown: hundredths, as the high-score table keeps it.
     EXPECT_EQ(hitRate(97, 113), 8584);
     EXPECT_EQ(hitRate(0, 0), 0);
+    const std::pair<int, const char*> rates[] = {
+        {9028, "90.28%"}, {5, "0.05%"}, {10000, "100.00%"}, {0, "0.00%"}};
+    for (const auto& r : rates) {
+        char text[16];
+        formatRate(r.first, text, sizeof text);
+        EXPECT_STREQ(text, r.second);
+    }
+}
+
+TEST(FlowQuickPlay, SectionHitRatesCountTheNotesFromEachSectionToTheNext)
+{
+    // 113 notes 500 ms apart from 1000; the first 20 hit.
+    TFlowLibrary lib;
+    loadScoredSong(lib, 0, 0);
+    finishSong(20, 0, 500);
+    track.sections = {{2000, "Verse"}, {3000, "Empty"}, {3000, "Chorus"}, {10000, "Outro"}};
+    std::vector<TSectionResult> sections;
+    sectionResults(0, sections);
+    // Notes before the first section (1000, 1500) belong to none; "Empty" has none and is left
+    // out; "Outro" runs to the last note (57000).
+    ASSERT_EQ(sections.size(), 3u);
+    EXPECT_STREQ(sections[0].name, "Verse");
+    EXPECT_EQ(sections[0].notes, 2);
+    EXPECT_EQ(sections[0].hits, 2);
+    EXPECT_STREQ(sections[1].name, "Chorus");
+    EXPECT_EQ(sections[1].notes, 14);
+    EXPECT_EQ(sections[1].hits, 14);
+    EXPECT_STREQ(sections[2].name, "Outro");
+    EXPECT_EQ(sections[2].notes, 113 - 18);
+    EXPECT_EQ(sections[2].hits, 2);
+    track.sections.clear();
 }
 
 // ---- Whole songs through the scripted device, played by the auto-player ----------------------
@@ -321,15 +376,18 @@ TEST(FlowQuickPlay, WholeSongFromTheMainMenuAndBack)
     EXPECT_FALSE(run.restarted);
 
     // Every note hit: the result screen's lines.
-    EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+    EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
     bool scoreLine = false;
     int resultFrame = 0;
     for (const TDrawnText& t : run.log.all())
-        if (t.text.rfind("Score:", 0) == 0 && t.text.find("Streak:  12") != std::string::npos) {
+        if (t.text == "Longest streak 12") {
             scoreLine = true;
             resultFrame = t.frame;
         }
     EXPECT_TRUE(scoreLine);
+    EXPECT_TRUE(run.log.shown("New high score!"));  // the first play of the song
+    EXPECT_TRUE(run.log.shown("Tune"));
+    EXPECT_TRUE(run.log.shown("Guitar - Easy"));
     // The table on disk, as the next start reads it.
     TSongInfo reread(lib.path("songs/Rock/Tune").c_str());
     EXPECT_GT(reread.highscore[0][0].score, 0);
@@ -383,7 +441,7 @@ TEST(FlowQuickPlay, RestartReplaysFromTheLeadIn)
     EXPECT_GE(run.lowestPosAfterStart, -2000);
     EXPECT_LT(run.lowestPosAfterStart, -1900);
     EXPECT_EQ(run.resultFrames, 1);  // only after the song played to its end
-    EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+    EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
 }
 
 TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)
@@ -424,8 +482,8 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
     run.afterSong = {KEY_CONFIRM, 0, KEY_UP, 0, KEY_UP, 0, KEY_CONFIRM};
     EXPECT_EQ(runMainMenuOnce(), 3);
     EXPECT_EQ(run.resultFrames, 1);
-    EXPECT_TRUE(run.log.shown("Hit: 0.0% (0/12)"));
-    EXPECT_FALSE(run.log.shown("Did not finish."));
+    EXPECT_TRUE(run.log.shown("Hit 0.00% (0/12)"));
+    EXPECT_FALSE(run.log.shown("Did not finish"));
     EXPECT_FALSE(highscoreFileExists(song));
     EXPECT_EQ(song->songInfo->highscore[0][0].score, 77);
     EXPECT_EQ(currentSongEntry, song);
@@ -455,10 +513,10 @@ TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioEndsAtOnce)
         EXPECT_EQ(runMainMenuOnce(), 3);
         EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
         if (drums) {
-            EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+            EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
             EXPECT_GE(run.highestPos, 7950);  // the drums' eight seconds, not one
         } else {
-            EXPECT_TRUE(run.log.shown("Hit: 0.0% (0/12)"));
+            EXPECT_TRUE(run.log.shown("Hit 0.00% (0/12)"));
             EXPECT_LT(run.playFrames, 200);  // the 1.5 s ending, not the chart's 6.5 s
         }
     }
@@ -484,7 +542,7 @@ TEST(FlowQuickPlay, WithoutASoundDeviceTheSongIsPlayedAndJudged)
         run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
         EXPECT_EQ(runMainMenuOnce(), 3);
         EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
-        EXPECT_TRUE(run.log.shown("Hit: 100.0% (12/12)"));
+        EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
         EXPECT_GE(run.highestPos, 7950);
     }
     closeAudio_sys();

@@ -12,6 +12,9 @@
 //   chordvolt-inspect check SONGDIR     plain-language warnings; status 1 when unplayable
 //   chordvolt-inspect audio SONGDIR     the stems the game finds and how they decode
 //   chordvolt-inspect mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]   what the game plays
+//   chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]
+//                                       a perfect play of one list by the auto-player: notes,
+//                                       hits, score, streak, star phrases, stars, percentage
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -33,7 +36,8 @@ namespace {
 
 const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
-    "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]\n";
+    "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
+    "play SONGDIR --instrument I --difficulty D [--no-star-power]\n";
 
 int fail(const char* what, const char* path)
 {
@@ -261,6 +265,12 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "mix") == 0)
         return inspectMix(argc, argv);
+    if (argc >= 3 && strcmp(argv[1], "play") == 0) {
+        std::string songDir = withoutTrailingSlash(argv[2]);
+        if (!isDirectory(songDir))
+            return fail("no such song folder", songDir.c_str());
+        return inspectPlay(songDir, argc - 3, argv + 3);
+    }
     const char* cacheFile = nullptr;
     if (argc == 5 && strcmp(argv[1], "library") == 0 && strcmp(argv[3], "--cache") == 0) {
         cacheFile = argv[4];

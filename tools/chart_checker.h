@@ -18,6 +18,12 @@ int inspectAudio(const std::string& songDir);
 // wrong arguments.
 int inspectMix(int argc, char** argv);
 
+// "play SONGDIR --instrument I --difficulty D [--no-star-power]": the list played perfectly by
+// the auto-player through the game's play loop, as JSON: notes, hit, score, bestStreak,
+// starPhrases, starPhrasesHit, activations, stars and percentage (hundredths). args are the
+// arguments after SONGDIR. Returns 0, 1 when the list does not exist, 2 for wrong arguments.
+int inspectPlay(const std::string& songDir, int argc, char** argv);
+
 // The stem lines of "check": stems that cannot be decoded and stems whose lengths differ by
 // more than a second; sets unplayable when no stem plays.
 void checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable);

@@ -2,6 +2,8 @@
 // the loading screen, the player set-up screen, the result screen and the high-score update.
 #pragma once
 
+#include <vector>
+
 #include "menu/menu.h"
 
 class TDirEntry;
@@ -79,11 +81,47 @@ int hitRate(int hits, int notes);
 // the table when a cell changed. Returns 1 when the table changed.
 int recordResults();
 
-// Shows the results of every joined player until a player confirms.
-void resultScreen();
-// The result lines of player p as the result screen shows them ("Did not finish." alone, or
-// the score line and the hit line).
-void resultLines(int p, char* scoreLine, int scoreSize, char* hitLine, int hitSize);
+// What the result screen shows of one player's play.
+struct TPlayResult {
+    int notes, hits;
+    int rate;  // hundredths of a percent, the rule of the high-score table
+    int score, stars, bestStreak;
+    int starPhrases, starPhrasesHit;
+    int timedHits;
+    int meanOffset;    // ms, rounded to the nearest; negative = early on average
+    int finished;      // 0: the player failed the song (only where players can fail)
+    int newHighscore;  // the score went into the song's high-score table
+};
+void playResult(int p, TPlayResult* result);
+// The new-high-score marks recordResults leaves for the result screen.
+int isNewHighscore(int p);
+
+// The texts of a result: every line the result screen shows beside the section list.
+const int RESULT_TEXT_SIZE = 48;
+struct TResultText {
+    char score[RESULT_TEXT_SIZE];   // "Score 123456"
+    char status[RESULT_TEXT_SIZE];  // "New high score!", "Did not finish" or empty
+    char hit[RESULT_TEXT_SIZE];     // "Hit 85.84% (97/113)"
+    char streak[RESULT_TEXT_SIZE];  // "Longest streak 97"
+    char phrases[RESULT_TEXT_SIZE]; // "Star phrases 3/4"
+    char timing[RESULT_TEXT_SIZE];  // "Timing: early 12 ms", "late 5 ms", "on time"; empty
+};
+void resultText(const TPlayResult& result, TResultText* text);
+// A hit rate in hundredths as the game shows it everywhere: 9028 -> "90.28%".
+void formatRate(int hundredths, char* text, int size);
+
+// One section of the song with the notes of the played list from its start to the next
+// section's, and how many of them the player hit. Sections without notes are left out.
+struct TSectionResult {
+    const char* name;
+    int notes, hits;
+};
+void sectionResults(int p, std::vector<TSectionResult>& out);
+
+// Shows the results of the first joined player until the player continues (RESULTS_CONTINUE,
+// the confirm key) or asks to play the song again (RESULTS_RETRY, the pause key).
+enum { RESULTS_CONTINUE = 0, RESULTS_RETRY = 1 };
+int resultScreen();
 
 // ---- Settings --------------------------------------------------------------------------------
 

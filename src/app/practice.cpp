@@ -17,8 +17,9 @@ int practicePlay(TMenu*, TDefaultMenuItem*)
         int outcome = runSongScreens();
         if (outcome == SONG_BACK)
             continue;
-        if (outcome == SONG_OVER)
-            resultScreen();
+        // Retry plays the song again as it was set up, straight from the result screen.
+        while (outcome == SONG_OVER && resultScreen() == RESULTS_RETRY)
+            outcome = playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
         return 0;
     }
 }

@@ -47,8 +47,13 @@ int leadInFrame(int startTimeMs)
     return (int)(seconds * (float)AUDIO_FREQUENCY);
 }
 
+// Which players' scores recordResults put into the table, for the result screen.
+static int newHighscore[MAX_PLAYERS];
+
 int playWithRestarts()
 {
+    for (int& mark : newHighscore)
+        mark = 0;  // until this play's results are recorded
     int result;
     do {
         currentAudioProvider.load()->seek(leadInFrame(chartStartTime()));
@@ -88,6 +93,11 @@ int hitRate(int hits, int notes)
     return notes > 0 ? (int)((long long)hits * 10000 / notes) : 0;
 }
 
+int isNewHighscore(int p)
+{
+    return p >= 0 && p < MAX_PLAYERS ? newHighscore[p] : 0;
+}
+
 // Puts one finished player's result into the table; true when a cell changed.
 static bool recordPlayer(TSongInfo* info, int p, int rate)
 {
@@ -100,6 +110,7 @@ static bool recordPlayer(TSongInfo* info, int p, int rate)
     if (pl.score > cell.score) {
         cell.score = pl.score;
         nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
+        newHighscore[p] = 1;
         changed = true;
     }
     if (rate > cell.percentage) {
@@ -114,6 +125,8 @@ int recordResults()
 {
     TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
     bool changed = false;
+    for (int& mark : newHighscore)
+        mark = 0;
     for (int p = 0; p < MAX_PLAYERS; p++) {
         TPlayer& pl = player[p];
         if (!pl.playing || pl.quality <= 0)
@@ -143,12 +156,15 @@ int quickPlay(TMenu*, TDefaultMenuItem*)
     while (song) {
         loadSongData(song);
         int outcome = runSongScreens();
+        // Retry plays the song again as it was set up, straight from the result screen.
+        while (outcome == SONG_OVER) {
+            recordResults();
+            if (resultScreen() != RESULTS_RETRY)
+                break;
+            outcome = playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
+        }
         if (outcome == SONG_QUIT)
             return 0;
-        if (outcome == SONG_OVER) {
-            recordResults();
-            resultScreen();
-        }
         song = selectSong(currentSongEntry);
     }
     return 0;

@@ -1,53 +1,226 @@
-// The result screen: score, best streak and hit rate of every player who took part.
+// The result screen: the song, the part played, score and stars, hit rate, longest streak, star
+// phrases, the mean timing of the hits and a scrolling list of hit rates per section; Continue
+// or Retry. A player who failed sees all of it, marked "Did not finish".
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include "app/flow.h"
+#include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/player.h"
-#include "render/video.h"
+#include "game/stars.h"
+#include "library/readdir.h"
 #include "render/screen_name.h"
+#include "render/video.h"
 
-void resultLines(int p, char* scoreLine, int scoreSize, char* hitLine, int hitSize)
+void playResult(int p, TPlayResult* result)
 {
     const TPlayer& pl = player[p];
+    *result = TPlayResult();
+    playerHits(p, &result->hits, &result->notes);
+    result->rate = hitRate(result->hits, result->notes);
+    result->score = pl.score;
+    int d = pl.playDifficulty, i = pl.playInstrument;
+    bool known = d >= 0 && d < DIFFICULTY_COUNT && i >= 0 && i < INSTRUMENT_COUNT;
+    result->stars = known ? starsFor(pl.score, baseScore(track.difficulty[d].notes[i])) : 0;
+    result->bestStreak = pl.bestStreak;
+    result->starPhrases = pl.starPhrases;
+    result->starPhrasesHit = pl.starPhrasesHit;
+    result->timedHits = pl.timedHits;
+    result->meanOffset =
+        pl.timedHits > 0 ? (int)std::lround((double)pl.hitOffsetSum / pl.timedHits) : 0;
     // Only where players can fail does an empty meter mean the song was not finished.
-    if (perPlayerQuality && pl.quality <= 0) {
-        nprintf(scoreLine, (unsigned)scoreSize, "Did not finish.");
-        nprintf(hitLine, (unsigned)hitSize, "%s", "");
-        return;
-    }
-    int hits, notes;
-    playerHits(p, &hits, &notes);
-    // One decimal, rounded down: 97 of 113 shows 85.8.
-    float shown = notes > 0 ? (float)((long long)hits * 1000 / notes) / 10.0f : 0.0f;
-    nprintf(scoreLine, (unsigned)scoreSize, "Score:%6i Streak:%4i", pl.score, pl.bestStreak);
-    nprintf(hitLine, (unsigned)hitSize, "Hit: %3.1f%% (%i/%i)", shown, hits, notes);
+    result->finished = !(perPlayerQuality && pl.quality <= 0);
+    result->newHighscore = isNewHighscore(p);
 }
 
-void resultScreen()
+void formatRate(int hundredths, char* text, int size)
+{
+    nprintf(text, (unsigned)size, "%i.%02i%%", hundredths / 100, hundredths % 100);
+}
+
+void resultText(const TPlayResult& result, TResultText* text)
+{
+    nprintf(text->score, sizeof text->score, "Score %i", result.score);
+    if (!result.finished)
+        nprintf(text->status, sizeof text->status, "Did not finish");
+    else if (result.newHighscore)
+        nprintf(text->status, sizeof text->status, "New high score!");
+    else
+        text->status[0] = 0;
+    char rate[16];
+    formatRate(result.rate, rate, sizeof rate);
+    nprintf(text->hit, sizeof text->hit, "Hit %s (%i/%i)", rate, result.hits, result.notes);
+    nprintf(text->streak, sizeof text->streak, "Longest streak %i", result.bestStreak);
+    nprintf(text->phrases, sizeof text->phrases, "Star phrases %i/%i", result.starPhrasesHit,
+            result.starPhrases);
+    if (result.timedHits == 0)
+        text->timing[0] = 0;
+    else if (result.meanOffset < 0)
+        nprintf(text->timing, sizeof text->timing, "Timing: early %i ms", -result.meanOffset);
+    else if (result.meanOffset > 0)
+        nprintf(text->timing, sizeof text->timing, "Timing: late %i ms", result.meanOffset);
+    else
+        nprintf(text->timing, sizeof text->timing, "Timing: on time");
+}
+
+void sectionResults(int p, std::vector<TSectionResult>& out)
+{
+    out.clear();
+    int d = player[p].playDifficulty, i = player[p].playInstrument;
+    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+        return;
+    const std::vector<TSection>& sections = track.sections;
+    const TNote* note = track.difficulty[d].notes[i];
+    // Both lists are in time order: one walk through the notes; notes before the first section
+    // belong to none.
+    for (size_t k = 0; k < sections.size(); k++) {
+        long long end = k + 1 < sections.size() ? sections[k + 1].time : LLONG_MAX;
+        TSectionResult section = {sections[k].name.c_str(), 0, 0};
+        for (; note && note->time < end; note = note->next) {
+            if (note->time < sections[k].time)
+                continue;
+            section.notes++;
+            if (note->hit[p])
+                section.hits++;
+        }
+        if (section.notes > 0)
+            out.push_back(section);
+    }
+}
+
+namespace {
+
+const int SECTION_ROWS = 10;
+const int SECTION_NAME_CHARS = 13;
+const int starGold[3] = {255, 210, 60};
+const int starDim[3] = {90, 90, 100};
+
+// The star glyph of the font (code 0x80), lit ones gold and the rest dim, left to right.
+void drawStars(int stars, float x, float y, float size)
+{
+    const float unit = 0.05f * size;
+    for (int k = 0; k < STAR_COUNT; k++) {
+        setDrawPos(x + 0.3f * unit + 0.9f * unit * k, y + 0.5f * unit, -1.0f);
+        drawTexturedQuad(TEXTURE_MENU, fontTexture, 0.0f, 0.75f, 0.0625f, 0.125f, 0.5f * unit,
+                         unit, k < stars ? starGold : starDim, 255);
+    }
+}
+
+// A dark panel behind a block of text, given in the coordinates of the text plane.
+void drawPanel(float x0, float y0, float x1, float y1, const int* color)
+{
+    setDrawPos(x0 + x1, y0 + y1, -2.0f);  // twice as far: the same spot at twice the size
+    drawQuad(x1 - x0, y1 - y0, color, 200);
+}
+
+struct TResultPage {
+    char title[64];
+    char artist[64];
+    char part[64];
+    TPlayResult result;
+    TResultText text;
+    std::vector<TSectionResult> sections;
+    std::vector<std::string> sectionLines;
+};
+
+void buildPage(int p, TResultPage& page)
+{
+    const TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    nprintf(page.title, sizeof page.title, "%s", info && info->name ? info->name : "");
+    nprintf(page.artist, sizeof page.artist, "%s", info && info->artist ? info->artist : "");
+    const TPlayer& pl = player[p];
+    bool known = pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT &&
+                 pl.playInstrument >= 0 && pl.playInstrument < INSTRUMENT_COUNT;
+    if (known)
+        nprintf(page.part, sizeof page.part, "%s - %s", instrumentName[pl.playInstrument],
+                difficultyName[pl.playDifficulty]);
+    else
+        page.part[0] = 0;
+    playResult(p, &page.result);
+    resultText(page.result, &page.text);
+    sectionResults(p, page.sections);
+    for (const TSectionResult& s : page.sections) {
+        char rate[16], line[48];
+        formatRate(hitRate(s.hits, s.notes), rate, sizeof rate);
+        nprintf(line, sizeof line, "%-*.*s %7s", SECTION_NAME_CHARS, SECTION_NAME_CHARS, s.name,
+                rate);
+        page.sectionLines.push_back(line);
+    }
+}
+
+void drawSections(const TResultPage& page, int first)
+{
+    drawText("Sections", 0.08f, 0.52f, 1.4f);
+    int count = (int)page.sectionLines.size();
+    if (count == 0) {
+        drawText("none", 0.08f, 0.40f, 1.1f);
+        return;
+    }
+    for (int r = 0; r < SECTION_ROWS && first + r < count; r++)
+        drawText(page.sectionLines[first + r].c_str(), 0.08f, 0.40f - 0.09f * r, 1.1f);
+    // Arrows where more rows lie above or below, and where the window is.
+    char where[32];
+    nprintf(where, sizeof where, "%s%i-%i of %i%s", first > 0 ? "\x82 " : "", first + 1,
+            std::min(first + SECTION_ROWS, count), count,
+            first + SECTION_ROWS < count ? " \x83" : "");
+    if (count > SECTION_ROWS)
+        drawTextRight(where, 0.96f, 0.52f, 1.0f);
+}
+
+void drawPage(const TResultPage& page, int first, int p)
+{
+    drawTextCenterWidth(page.title, 0.0f, 0.86f, 1.15f, 2.4f);
+    drawTextCenter(page.artist, 0.0f, 0.75f, 1.4f);
+    drawTextCenter(page.part, 0.0f, 0.66f, 1.4f);
+
+    drawPanel(-0.98f, -0.72f, -0.02f, 0.60f, darkKeyColor[p]);
+    drawPanel(0.02f, -0.72f, 0.98f, 0.60f, darkKeyColor[p]);
+    drawText(page.text.score, -0.94f, 0.50f, 2.0f);
+    drawStars(page.result.stars, -0.94f, 0.37f, 2.0f);
+    drawText(page.text.status, -0.94f, 0.24f, 1.5f);
+    drawText(page.text.hit, -0.94f, 0.10f, 1.3f);
+    drawText(page.text.streak, -0.94f, -0.01f, 1.3f);
+    drawText(page.text.phrases, -0.94f, -0.12f, 1.3f);
+    drawText(page.text.timing, -0.94f, -0.23f, 1.3f);
+    drawSections(page, first);
+
+    char hint[48];
+    nprintf(hint, sizeof hint, "%ccontinue   Pause: retry", FONT_BUTTON);
+    drawTextCenter(hint, 0.0f, -0.88f, 1.5f);
+}
+
+}  // namespace
+
+int resultScreen()
 {
     TScreenName screen("Results");
-    char scoreLine[MAX_PLAYERS][64], hitLine[MAX_PLAYERS][64];
-    for (int p = 0; p < MAX_PLAYERS; p++)
+    int shown = -1;
+    for (int p = 0; p < MAX_PLAYERS && shown < 0; p++)
         if (player[p].playing)
-            resultLines(p, scoreLine[p], 64, hitLine[p], 64);
+            shown = p;
+    TResultPage page;
+    if (shown >= 0)
+        buildPage(shown, page);
+    int first = 0;
+    int lastFirst = std::max(0, (int)page.sectionLines.size() - SECTION_ROWS);
     for (;;) {
         updateInputs(1);
-        if (getInputPress(-1) & INPUT_MENU_CONFIRM)
-            return;
-        float y = 0.62f;
-        for (int p = 0; p < MAX_PLAYERS; p++) {
-            if (!player[p].playing)
-                continue;
-            setDrawPos(0.0f, 2.0f * (y - 0.02f), -2.0f);
-            drawQuad(2.0f, 0.3f, darkKeyColor[p], 255);
-            drawText(scoreLine[p], -0.95f, y, 2.0f);
-            drawText(hitLine[p], -0.95f, y - 0.12f, 2.0f);
-            y -= 0.30f;
-        }
-        char hint[16];
-        nprintf(hint, sizeof hint, "%ccontinue", FONT_BUTTON);
-        drawTextCenter(hint, 0.0f, -0.9f, 1.5f);
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        uint32_t press = getInputPress(-1);
+        if (press & INPUT_MENU_CONFIRM)
+            return RESULTS_CONTINUE;
+        if (press & INPUT_PAUSE)
+            return RESULTS_RETRY;
+        if (press & INPUT_MENU_UP)
+            first = std::max(0, first - 1);
+        if (press & INPUT_MENU_DOWN)
+            first = std::min(lastFirst, first + 1);
+        if (shown >= 0)
+            drawPage(page, first, shown);
         flipBuffers();
     }
 }

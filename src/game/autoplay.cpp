@@ -4,6 +4,7 @@
 #include "device/input_wiz.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/star_power.h"
 
 // One player's progress through the list.
 struct TAutoPlayer {
@@ -11,6 +12,7 @@ struct TAutoPlayer {
     TNote* next;     // first note not yet played or given up
     TNote* current;  // note played last, whose sustain may still be held
     bool strummed;   // the last word held strum-down: the next one must release it
+    bool starPressed;  // the last star-power word pressed it: the next one releases it
 };
 
 static TAutoPlayer autoPlayer[MAX_PLAYERS];
@@ -18,7 +20,7 @@ static TAutoPlayer autoPlayer[MAX_PLAYERS];
 void resetAutoPlayer()
 {
     for (TAutoPlayer& state : autoPlayer)
-        state = TAutoPlayer{false, nullptr, nullptr, false};
+        state = TAutoPlayer{false, nullptr, nullptr, false, false};
 }
 
 uint32_t fretButtons(int frets)
@@ -51,7 +53,7 @@ uint32_t autoPlayerButtons(int p, int pos)
         return 0;
     TAutoPlayer& state = autoPlayer[p];
     if (!state.started) {
-        state = TAutoPlayer{true, player[p].nextNote, nullptr, false};
+        state = TAutoPlayer{true, player[p].nextNote, nullptr, false, false};
     }
     skipPlayedNotes(state, p, pos);
 
@@ -73,4 +75,15 @@ uint32_t autoPlayerButtons(int p, int pos)
     if (next)
         return fretButtons(next->frets);
     return sustaining ? fretButtons(held->frets) : 0;
+}
+
+uint32_t autoPlayerStarPower(int p)
+{
+    if (p < 0 || p >= MAX_PLAYERS)
+        return 0;
+    TAutoPlayer& state = autoPlayer[p];
+    const TPlayer& record = player[p];
+    bool may = !record.starActive && record.quality > 0 && record.starEnergy >= STAR_ACTIVATION_MIN;
+    state.starPressed = may && !state.starPressed;
+    return state.starPressed ? 1u << WIZ_BUTTON_STAR_POWER : 0;
 }

@@ -30,5 +30,10 @@ void resetAutoPlayer();
 // yellow, blue, orange and strum-down.
 uint32_t autoPlayerButtons(int p, int pos);
 
+// The star-power button as the auto-player presses it: a new press as soon as player p may
+// switch star power on (half a bar or more, not on, not failed), released in the next frame.
+// Add it to the word of autoPlayerButtons for a play that uses star power.
+uint32_t autoPlayerStarPower(int p);
+
 // The device button word that holds a lane mask (bit k = lane k) on the fret buttons.
 uint32_t fretButtons(int frets);

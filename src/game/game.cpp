@@ -11,6 +11,7 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/player.h"
+#include "game/solo.h"
 #include "game/star_power.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -18,6 +19,8 @@
 #include "render/screen_name.h"
 
 enum { RESULT_QUIT = 0, RESULT_RESTART = 1, RESULT_FINISHED = 2, RESULT_PLAYING = 3 };
+
+int playScreenDrawn = 1;
 
 const int INTRO_MS = 1000;   // the neck swings up
 const int ENDING_MS = 1500;  // from the end of the song to the return
@@ -117,6 +120,9 @@ static void startPlayer(TPlayer& record, int p)
     for (TNote* note = head; note; note = note->next)
         note->hit[p] = 0;
     resetStarPower(record, head);
+    resetSolos(record, head);
+    record.hitOffsetSum = 0;
+    record.timedHits = 0;
 }
 
 // The song position of this frame, read once; every decision of the frame uses it. It is the
@@ -225,7 +231,8 @@ int playGame()
             frame.intro = 0;
 
         screen.rename(frame.pauseCursor >= 0 ? "Paused" : "Playing");
-        drawPlayFrame(frame);
+        if (playScreenDrawn)
+            drawPlayFrame(frame);
     } while (result == RESULT_PLAYING);
 
     freeStageModel(noteModel, defaultNoteModel);

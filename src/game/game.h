@@ -9,6 +9,9 @@ struct TPlayer;
 // player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
 // running; the caller seeks back and calls again), 2 = the song finished or every player failed.
 int playGame();
+// 1 (the game): every frame of playGame is drawn. 0: the loop judges without drawing, for
+// running a chart through the game's rules without a display (chordvolt-inspect play).
+extern int playScreenDrawn;
 
 // One frame of judging for one active player against the frame's song position, the play clock
 // fixed by updatePlayClock() (audio/playClock.h).

@@ -9,6 +9,7 @@
 #include "device/system_wiz.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/solo.h"
 #include "game/star_power.h"
 
 #include <climits>
@@ -60,6 +61,9 @@ void hitNote(TNote* note, int p)
     if (record.quality > 1000)
         record.quality = 1000;
     record.heldNote = note;
+    // How early (negative) or late the hit came, for the mean shown with the results.
+    record.hitOffsetSum += (long long)playClockPosition() - note->time;
+    record.timedHits++;
 }
 
 void misNote(int p)
@@ -157,4 +161,5 @@ void judgePlayer(int p)
 
     judgeSustain(p, frets, pos, window);
     updateStarPower(p, pos);
+    updateSolos(p, pos);
 }

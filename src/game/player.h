@@ -40,6 +40,21 @@ struct TPlayer {
     int phraseNotes;     // notes of that phrase judged so far
     int phraseBroken;    // one of them went unhit
     TNote* phraseNote;   // the first judged note not yet counted toward a phrase
+
+    // Solos of the current song (game/solo.h).
+    int soloIndex;       // the first solo of the played list not yet over
+    int soloNotes;       // notes of that solo, -1 until counted
+    int soloHits;        // of those, the ones hit so far
+    int soloShowing;     // the song has reached that solo: its running percentage shows
+    TNote* soloNote;     // the first judged note not yet counted toward a solo
+    int soloBonus;       // bonus points of the last solo that ended
+    int soloBonusPercent;  // its notes hit, in whole percent rounded down
+    int soloBonusTime;   // getTime() when that bonus was given, -1 = none showing
+
+    // Timing of the hits of the current song: the song position of the hit minus the note's
+    // time, summed (negative = early), and the number of hits.
+    long long hitOffsetSum;
+    int timedHits;
 };
 
 extern TPlayer player[MAX_PLAYERS];

@@ -10,6 +10,7 @@
 #include "game/game.h"
 #include "game/player.h"
 #include "game/playscreen.h"
+#include "game/solo.h"
 #include "render/video.h"
 #include "stage/stage.h"
 
@@ -126,6 +127,14 @@ void drawPauseOverlay(int cursor)
     setZBuffer(1);
 }
 
+// A solo's running percentage, then its bonus, over the neck below the section name.
+static void drawSoloText(int p)
+{
+    char text[48];
+    if (soloText(player[p], getTime(), text, sizeof text))
+        drawTextCenter(text, 0.0f, 0.27f, 1.8f);
+}
+
 void drawPlayFrame(const TPlayFrame& frame)
 {
     drawStage();
@@ -143,6 +152,9 @@ void drawPlayFrame(const TPlayFrame& frame)
         if (player[p].playing)
             drawPlayerTexts(p);
     drawSectionName(frame.pos);
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        if (player[p].playing)
+            drawSoloText(p);
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
     flipBuffers();
