@@ -13,7 +13,9 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/solo.h"
 #include "game/star_power.h"
+#include "game/stars.h"
 #include "support/audio_state.h"
 #include "support/scripted_device.h"
 #include "support/test_stream.h"
@@ -847,6 +849,103 @@ TEST_F(Judging, APhraseCompletedWhileOnMakesItLastLonger)
     frame(0, 12000);  // beat 24 = 16 + 8
     EXPECT_EQ(player[0].starActive, 0);
     EXPECT_EQ(player[0].starEnergy, 0);
+}
+
+TEST_F(Judging, StarsAtATenthHalfOnceTwiceAndTwoPointEightTimesTheBaseScore)
+{
+    struct Case {
+        int score, base, stars;
+    };
+    const Case cases[] = {
+        {0, 1000, 0},      {99, 1000, 0},     {100, 1000, 1},   {499, 1000, 1},
+        {500, 1000, 2},    {999, 1000, 2},    {1000, 1000, 3},  {1999, 1000, 3},
+        {2000, 1000, 4},   {2799, 1000, 4},   {2800, 1000, 5},  {INT32_MAX, 1000, 5},
+        {1, 7, 1},         {4, 7, 2},         {7, 7, 3},         {20, 7, 5},  // exact tenths
+        {5000, 0, 0},      {5000, -1, 0},  // no notes, no stars
+        {INT32_MAX, INT32_MAX, 3},  // no overflow on the way
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.score << " of " << c.base);
+        EXPECT_EQ(starsFor(c.score, c.base), c.stars);
+    }
+    // The base: 50 a note and a point per whole 15 ms held from 50 ms after its time.
+    setChart({{1000, GREEN, 0, NOTE_SINGLE}, {2000, RED, 64, NOTE_SINGLE},
+              {3000, GREEN, 65, NOTE_SINGLE}, {4000, BLUE, 500, NOTE_CHORD}});
+    EXPECT_EQ(notePoints(*note(0)), 50);
+    EXPECT_EQ(notePoints(*note(1)), 50);
+    EXPECT_EQ(notePoints(*note(2)), 51);
+    EXPECT_EQ(notePoints(*note(3)), 80);
+    EXPECT_EQ(baseScore(list), 231);
+    EXPECT_EQ(baseScore(nullptr), 0);
+}
+
+TEST_F(Judging, ASoloShowsItsRunningPercentageAndPays100PerHitNoteWhenItEnds)
+{
+    struct Case {
+        const char* name;
+        std::vector<int> missed;
+        std::vector<int> percent;  // soloPercent after each of the eight notes
+        int bonus;
+        const char* text;
+    };
+    // Eight green notes a second apart from 1000; the solo holds notes 1-4 (2000-5000).
+    const Case cases[] = {
+        {"every note hit", {}, {-1, 25, 50, 75, -1, -1, -1, -1}, 400, "Perfect solo! +400"},
+        {"one missed", {3}, {-1, 25, 50, 50, -1, -1, -1, -1}, 300, "Solo bonus +300"},
+        {"all missed", {1, 2, 3, 4}, {-1, 0, 0, 0, -1, -1, -1, -1}, 0, "Solo bonus +0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        int plainScore = 0;
+        for (int withSolo = 0; withSolo < 2; withSolo++) {
+            setChart(evenNotes(8));
+            startPlayer(3, 0, 0);
+            resetSolos(player[0], list);
+            track.difficulty[0].solos[0].clear();
+            if (withSolo)
+                track.difficulty[0].solos[0] = {{1500, 5000}};
+            std::vector<int> percent;
+            for (int i = 0; i < 8; i++) {
+                bool miss = std::find(c.missed.begin(), c.missed.end(), i) != c.missed.end();
+                if (miss)
+                    frame(0, note(i)->time + 101);
+                else
+                    strum(GREEN, note(i)->time);
+                percent.push_back(soloPercent(player[0]));
+                if (withSolo && i == 4) {
+                    // Ended in the frame its last note was judged: the bonus shows for 2.5 s.
+                    EXPECT_EQ(player[0].soloBonus, c.bonus);
+                    char text[48];
+                    int given = player[0].soloBonusTime;
+                    ASSERT_TRUE(soloText(player[0], given + SOLO_BONUS_SHOW_MS - 1, text, sizeof text));
+                    EXPECT_STREQ(text, c.text);
+                    EXPECT_FALSE(soloText(player[0], given + SOLO_BONUS_SHOW_MS, text, sizeof text));
+                }
+            }
+            if (!withSolo) {
+                plainScore = player[0].score;
+                continue;
+            }
+            EXPECT_EQ(percent, c.percent);
+            EXPECT_EQ(player[0].score, plainScore + c.bonus);
+        }
+    }
+    // While a solo runs its percentage is the text; a solo without notes shows nothing.
+    setChart(evenNotes(3));
+    startPlayer(3, 0, 0);
+    resetSolos(player[0], list);
+    track.difficulty[0].solos[0] = {{1100, 1900}, {2000, 3000}};
+    strum(GREEN, 1000);
+    frame(0, 1500);
+    EXPECT_EQ(soloPercent(player[0]), -1);
+    frame(0, 2000);
+    EXPECT_EQ(soloPercent(player[0]), 0);
+    char text[48];
+    ASSERT_TRUE(soloText(player[0], 0, text, sizeof text));
+    EXPECT_STREQ(text, "Solo: 0 %");
+    strum(GREEN, 2000);
+    EXPECT_EQ(soloPercent(player[0]), 50);
+    track.difficulty[0].solos[0].clear();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/stars.h"
 #include "render/models.h"
 #include "stage/stage.h"
 #include "support/audio_state.h"
@@ -442,6 +443,52 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
     ASSERT_EQ(hammerOnHits.size(), 4u);
     for (auto& h : hammerOnHits)
         EXPECT_EQ(h.second, h.first->time - 84);
+}
+
+TEST_F(PlayLoop, TheAutoPlayerSwitchesStarPowerOnAtOnceAndTakesTheSoloBonus)
+{
+    // Forty single notes 300 ms apart from 0 on Expert, green and red by turns, no sustains
+    // (each note's frets are let go for the next one's in the frame after the hit). Frames fall
+    // on every note's time (positions 0, 16, 33, 50, ...). Star phrases over notes 1-4 and 5-8
+    // fill half the bar when note 8 (2100 ms) is hit; the auto-player switches star power on
+    // in the next frame (2116 ms). Without beat lines a beat is 500 ms, so half a bar (16
+    // beats) lasts 8000 ms, to 10116 ms: notes 9-34 (2400-9900 ms) count double. The solo holds
+    // notes 21-30 (6000-8700 ms).
+    std::vector<TNoteSpec> notes;
+    for (int i = 0; i < 40; i++)
+        notes.push_back({300 * i, i % 2 ? 2 : 1, 0, NOTE_SINGLE});
+    track.difficulty[3].notes[0] = makeList(notes);
+    track.difficulty[3].starPower[0] = {{0, 900}, {1200, 2100}};
+    track.difficulty[3].solos[0] = {{6000, 8700}};
+    stream.framePos = -44100;
+    stream.endFrame = 560070;  // 12700 ms, one second after the last note
+    silenceVoices();
+
+    int activatedAt = INT_MIN, lastPos = 0;
+    int result = play([&](int) {
+        if (player[0].activations == 1 && activatedAt == INT_MIN)
+            activatedAt = lastPos;
+        lastPos = stream.nextPosition();
+        device->frames.push_back(autoPlayerButtons(0, lastPos) | autoPlayerStarPower(0));
+    });
+
+    EXPECT_EQ(result, 2);
+    EXPECT_EQ(player[0].bestStreak, 40);
+    EXPECT_FALSE(errorPlaying());
+    EXPECT_EQ(player[0].starPhrases, 2);
+    EXPECT_EQ(player[0].starPhrasesHit, 2);
+    EXPECT_EQ(player[0].activations, 1);
+    EXPECT_EQ(activatedAt, 2116);
+    EXPECT_EQ(player[0].starActive, 0);
+    // Hits, 50 times the streak multiplier before each, doubled for notes 9-34:
+    //   note 1: 0;  notes 2-8: 7 x 50 = 350;  notes 9-10: 2 x 100 = 200;
+    //   notes 11-20: 10 x 200 = 2000;  notes 21-30: 10 x 300 = 3000;
+    //   notes 31-34: 4 x 400 = 1600;  notes 35-40: 6 x 200 = 1200.   Sum 8350.
+    // Solo: 10 notes hit x 100 = 1000.  Total 9350.
+    EXPECT_EQ(player[0].soloBonus, 1000);
+    EXPECT_EQ(player[0].score, 9350);
+    // Against the base score of 40 x 50 = 2000 that is 4.7 times: five stars.
+    EXPECT_EQ(starsFor(player[0].score, baseScore(track.difficulty[3].notes[0])), 5);
 }
 
 }  // namespace
