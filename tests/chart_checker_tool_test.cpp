@@ -462,6 +462,67 @@ TEST(InspectTool, AudioListsTheStemsAndMixWritesWhatTheGamePlays)
     }
 }
 
+// Twenty-two Expert Guitar notes a beat (500 ms) apart at 120 BPM, green and red by turns, two
+// star phrases over notes 1-4 and 5-8, and a solo over notes 17-20 (7813-9635 ms).
+std::string playedChart()
+{
+    std::string chart = "[Song]\n{\n  Resolution = 192\n  Offset = 0\n}\n[SyncTrack]\n{\n"
+                        "  0 = B 120000\n}\n[Events]\n{\n}\n[ExpertSingle]\n{\n";
+    for (int k = 0; k < 22; k++)
+        chart += "  " + std::to_string(192 * k) + " = N " + std::to_string(k % 2) + " 0\n";
+    return chart + "  0 = S 2 600\n  768 = S 2 600\n  3000 = E solo\n  3700 = E soloend\n}\n";
+}
+
+TEST(InspectTool, PlayGivesThePerfectScoreWithAndWithoutStarPower)
+{
+    TTempDir tmp;
+    writeSong(tmp.path() + "/Song", "name=P\n");
+    writeFile(tmp.path() + "/Song/notes.chart", playedChart());
+    // Hits score 50 times the streak multiplier before each: note 1 nothing, notes 2-10 50,
+    // 11-20 100, 21-22 150: 1750. The solo's four hit notes add 400: 2150, 1.95 times the base
+    // score of 22 x 50 = 1100: three stars.
+    // With star power: the bar is half full once note 8 (3500 ms) is hit and goes on at once;
+    // 16 beats of 500 ms later (11501 ms) the last note is long past, so notes 9-22 count
+    // double: 0 + 7 x 50 + 2 x 100 + 10 x 200 + 2 x 300 = 3150, with the solo 3550: five stars.
+    struct TCase {
+        const char* args;
+        const char* out;
+    } cases[] = {
+        {"play Song --instrument guitar --difficulty expert",
+         "{\"notes\": 22, \"hit\": 22, \"score\": 3550, \"bestStreak\": 22, \"starPhrases\": 2, "
+         "\"starPhrasesHit\": 2, \"activations\": 1, \"stars\": 5, \"percentage\": 10000}\n"},
+        {"play Song/ --difficulty 3 --instrument 0 --no-star-power",
+         "{\"notes\": 22, \"hit\": 22, \"score\": 2150, \"bestStreak\": 22, \"starPhrases\": 2, "
+         "\"starPhrasesHit\": 2, \"activations\": 0, \"stars\": 3, \"percentage\": 10000}\n"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.args);
+        TRun run = inspect(tmp.path(), c.args);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out, c.out);
+    }
+    // A list the chart does not have, and choices that are not one.
+    struct TFailure {
+        const char* args;
+        int status;
+    } failures[] = {
+        {"play Song --instrument bass --difficulty expert", 1},
+        {"play Song --instrument keys --difficulty expert", 2},
+        {"play Song --instrument 3 --difficulty 0", 2},
+        {"play Song --instrument 0", 2},
+        {"play Song --instrument 0 --difficulty 3 --fast", 2},
+        {"play Nowhere --instrument 0 --difficulty 3", 1},
+    };
+    for (const TFailure& f : failures) {
+        SCOPED_TRACE(f.args);
+        TRun run = inspect(tmp.path(), f.args);
+        EXPECT_EQ(run.status, f.status);
+        EXPECT_EQ(run.out, "");
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
 TEST(InspectTool, MissingFoldersAndFilesFail)
 {
     TTempDir tmp;
