@@ -523,6 +523,39 @@ TEST(InspectTool, PlayGivesThePerfectScoreWithAndWithoutStarPower)
     }
 }
 
+// Every list of every bundled song, played by the auto-player: every note is hit.
+TEST(InspectTool, PlayHitsEveryNoteOfEveryBundledChart)
+{
+    const std::string songs = CHORDVOLT_SOURCE_DIR "/data/songs";
+    TTempDir tmp;  // the working directory: nothing is written beside the songs
+    int lists = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(songs)) {
+        if (!entry.is_directory())
+            continue;
+        for (int d = 0; d < 4; d++) {
+            for (int i = 0; i < 3; i++) {
+                std::string args = "play '" + entry.path().string() + "' --instrument " +
+                                   std::to_string(i) + " --difficulty " + std::to_string(d);
+                SCOPED_TRACE(args);
+                TRun run = inspect(tmp.path(), args);
+                if (run.status == 1)
+                    continue;  // no such list in this song
+                ASSERT_EQ(run.status, 0);
+                int notes = -1, hit = -2, percentage = 0;
+                ASSERT_EQ(sscanf(run.out.c_str(), "{\"notes\": %d, \"hit\": %d,", &notes, &hit), 2);
+                size_t at = run.out.find("\"percentage\": ");
+                ASSERT_NE(at, std::string::npos);
+                percentage = atoi(run.out.c_str() + at + 14);
+                EXPECT_GT(notes, 0);
+                EXPECT_EQ(hit, notes);
+                EXPECT_EQ(percentage, 10000);
+                lists++;
+            }
+        }
+    }
+    EXPECT_GE(lists, 40);
+}
+
 TEST(InspectTool, MissingFoldersAndFilesFail)
 {
     TTempDir tmp;
