@@ -154,13 +154,13 @@ TEST(FlowQuickPlay, ResultTexts)
         const char* hit;
         const char* timing;
     } cases[] = {
-        {"finished below the high score", 1, 97, 500, -1200, 97, 5000, "", "Hit 85.84% (97/113)",
+        {"finished below the high score", 1, 97, 500, -1200, 97, 5000, "", "Hit 85.84%",
          "Timing: early 12 ms"},
         {"a new high score", 1, 113, 500, 565, 113, 1000, "New high score!",
-         "Hit 100.00% (113/113)", "Timing: late 5 ms"},
+         "Hit 100.00%", "Timing: late 5 ms"},
         {"failed: all of it, marked", 1, 10, 0, 4, 10, 1000, "Did not finish",
-         "Hit 8.84% (10/113)", "Timing: on time"},
-        {"practice: nobody fails", 0, 0, 500, 0, 0, 5000, "", "Hit 0.00% (0/113)", ""},
+         "Hit 8.84%", "Timing: on time"},
+        {"practice: nobody fails", 0, 0, 500, 0, 0, 5000, "", "Hit 0.00%", ""},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -180,6 +180,7 @@ TEST(FlowQuickPlay, ResultTexts)
         EXPECT_STREQ(text.score, "Score 1234");
         EXPECT_STREQ(text.status, c.status);
         EXPECT_STREQ(text.hit, c.hit);
+        EXPECT_STREQ(text.notes, (std::to_string(c.hits) + " of 113 notes").c_str());
         EXPECT_STREQ(text.streak, (std::string("Longest streak ") + std::to_string(c.hits)).c_str());
         EXPECT_STREQ(text.phrases, "Star phrases 3/4");
         EXPECT_STREQ(text.timing, c.timing);
@@ -376,7 +377,8 @@ TEST(FlowQuickPlay, WholeSongFromTheMainMenuAndBack)
     EXPECT_FALSE(run.restarted);
 
     // Every note hit: the result screen's lines.
-    EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
+    EXPECT_TRUE(run.log.shown("Hit 100.00%"));
+    EXPECT_TRUE(run.log.shown("12 of 12 notes"));
     bool scoreLine = false;
     int resultFrame = 0;
     for (const TDrawnText& t : run.log.all())
@@ -441,7 +443,7 @@ TEST(FlowQuickPlay, RestartReplaysFromTheLeadIn)
     EXPECT_GE(run.lowestPosAfterStart, -2000);
     EXPECT_LT(run.lowestPosAfterStart, -1900);
     EXPECT_EQ(run.resultFrames, 1);  // only after the song played to its end
-    EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
+    EXPECT_TRUE(run.log.shown("Hit 100.00%"));
 }
 
 TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)
@@ -482,7 +484,7 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
     run.afterSong = {KEY_CONFIRM, 0, KEY_UP, 0, KEY_UP, 0, KEY_CONFIRM};
     EXPECT_EQ(runMainMenuOnce(), 3);
     EXPECT_EQ(run.resultFrames, 1);
-    EXPECT_TRUE(run.log.shown("Hit 0.00% (0/12)"));
+    EXPECT_TRUE(run.log.shown("Hit 0.00%"));
     EXPECT_FALSE(run.log.shown("Did not finish"));
     EXPECT_FALSE(highscoreFileExists(song));
     EXPECT_EQ(song->songInfo->highscore[0][0].score, 77);
@@ -513,10 +515,10 @@ TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioEndsAtOnce)
         EXPECT_EQ(runMainMenuOnce(), 3);
         EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
         if (drums) {
-            EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
+            EXPECT_TRUE(run.log.shown("Hit 100.00%"));
             EXPECT_GE(run.highestPos, 7950);  // the drums' eight seconds, not one
         } else {
-            EXPECT_TRUE(run.log.shown("Hit 0.00% (0/12)"));
+            EXPECT_TRUE(run.log.shown("Hit 0.00%"));
             EXPECT_LT(run.playFrames, 200);  // the 1.5 s ending, not the chart's 6.5 s
         }
     }
@@ -542,7 +544,7 @@ TEST(FlowQuickPlay, WithoutASoundDeviceTheSongIsPlayedAndJudged)
         run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
         EXPECT_EQ(runMainMenuOnce(), 3);
         EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
-        EXPECT_TRUE(run.log.shown("Hit 100.00% (12/12)"));
+        EXPECT_TRUE(run.log.shown("Hit 100.00%"));
         EXPECT_GE(run.highestPos, 7950);
     }
     closeAudio_sys();

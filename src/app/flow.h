@@ -101,7 +101,8 @@ const int RESULT_TEXT_SIZE = 48;
 struct TResultText {
     char score[RESULT_TEXT_SIZE];   // "Score 123456"
     char status[RESULT_TEXT_SIZE];  // "New high score!", "Did not finish" or empty
-    char hit[RESULT_TEXT_SIZE];     // "Hit 85.84% (97/113)"
+    char hit[RESULT_TEXT_SIZE];     // "Hit 85.84%"
+    char notes[RESULT_TEXT_SIZE];   // "97 of 113 notes"
     char streak[RESULT_TEXT_SIZE];  // "Longest streak 97"
     char phrases[RESULT_TEXT_SIZE]; // "Star phrases 3/4"
     char timing[RESULT_TEXT_SIZE];  // "Timing: early 12 ms", "late 5 ms", "on time"; empty

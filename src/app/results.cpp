@@ -54,7 +54,8 @@ void resultText(const TPlayResult& result, TResultText* text)
         text->status[0] = 0;
     char rate[16];
     formatRate(result.rate, rate, sizeof rate);
-    nprintf(text->hit, sizeof text->hit, "Hit %s (%i/%i)", rate, result.hits, result.notes);
+    nprintf(text->hit, sizeof text->hit, "Hit %s", rate);
+    nprintf(text->notes, sizeof text->notes, "%i of %i notes", result.hits, result.notes);
     nprintf(text->streak, sizeof text->streak, "Longest streak %i", result.bestStreak);
     nprintf(text->phrases, sizeof text->phrases, "Star phrases %i/%i", result.starPhrasesHit,
             result.starPhrases);
@@ -97,6 +98,7 @@ namespace {
 
 const int SECTION_ROWS = 10;
 const int SECTION_NAME_CHARS = 13;
+const float SECTION_SIZE = 1.0f;
 const int starGold[3] = {255, 210, 60};
 const int starDim[3] = {90, 90, 100};
 
@@ -125,7 +127,8 @@ struct TResultPage {
     TPlayResult result;
     TResultText text;
     std::vector<TSectionResult> sections;
-    std::vector<std::string> sectionLines;
+    std::vector<std::string> sectionNames;  // cut to fit beside the rate
+    std::vector<std::string> sectionRates;
 };
 
 void buildPage(int p, TResultPage& page)
@@ -145,31 +148,34 @@ void buildPage(int p, TResultPage& page)
     resultText(page.result, &page.text);
     sectionResults(p, page.sections);
     for (const TSectionResult& s : page.sections) {
-        char rate[16], line[48];
+        char rate[16], name[SECTION_NAME_CHARS + 1];
         formatRate(hitRate(s.hits, s.notes), rate, sizeof rate);
-        nprintf(line, sizeof line, "%-*.*s %7s", SECTION_NAME_CHARS, SECTION_NAME_CHARS, s.name,
-                rate);
-        page.sectionLines.push_back(line);
+        nprintf(name, sizeof name, "%s", s.name);
+        page.sectionNames.push_back(name);
+        page.sectionRates.push_back(rate);
     }
 }
 
 void drawSections(const TResultPage& page, int first)
 {
-    drawText("Sections", 0.08f, 0.52f, 1.4f);
-    int count = (int)page.sectionLines.size();
+    drawText("Sections", 0.08f, 0.50f, 1.5f);
+    int count = (int)page.sectionNames.size();
     if (count == 0) {
-        drawText("none", 0.08f, 0.40f, 1.1f);
+        drawText("none", 0.08f, 0.38f, SECTION_SIZE);
         return;
     }
-    for (int r = 0; r < SECTION_ROWS && first + r < count; r++)
-        drawText(page.sectionLines[first + r].c_str(), 0.08f, 0.40f - 0.09f * r, 1.1f);
-    // Arrows where more rows lie above or below, and where the window is.
+    for (int r = 0; r < SECTION_ROWS && first + r < count; r++) {
+        float y = 0.38f - 0.09f * r;
+        drawText(page.sectionNames[first + r].c_str(), 0.08f, y, SECTION_SIZE);
+        drawTextRight(page.sectionRates[first + r].c_str(), 0.94f, y, SECTION_SIZE);
+    }
+    // Where the window is in a longer list, with arrows where more rows lie.
     char where[32];
     nprintf(where, sizeof where, "%s%i-%i of %i%s", first > 0 ? "\x82 " : "", first + 1,
             std::min(first + SECTION_ROWS, count), count,
             first + SECTION_ROWS < count ? " \x83" : "");
     if (count > SECTION_ROWS)
-        drawTextRight(where, 0.96f, 0.52f, 1.0f);
+        drawTextRight(where, 0.94f, 0.38f - 0.09f * SECTION_ROWS - 0.02f, SECTION_SIZE);
 }
 
 void drawPage(const TResultPage& page, int first, int p)
@@ -178,20 +184,21 @@ void drawPage(const TResultPage& page, int first, int p)
     drawTextCenter(page.artist, 0.0f, 0.75f, 1.4f);
     drawTextCenter(page.part, 0.0f, 0.66f, 1.4f);
 
-    drawPanel(-0.98f, -0.72f, -0.02f, 0.60f, darkKeyColor[p]);
-    drawPanel(0.02f, -0.72f, 0.98f, 0.60f, darkKeyColor[p]);
+    drawPanel(-0.98f, -0.64f, -0.02f, 0.60f, darkKeyColor[p]);
+    drawPanel(0.02f, -0.64f, 0.98f, 0.60f, darkKeyColor[p]);
     drawText(page.text.score, -0.94f, 0.50f, 2.0f);
     drawStars(page.result.stars, -0.94f, 0.37f, 2.0f);
     drawText(page.text.status, -0.94f, 0.24f, 1.5f);
-    drawText(page.text.hit, -0.94f, 0.10f, 1.3f);
-    drawText(page.text.streak, -0.94f, -0.01f, 1.3f);
-    drawText(page.text.phrases, -0.94f, -0.12f, 1.3f);
-    drawText(page.text.timing, -0.94f, -0.23f, 1.3f);
+    drawText(page.text.hit, -0.94f, 0.10f, 1.5f);
+    drawText(page.text.notes, -0.94f, 0.00f, 1.1f);
+    drawText(page.text.streak, -0.94f, -0.11f, 1.1f);
+    drawText(page.text.phrases, -0.94f, -0.21f, 1.1f);
+    drawText(page.text.timing, -0.94f, -0.31f, 1.1f);
     drawSections(page, first);
 
     char hint[48];
     nprintf(hint, sizeof hint, "%ccontinue   Pause: retry", FONT_BUTTON);
-    drawTextCenter(hint, 0.0f, -0.88f, 1.5f);
+    drawTextCenter(hint, 0.0f, -0.84f, 1.5f);
 }
 
 }  // namespace
@@ -207,7 +214,7 @@ int resultScreen()
     if (shown >= 0)
         buildPage(shown, page);
     int first = 0;
-    int lastFirst = std::max(0, (int)page.sectionLines.size() - SECTION_ROWS);
+    int lastFirst = std::max(0, (int)page.sectionNames.size() - SECTION_ROWS);
     for (;;) {
         updateInputs(1);
         uint32_t press = getInputPress(-1);

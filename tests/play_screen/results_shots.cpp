@@ -1,0 +1,110 @@
+// Writes pictures of the result screen for a look by eye, at 960 x 720 and 320 x 240: a song
+// played to its end with a new high score, and the same song failed ("Did not finish"), each
+// with two dozen sections in the scrolling list. Each size is drawn in a child process of its
+// own, since the display is brought up once per process.
+//
+//   results_shots OUTPUT-DIR
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/flow.h"
+#include "chart/chart.h"
+#include "device/video_wiz.h"
+#include "game/player.h"
+#include "library/readdir.h"
+#include "support/flow_library.h"
+#include "support/menu_harness.h"
+#include "support/scripted_device.h"
+
+// Player 0 has played Guitar Expert: every note up to `hits` hit but every ninth, and the
+// rest as the numbers say.
+static void finishPlay(int hits, int quality, int pointsPerHit, bool newHighscore)
+{
+    TPlayer& p = player[0];
+    p.playing = 1;
+    p.playInstrument = 0;
+    p.playDifficulty = 3;
+    p.quality = quality;
+    p.bestStreak = 87;
+    p.starPhrases = 9;
+    p.starPhrasesHit = 7;
+    int n = 0, hit = 0;
+    for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, n++) {
+        note->hit[0] = n < hits && n % 9 != 8 ? 50 : 0;
+        hit += note->hit[0] != 0;
+    }
+    p.score = pointsPerHit * hit;
+    p.timedHits = hit;
+    p.hitOffsetSum = -12L * hit;
+    if (newHighscore)
+        recordResults();
+}
+
+static int shootSize(int width, int height, const char* dir)
+{
+    setHeadlessSurfaceSize(width, height);
+    TFlowLibrary lib;
+    lib.song("Song", "name = Lanterns Over The Harbour\nartist = The Test Pattern",
+             chartOf({3 * 3 + 0}, 240));
+    loadSongData(getBaseDirList()->entries[0]);
+    const char* names[] = {"Intro", "Verse 1", "Pre-Chorus", "Chorus 1", "Verse 2", "Chorus 2",
+                           "Bridge", "Guitar Solo", "Breakdown", "Chorus 3", "Outro Riff",
+                           "Ending"};
+    track.sections.clear();
+    for (int k = 0; k < 24; k++)
+        track.sections.push_back({1000 + 5000 * k, std::string(names[k % 12]) +
+                                                       (k >= 12 ? " (reprise)" : "")});
+    const struct {
+        const char* name;
+        int hits, quality, pointsPerHit;
+        bool record;
+    } shots[] = {{"results_finished", 240, 800, 160, true}, {"results_failed", 130, 0, 90, false}};
+    for (const auto& shot : shots) {
+        finishPlay(shot.hits, shot.quality, shot.pointsPerHit, shot.record);
+        char path[1024];
+        snprintf(path, sizeof path, "%s/%s_%dx%d.png", dir, shot.name, width, height);
+        captureFlip(path, 0);
+        lib.device->press({0, KEY_CONFIRM});
+        resultScreen();
+        if (!capturedFlip()) {
+            fprintf(stderr, "could not write %s\n", path);
+            return 1;
+        }
+        printf("wrote %s\n", path);
+    }
+    return 0;
+}
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        fprintf(stderr, "usage: %s OUTPUT-DIR\n", argv[0]);
+        return 2;
+    }
+    mkdir(argv[1], 0755);
+    // The song library lives in a folder of its own, made the working directory.
+    char dir[4096];
+    if (!realpath(argv[1], dir)) {
+        fprintf(stderr, "no folder %s\n", argv[1]);
+        return 1;
+    }
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    const int sizes[2][2] = {{960, 720}, {320, 240}};
+    int failed = 0;
+    for (const auto& size : sizes) {
+        fflush(stdout);
+        pid_t child = fork();
+        if (child == 0)
+            exit(shootSize(size[0], size[1], dir));
+        int status = 0;
+        waitpid(child, &status, 0);
+        failed |= !WIFEXITED(status) || WEXITSTATUS(status) != 0;
+    }
+    return failed;
+}
