@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -220,6 +221,42 @@ TEST(FlowQuickPlay, SectionHitRatesCountTheNotesFromEachSectionToTheNext)
     EXPECT_EQ(sections[2].notes, 113 - 18);
     EXPECT_EQ(sections[2].hits, 2);
     track.sections.clear();
+}
+
+TEST(FlowQuickPlay, TheResultScreenScrollsItsSectionsAndContinuesOrRetries)
+{
+    TFlowLibrary lib;
+    loadScoredSong(lib, 0, 0);
+    finishSong(113, 5000, 500);
+    // 113 notes 500 ms apart from 1000: fourteen sections of eight notes.
+    track.sections.clear();
+    for (int k = 0; k < 14; k++)
+        track.sections.push_back({1000 + 4000 * k, "Part " + std::to_string(k + 1)});
+    struct TCase {
+        const char* what;
+        std::vector<uint32_t> keys;
+        int result;
+        const char* window;  // where the section list stands in the last frame
+    } cases[] = {
+        {"confirm continues", {KEY_CONFIRM}, RESULTS_CONTINUE, nullptr},
+        {"pause retries", {KEY_PAUSE_BUTTON}, RESULTS_RETRY, nullptr},
+        {"down twice", {KEY_DOWN, KEY_DOWN, KEY_CONFIRM}, RESULTS_CONTINUE, "\x82 3-12 of 14 \x83"},
+        {"no further than the end", {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM},
+         RESULTS_CONTINUE, "\x82 5-14 of 14"},
+        {"and back to the top", {KEY_DOWN, KEY_UP, KEY_UP, KEY_CONFIRM}, RESULTS_CONTINUE,
+         "1-10 of 14 \x83"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTextLog log(lib.device);
+        lib.device->frames.clear();
+        tap(lib.device, c.keys);
+        EXPECT_EQ(resultScreen(), c.result);
+        if (!c.window)
+            continue;
+        std::vector<std::string> last = log.textsOf(log.lastFrame());
+        EXPECT_NE(std::find(last.begin(), last.end(), c.window), last.end());
+    }
 }
 
 // ---- Whole songs through the scripted device, played by the auto-player ----------------------
