@@ -58,6 +58,10 @@ int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem* item);
 const int GRID_LINE_SIZE = 64;
 extern const char* const gridHeading;
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE]);
+// Who holds the records of one chart, for the line under the grid: "Best: 56789 Alice,
+// 85.84% Bob"; "No high score yet" when the cell is empty. A record without a name shows "?".
+void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, char* line,
+                        int size);
 
 // ---- Quick play, practice and results --------------------------------------------------------
 
