@@ -40,7 +40,7 @@ std::vector<std::string> menuRows(const TTextLog& log, int frame)
 {
     std::vector<std::string> out;
     for (const TDrawnText& t : log.frame(frame))
-        if (t.x == -0.1865f)
+        if (t.x == PLAYER_MENU_TEXT_X)
             out.push_back(t.text);
     return out;
 }
@@ -110,7 +110,7 @@ TEST(FlowSetup, InstrumentAndDifficultyMenus)
     EXPECT_NE(std::find(last.begin(), last.end(), "Expert"), last.end());
     bool sawBassRow = false;
     for (const TDrawnText& t : log.all())
-        if (t.x == -0.1865f && t.text == "Bass")
+        if (t.x == PLAYER_MENU_TEXT_X && t.text == "Bass")
             sawBassRow = true;
     EXPECT_TRUE(sawBassRow);
     // The choices are settings: saved as the screen closed.

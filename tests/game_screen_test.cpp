@@ -840,8 +840,9 @@ TEST_F(GameScreen, TheMultiplierBadgeNeverCoversTheOrangeLane)
             player[0].multiplier = multiplier;
             player[0].starActive = star;
             TFrame f = hudOnlyFrame();
-            if (multiplier > 1 || star)
+            if (multiplier > 1 || star) {
                 EXPECT_GT(changeBetween(bare, f).pixels, 100);  // the badge or ring is there
+            }
             EXPECT_EQ(changedInNeckBand(bare, f, 0.55f, 1.05f), 0);
         }
     player[0].starActive = 0;
@@ -862,10 +863,10 @@ TEST_F(GameScreen, EarlyAndLateHitsLeaveAMarkAtTheStrikeLine)
         float tz;  // where the bar shows
         int colour;  // 0 none, 1 cyan, 2 magenta, 3 white
     } cases[] = {
-        {HIT_MARK_EARLY, 0, -0.3f, 1},   {HIT_MARK_EARLY, HIT_MARK_MS - 1, -0.3f, 1},
-        {HIT_MARK_LATE, 0, 0.3f, 2},     {HIT_MARK_ON_TIME, 10, 0.0f, 3},
-        {HIT_MARK_EARLY, HIT_MARK_MS, -0.3f, 0}, {HIT_MARK_LATE, 0, -0.3f, 0},
-        {HIT_MARK_EARLY, 0, 0.3f, 0},
+        {HIT_MARK_EARLY, 0, -0.26f, 1},   {HIT_MARK_EARLY, HIT_MARK_MS - 1, -0.26f, 1},
+        {HIT_MARK_LATE, 0, 0.26f, 2},     {HIT_MARK_ON_TIME, 10, 0.0f, 3},
+        {HIT_MARK_EARLY, HIT_MARK_MS, -0.26f, 0}, {HIT_MARK_LATE, 0, -0.26f, 0},
+        {HIT_MARK_EARLY, 0, 0.26f, 0},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mark " << c.mark << " age " << c.age << " tz " << c.tz);

@@ -194,13 +194,14 @@ void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, c
 
 void TPlayerMenuItem::draw(TMenu*, int row)
 {
-    drawText(text, -0.1865f, -0.07f * row, 1.35f);
+    drawText(text, PLAYER_MENU_TEXT_X, -0.07f * row, 1.35f);
 }
 
 void TPlayerMenuItem::drawSelected(TMenu*, int row)
 {
     setDrawPos(0.0f, 4.0f * (0.027f - 0.07f * row), -4.0f);
-    drawQuad(0.8f, 0.135f, keyColor[0], 255);
+    // At z = -4 a half width of 4 w covers w of the screen's half width.
+    drawQuad(4.0f * PLAYER_PANEL_HALF_WIDTH, 0.135f, keyColor[0], 255);
 }
 
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
@@ -318,7 +319,7 @@ int playerMenu(int choices)
 
         bool wasReady = p.playing && p.ready;
         setDrawPos(0.0f, -0.2f, -5.0f);
-        drawQuad(1.0f, 1.2f, darkKeyColor[0], 255);
+        drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[0], 255);
 
         uint32_t press = getInputPress(0);
         if (press & INPUT_FRET_YELLOW)

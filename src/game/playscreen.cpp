@@ -70,7 +70,7 @@ static void drawStreakCounter(const TPlayer& pl)
     char text[32];
     nprintf(text, sizeof text, "%i", pl.streak);
     drawTextCenter(text, STREAK_COUNTER_X, STREAK_COUNTER_Y, 1.6f);
-    drawTextCenter("streak", STREAK_COUNTER_X, STREAK_COUNTER_Y - 0.1f, 0.8f);
+    drawTextCenter("streak", STREAK_COUNTER_X, STREAK_COUNTER_Y - 0.07f, 0.8f);
 }
 
 void drawPlayerTexts(int p)

@@ -28,8 +28,8 @@ const char* sectionNameAt(int pos);
 // Where the multiplier badge stands across the neck's plane (its centre; half size 0.4).
 const float MULTIPLIER_BADGE_X = 1.8f;
 // Where the streak counter stands in screen coordinates (centre of the number).
-const float STREAK_COUNTER_X = 0.6f;
-const float STREAK_COUNTER_Y = -0.3f;
+const float STREAK_COUNTER_X = 0.5f;
+const float STREAK_COUNTER_Y = -0.42f;
 // Score, the streak counter and the spinning streak message in screen coordinates.
 void drawPlayerTexts(int player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.

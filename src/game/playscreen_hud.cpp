@@ -121,7 +121,7 @@ static void drawMultiplierBadge(const TPlayer& pl, const TNeckPose& pose)
 const int hitEarlyColor[3] = {60, 220, 255};
 const int hitLateColor[3] = {255, 70, 200};
 const int hitOnTimeColor[3] = {255, 255, 255};
-const float HIT_MARK_OFFSET = 0.3f;
+const float HIT_MARK_OFFSET = 0.26f;  // just clear of the marker's half size 0.2
 
 static void drawHitMark(const TPlayer& pl, const TNeckPose& pose)
 {

@@ -136,7 +136,7 @@ static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
 // A held tail bent by the whammy bar: short pieces along the tail, each pushed sideways on a
 // wave that runs along it, as far as TAIL_BEND times the bar's travel (0..1).
 const float TAIL_BEND = 0.12f;
-const float TAIL_PIECE = 0.1f;  // half length of one piece
+const float TAIL_PIECE = 0.06f;  // half length of one piece
 
 // One stretch of a tail from its centre tz along the neck: the core, and for the note being
 // held two glowing strips along its sides, wider the further the whammy bar is down.
@@ -179,7 +179,7 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
     for (float at = from; at < to; at += 2 * TAIL_PIECE) {
         float piece = std::min(TAIL_PIECE, (to - at) / 2);
         float centre = at + piece;
-        float shift = TAIL_BEND * w * sinf(centre * 4.0f + wave);
+        float shift = TAIL_BEND * w * sinf(centre * 2.5f + wave);
         drawTailPiece(x + shift, centre, piece, w, true, color, alpha, pose);
     }
 }

@@ -156,7 +156,7 @@ void buildConsentText(char* text, int size)
 {
     nprintf(text, (unsigned)size,
             "Are you sure you want to\nenable internet features?\n\nThis will report scores\n"
-            "and usage statistics.\n %c Accept  %c Cancel",
+            "and usage statistics.\n\n %c Accept  %c Cancel",
             FONT_BUTTON_CONFIRM, FONT_BUTTON_BACK);
 }
 

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
 #include "chart/chart.h"
