@@ -4,6 +4,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -193,9 +194,13 @@ TEST_F(CalibrationScreen, NothingUsableKeepsTheOldOffsetAndSaysSo)
     }
 }
 
+std::vector<std::string> calibrationTexts;
+
 TEST_F(CalibrationScreen, BackStopsTheRunAndKeepsTheOffset)
 {
     setCalibrationOffset(15);
+    calibrationTexts.clear();
+    drawTextObserver = [](const char* text, float, float, float) { calibrationTexts.push_back(text); };
     onFrame = [this](int pos) {
         if (pos > 3100 && pos <= 3116)
             device->press({KEY_BACK, 0});
@@ -205,6 +210,11 @@ TEST_F(CalibrationScreen, BackStopsTheRunAndKeepsTheOffset)
     EXPECT_EQ(calibrationOffset(), 15);
     EXPECT_STREQ(message, "Stopped: offset kept at +15 ms");
     EXPECT_LT(playClockPosition(), 3200) << "stopped at once";
+    drawTextObserver = nullptr;
+    // The hint names the back button by its own (red) mark.
+    std::string hint = std::string(1, FONT_BUTTON_BACK) + " Back: stop";
+    EXPECT_NE(std::find(calibrationTexts.begin(), calibrationTexts.end(), hint),
+              calibrationTexts.end());
 }
 
 TEST_F(CalibrationScreen, StepsByFiveResetsAndSavesOnlyAChange)

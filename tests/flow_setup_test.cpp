@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 #include "app/flow.h"
+#include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "game/player.h"
 #include "library/readdir.h"
@@ -38,7 +40,7 @@ std::vector<std::string> menuRows(const TTextLog& log, int frame)
 {
     std::vector<std::string> out;
     for (const TDrawnText& t : log.frame(frame))
-        if (t.x == -0.1865f)
+        if (t.x == PLAYER_MENU_TEXT_X)
             out.push_back(t.text);
     return out;
 }
@@ -108,7 +110,7 @@ TEST(FlowSetup, InstrumentAndDifficultyMenus)
     EXPECT_NE(std::find(last.begin(), last.end(), "Expert"), last.end());
     bool sawBassRow = false;
     for (const TDrawnText& t : log.all())
-        if (t.x == -0.1865f && t.text == "Bass")
+        if (t.x == PLAYER_MENU_TEXT_X && t.text == "Bass")
             sawBassRow = true;
     EXPECT_TRUE(sawBassRow);
     // The choices are settings: saved as the screen closed.
@@ -133,8 +135,9 @@ TEST(FlowSetup, OptionsSpeedAndFlip)
     EXPECT_EQ(player[0].hyperspeed, 0);
     EXPECT_EQ(player[0].leftyFlip, 0);
     EXPECT_EQ(menuRows(log, frame),
-              (std::vector<std::string>{"Flip " + OFF, "Prec. " + OFF, "Speed:0", "Ch.Name"}));
-    EXPECT_TRUE(log.shown("Flip " + ON));
+              (std::vector<std::string>{"Lefty " + OFF, "Precision " + OFF, "Speed 0",
+                                        "Change name"}));
+    EXPECT_TRUE(log.shown("Lefty " + ON));
     // Speed and flip ended where they started, so the file was not rewritten.
     EXPECT_FALSE(fileExists(lib.path("settings.ini")));
 }
@@ -191,6 +194,93 @@ TEST(FlowSetup, YellowSwitchesTheGridPageBeforeJoining)
     EXPECT_EQ(gridLine(start).find('%'), std::string::npos);       // scores
     EXPECT_NE(gridLine(start + 1).find("85.84%"), std::string::npos);  // after yellow: rates
     EXPECT_EQ(gridLine(start + 3).find('%'), std::string::npos);   // and back
+}
+
+// A provider whose preload advances one tenth a step, to see the set-up screen while the
+// audio is still loading and after it has finished.
+class TTenthsLoad : public TAudioProvider {
+public:
+    int done = 0;
+    int preloadTotal() override { return 10; }
+    int preloadDone() override { return done; }
+    void doPreloadStep() override { done += done < 10 ? 1 : 0; }
+};
+
+// "Loading: n%" shows while the song's audio loads and goes away once all of it has.
+TEST(FlowSetup, TheLoadingLineGoesAwayWhenTheAudioHasLoaded)
+{
+    TFlowLibrary lib;
+    loadHardExpertSong(lib);
+    setNewAudioProvider(new TTenthsLoad());
+    TTextLog log(lib.device);
+    lib.device->hold(0, 14);  // 14 frames: done after the tenth
+    lib.device->press({KEY_BACK});
+    EXPECT_EQ(playerMenu(3), 0);
+    std::vector<std::string> loading;
+    for (const TDrawnText& t : log.all())
+        if (t.text.rfind("Loading", 0) == 0)
+            loading.push_back(t.text);
+    std::vector<std::string> expected;
+    for (int percent = 10; percent < 100; percent += 10)
+        expected.push_back("Loading: " + std::to_string(percent) + "%");
+    EXPECT_EQ(loading, expected);
+}
+
+// Under the grid the screen names who holds the records of the chart the player has chosen.
+TEST(FlowSetup, RecordHoldersOfTheChosenChartAreNamed)
+{
+    TFlowLibrary lib;
+    TDirEntry* song = loadHardExpertSong(lib);
+    THighscore& cell = song->songInfo->highscore[0][3];
+    struct TCase {
+        int score, rate;
+        const char* scoreName;
+        const char* rateName;
+        const char* line;
+    } cases[] = {
+        {56789, 8584, "Alice", "Bob", "Best: 56789 Alice, 85.84% Bob"},
+        {0, 0, "", "", "No high score yet"},
+        {120, 0, "", "", "Best: 120 ?, 0.00% ?"},
+        // A name that fills its field without a terminator is cut at 15 characters.
+        {7, 100, "ABCDEFGHIJKLMNOPQ", "x", "Best: 7 ABCDEFGHIJKLMNO, 1.00% x"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        cell.score = c.score;
+        cell.percentage = c.rate;
+        memset(cell.scoreName, 0, sizeof cell.scoreName);
+        memset(cell.percentageName, 0, sizeof cell.percentageName);
+        memcpy(cell.scoreName, c.scoreName, std::min(strlen(c.scoreName), sizeof cell.scoreName));
+        memcpy(cell.percentageName, c.rateName, strlen(c.rateName));
+        char line[96];
+        buildRecordHolders(song->songInfo, 0, 3, line, sizeof line);
+        EXPECT_STREQ(line, c.line);
+    }
+    char line[96];
+    buildRecordHolders(nullptr, 0, 3, line, sizeof line);
+    EXPECT_STREQ(line, "No high score yet");
+    buildRecordHolders(song->songInfo, 7, -1, line, sizeof line);
+    EXPECT_STREQ(line, "No high score yet");
+
+    // On the screen: the line for the player's instrument and difficulty (Expert Guitar).
+    cell.score = 56789;
+    cell.percentage = 8584;
+    strcpy(cell.scoreName, "Alice");
+    strcpy(cell.percentageName, "Bob");
+    player[0].instrument = 0;
+    player[0].difficulty = 3;
+    TTextLog log(lib.device);
+    // Joined, in the options menu: the frame is kept for a look by eye.
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/setup_screen.png";
+    tap(lib.device, {KEY_GREEN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN});
+    lib.device->hold(0, 30);
+    captureFlip(shot.c_str(), 40);
+    tap(lib.device, {KEY_BACK, KEY_BACK, KEY_BACK});
+    EXPECT_EQ(playerMenu(3), 0);
+    EXPECT_TRUE(capturedFlip());
+    EXPECT_TRUE(log.shown("Best: 56789 Alice, 85.84% Bob"));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "audio/playClock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "device/system_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/player.h"
@@ -946,6 +947,30 @@ TEST_F(Judging, ASoloShowsItsRunningPercentageAndPays100PerHitNoteWhenItEnds)
     strum(GREEN, 2000);
     EXPECT_EQ(soloPercent(player[0]), 50);
     track.difficulty[0].solos[0].clear();
+}
+
+// Every hit leaves a mark of its timing: early or late beyond a quarter of the hit window
+// either side of the note's time, on time within it.
+TEST_F(Judging, EachHitIsMarkedEarlyOnTimeOrLate)
+{
+    struct Case {
+        int ahead;  // note time minus position; Expert, so W = 100
+        int mark;
+    } const cases[] = {
+        {99, HIT_MARK_EARLY}, {26, HIT_MARK_EARLY}, {25, HIT_MARK_ON_TIME},
+        {0, HIT_MARK_ON_TIME}, {-25, HIT_MARK_ON_TIME}, {-26, HIT_MARK_LATE},
+        {-100, HIT_MARK_LATE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "d " << c.ahead);
+        setChart({{5000, RED | BLUE, 0, NOTE_CHORD}});
+        startPlayer(3, 0, 0);
+        EXPECT_EQ(player[0].hitMark, HIT_MARK_NONE);
+        strum(RED | BLUE, 5000 - c.ahead);
+        EXPECT_EQ(player[0].hitMark, c.mark);
+        EXPECT_EQ(player[0].hitMarkFrets, RED | BLUE);
+        EXPECT_EQ(player[0].hitMarkTime, getTime());
+    }
 }
 
 }  // namespace

@@ -567,12 +567,12 @@ TEST_F(GameScreen, BadgeShowsTheMultiplierFromTwo)
         SCOPED_TRACE(::testing::Message() << "multiplier " << c.multiplier);
         player[0].multiplier = c.multiplier;
         TFrame f = drawSceneFrame(sceneFrame(POS));
-        // The badge stands upright facing the player at (1.2, 0.2 above the neck, 1.7 along
-        // it); its coloured face shows below the label.
+        // The badge stands upright facing the player at (MULTIPLIER_BADGE_X, 0.2 above the
+        // neck, 1.7 along it); its coloured face shows below the label.
         double tilt = displayLoc.neckTilt * M_PI / 180.0;
         double wy = displayLoc.neckY + 0.2 * cos(tilt) + 1.7 * sin(tilt) - 0.21;
         double wz = displayLoc.neckZ + 0.2 * sin(tilt) - 1.7 * cos(tilt);
-        int x = int((1.2 / -wz + 1) * 0.5 * f.width);
+        int x = int((MULTIPLIER_BADGE_X / -wz + 1) * 0.5 * f.width);
         int y = int((1 - wy / -wz) * 0.5 * f.height);
         int r = f.at(x, y, 0), g = f.at(x, y, 1), b = f.at(x, y, 2);
         if (c.badge == -1)
@@ -750,6 +750,203 @@ TEST_F(GameScreen, StreakMessageFromItsFirstFrameToItsLast)
             atOne = f;
         }
     }
+}
+
+// ---- The HUD: streak counter, badge clear of the lanes, hit timing, whammy -----------------
+
+// Pixels of the rectangle (screen coordinates, -1..1 both ways) that differ between two frames.
+int changedIn(const TFrame& a, const TFrame& b, float x0, float y0, float x1, float y1)
+{
+    int left = std::max(0, int((x0 + 1) / 2 * a.width)), right = std::min(a.width - 1, int((x1 + 1) / 2 * a.width));
+    int top = std::max(0, int((1 - y1) / 2 * a.height)), bottom = std::min(a.height - 1, int((1 - y0) / 2 * a.height));
+    int changed = 0;
+    for (int y = top; y <= bottom; y++)
+        for (int x = left; x <= right; x++) {
+            int diff = 0;
+            for (int c = 0; c < 3; c++)
+                diff += abs(a.at(x, y, c) - b.at(x, y, c));
+            changed += diff >= 60;
+        }
+    return changed;
+}
+
+TEST_F(GameScreen, TheStreakCounterShowsTheNotesHitInARow)
+{
+    setSceneNotes({});
+    player[0].multiplier = 1;
+    player[0].streak = 0;
+    TFrame none = drawSceneFrame(sceneFrame(POS));
+    const float x0 = STREAK_COUNTER_X - 0.3f, x1 = STREAK_COUNTER_X + 0.3f;
+    const float y0 = STREAK_COUNTER_Y - 0.2f, y1 = STREAK_COUNTER_Y + 0.1f;
+    TFrame previous = none;
+    for (int streak : {1, 52, 1234}) {
+        SCOPED_TRACE(::testing::Message() << "streak " << streak);
+        player[0].streak = streak;
+        textsDrawn.clear();
+        drawTextObserver = recordText;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        drawTextObserver = nullptr;
+        EXPECT_NE(std::find(textsDrawn.begin(), textsDrawn.end(), std::to_string(streak)),
+                  textsDrawn.end());
+        EXPECT_GT(changedIn(none, f, x0, y0, x1, y1), 20);
+        EXPECT_GT(changedIn(previous, f, x0, y0, x1, y1), 10);  // a new number, new pixels
+        previous = f;
+    }
+    player[0].streak = 0;
+}
+
+// Everything the HUD draws on the neck's side of the screen: the neck-plane items alone on a
+// cleared frame, so that what the badge adds can be told from the neck under it.
+TFrame hudOnlyFrame()
+{
+    startHeadlessFrame();
+    TNeckPose pose = neckPose(sceneFrame(POS));
+    setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
+    setZBuffer(0);
+    drawNeckHud(0, pose);
+    setZBuffer(1);
+    setDefaultFrustum();
+    return readHeadlessFrame();
+}
+
+// Pixels that differ between two frames inside the band of the neck's plane from x0 to x1
+// across, over the whole length of the neck and the part in front of the strike line.
+int changedInNeckBand(const TFrame& a, const TFrame& b, float x0, float x1)
+{
+    int changed = 0, left, right;
+    for (int y = 0; y < a.height; y++)
+        if (bandColumns(y, a.width, a.height, x0, x1, -6.0f, 2.0f, &left, &right))
+            for (int x = left; x <= right; x++) {
+                int diff = 0;
+                for (int c = 0; c < 3; c++)
+                    diff += abs(a.at(x, y, c) - b.at(x, y, c));
+                changed += diff >= 30;
+            }
+    return changed;
+}
+
+// The badge (and the star ring behind it) stand right of the neck at every multiplier: the
+// orange lane and the neck's edge show through untouched.
+TEST_F(GameScreen, TheMultiplierBadgeNeverCoversTheOrangeLane)
+{
+    setSceneNotes({});
+    player[0].streak = 0;
+    player[0].multiplier = 1;
+    player[0].starActive = 0;
+    TFrame bare = hudOnlyFrame();
+    for (int star = 0; star < 2; star++)
+        for (int multiplier = 1; multiplier <= 4; multiplier++) {
+            SCOPED_TRACE(::testing::Message() << "multiplier " << multiplier << " star " << star);
+            player[0].multiplier = multiplier;
+            player[0].starActive = star;
+            TFrame f = hudOnlyFrame();
+            if (multiplier > 1 || star) {
+                EXPECT_GT(changeBetween(bare, f).pixels, 100);  // the badge or ring is there
+            }
+            EXPECT_EQ(changedInNeckBand(bare, f, 0.55f, 1.05f), 0);
+        }
+    player[0].starActive = 0;
+    player[0].multiplier = 1;
+}
+
+// The latest hit's timing: a cyan bar beyond the fret marker when early, a magenta one in
+// front of it when late, white on it when on time; gone after HIT_MARK_MS.
+TEST_F(GameScreen, EarlyAndLateHitsLeaveAMarkAtTheStrikeLine)
+{
+    setSceneNotes({});
+    neckTexture = -1;
+    const int blue = 8;
+    float x = lanePosition(3, 0);
+    struct TCase {
+        int mark;
+        int age;
+        float tz;  // where the bar shows
+        int colour;  // 0 none, 1 cyan, 2 magenta, 3 white
+    } cases[] = {
+        {HIT_MARK_EARLY, 0, -0.26f, 1},   {HIT_MARK_EARLY, HIT_MARK_MS - 1, -0.26f, 1},
+        {HIT_MARK_LATE, 0, 0.26f, 2},     {HIT_MARK_ON_TIME, 10, 0.0f, 3},
+        {HIT_MARK_EARLY, HIT_MARK_MS, -0.26f, 0}, {HIT_MARK_LATE, 0, -0.26f, 0},
+        {HIT_MARK_EARLY, 0, 0.26f, 0},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "mark " << c.mark << " age " << c.age << " tz " << c.tz);
+        player[0].hitMark = c.mark;
+        player[0].hitMarkFrets = blue;
+        player[0].hitMarkTime = getTime() - c.age;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        float fx, fy;
+        neckPixel(x, 0.0f, c.tz, f.width, f.height, &fx, &fy);
+        int r = f.at(int(fx), int(fy), 0), g = f.at(int(fx), int(fy), 1), b = f.at(int(fx), int(fy), 2);
+        bool cyan = b > 180 && g > 150 && r < 130;
+        bool magenta = r > 180 && b > 130 && g < 120;
+        bool white = r > 200 && g > 200 && b > 200;
+        EXPECT_EQ(cyan, c.colour == 1) << r << " " << g << " " << b;
+        EXPECT_EQ(magenta, c.colour == 2) << r << " " << g << " " << b;
+        EXPECT_EQ(white, c.colour == 3) << r << " " << g << " " << b;
+    }
+    player[0].hitMark = HIT_MARK_NONE;
+}
+
+// The column where the lit pixels of a row near the middle lane are centred, or -1 for none.
+// Lanes lie more than a tenth of the width apart there.
+float tailCentre(const TFrame& f, int y)
+{
+    double sum = 0;
+    int count = 0;
+    for (int x = f.width / 2 - f.width / 25; x <= f.width / 2 + f.width / 25; x++)
+        if (std::max({f.at(x, y, 0), f.at(x, y, 1), f.at(x, y, 2)}) > 60) {
+            sum += x;
+            count++;
+        }
+    return count ? float(sum / count) : -1.0f;
+}
+
+// The whammy bar of a guitar bends the tail of the note being held, as far as the bar goes
+// down; a tail that is not held (grey once its head has passed), or a bar at rest, stays
+// straight.
+TEST_F(GameScreen, TheWhammyBarBendsTheHeldTail)
+{
+    neckTexture = -1;
+    const int yellow = 4;
+    TNote* held = setSceneNotes({{POS - 200, yellow, 3000, 0}});
+    held->hit[0] = 150;
+    player[0].nextNote = nullptr;
+    struct TCase {
+        float whammy;
+        bool isHeld;
+        bool bent;
+    } cases[] = {{0.0f, true, false}, {1.0f, true, true}, {0.5f, true, true}, {1.0f, false, false}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "whammy " << c.whammy << " held " << c.isHeld);
+        device->hasGuitar = true;
+        device->whammy = c.whammy;
+        holdSceneButtons(device, c.isHeld ? button(WIZ_BUTTON_YELLOW) : 0);
+        EXPECT_FLOAT_EQ(getInputWhammy(0), c.whammy);
+        player[0].heldNote = c.isHeld ? held : nullptr;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        // Rows of the tail between 1 and 4 units up the neck: how far its centre strays from
+        // the middle of the frame, where lane 2 runs straight.
+        float top, bottom, ignore;
+        neckPixel(0, 0, -4.0f, f.width, f.height, &ignore, &top);
+        neckPixel(0, 0, -1.0f, f.width, f.height, &ignore, &bottom);
+        float stray = 0;
+        int rows = 0;
+        for (int y = int(top); y <= int(bottom); y++) {
+            float centre = tailCentre(f, y);
+            if (centre < 0)
+                continue;
+            rows++;
+            stray = std::max(stray, fabsf(centre - (f.width - 1) / 2.0f));
+        }
+        EXPECT_GT(rows, 10);
+        if (c.bent)
+            EXPECT_GT(stray, 2.0f);
+        else
+            EXPECT_LT(stray, 1.0f);
+    }
+    device->hasGuitar = false;
+    device->whammy = 0.0f;
+    holdSceneButtons(device, 0);
 }
 
 }  // namespace

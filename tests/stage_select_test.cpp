@@ -2,10 +2,12 @@
 // entries, the name order, the rows with and without icons, and the missing ./stage folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "device/input_wiz.h"
 #include "render/video.h"
@@ -164,6 +166,55 @@ TEST_F(StageSelect, RowsWithoutIconShowTheNameFurtherLeft)
     std::error_code ignored;
     std::filesystem::create_directories(shots, ignored);
     writeFramePng(frame, (shots + "/stage_menu_320x240.png").c_str());
+}
+
+// A stage shows under its own title: the first line of its `name` file, else the folder name
+// made readable. The menu draws that title, and the stage is still loaded by its folder.
+TEST_F(StageSelect, StagesShowTitlesNotFolderNames)
+{
+    struct Case {
+        const char* folder;
+        const char* nameFile;  // contents of the stage's name file; null for none
+        const char* title;
+    } cases[] = {
+        {"concert_hall", nullptr, "Concert Hall"},
+        {"deep-space", nullptr, "Deep Space"},
+        {"neonGrid", nullptr, "NeonGrid"},
+        {"__x__y", nullptr, "  X  Y"},
+        {"club", "The Basement Club\nsecond line ignored\n", "The Basement Club"},
+        {"crlf", "  Rooftop \r\n", "Rooftop"},
+        {"blank", "\n", "Blank"},  // an empty name file leaves the folder's name
+        {"long_one", "A title far too long to fit the sixty-four bytes of a menu row's text", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.folder);
+        folder.writeStage(c.folder, "function draw() end\n");
+        if (c.nameFile)
+            folder.writeFile(std::string("stage/") + c.folder + "/name", c.nameFile);
+        char title[64];
+        stageTitle("./stage", c.folder, title, sizeof title);
+        if (c.title)
+            EXPECT_STREQ(title, c.title);
+        else
+            EXPECT_EQ(std::string(title), std::string(c.nameFile).substr(0, 63));
+        TStageItem item(c.folder, -1);
+        EXPECT_STREQ(item.title, title);
+        EXPECT_STREQ(item.name, c.folder);
+    }
+
+    // The menu shows the title; choosing the row loads the folder.
+    std::vector<std::string> shown;
+    static std::vector<std::string>* texts = nullptr;
+    texts = &shown;
+    drawTextObserver = [](const char* text, float, float, float) { texts->push_back(text); };
+    // "Random Stage", then in byte order: __x__y, blank, club, concert_hall, ...
+    tap(device, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    EXPECT_EQ(selectStage(), 1);
+    drawTextObserver = nullptr;
+    EXPECT_STREQ(getStagePath(), "concert_hall");
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "Concert Hall"), shown.end());
+    EXPECT_NE(std::find(shown.begin(), shown.end(), "The Basement Club"), shown.end());
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), "concert_hall"), shown.end());
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #                          Chromium for the score server's tests (tools/test.sh, CI)
 set -e
 PLAY="build-essential cmake pkg-config
-libsdl2-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
+libsdl2-dev libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
 libvorbis-dev libopusfile-dev libmpg123-dev libsoxr-dev liblua5.1-0-dev libpng-dev"
 TEST="$PLAY python3 libgtest-dev googletest
 clang libclang-rt-dev xvfb xauth libts-dev

@@ -180,7 +180,8 @@ static void drawRunText(int clicksDone, int strums)
     drawTextCenter("Strum on each click", 0.0f, 0.86f, 1.6f);
     nprintf(line, sizeof line, "Click %i of %i   Strums %i", clicksDone, CALIBRATION_CLICKS, strums);
     drawTextCenter(line, 0.0f, 0.7f, 1.1f);
-    drawTextRight("\x81 Back: stop", 0.97f, -0.9f, 0.9f);
+    nprintf(line, sizeof line, "%c Back: stop", FONT_BUTTON_BACK);
+    drawTextRight(line, 0.97f, -0.9f, 0.9f);
 }
 
 // ---- one run ----

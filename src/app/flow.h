@@ -55,11 +55,20 @@ int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem* item);
 
+// The left edge of the set-up menus' rows (screen coordinates); the panel behind them reaches
+// from -PLAYER_PANEL_HALF_WIDTH to +PLAYER_PANEL_HALF_WIDTH, wide enough for "Change name".
+const float PLAYER_MENU_TEXT_X = -0.33f;
+const float PLAYER_PANEL_HALF_WIDTH = 0.4f;
+
 // The high-score grid of the set-up screen for the loaded chart and `info`: lines[2 * i] is
 // instrument i's score line, lines[2 * i + 1] its hit-rate line (empty without any chart).
 const int GRID_LINE_SIZE = 64;
 extern const char* const gridHeading;
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE]);
+// Who holds the records of one chart, for the line under the grid: "Best: 56789 Alice,
+// 85.84% Bob"; "No high score yet" when the cell is empty. A record without a name shows "?".
+void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, char* line,
+                        int size);
 
 // ---- Quick play, practice and results --------------------------------------------------------
 

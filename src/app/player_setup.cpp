@@ -73,13 +73,13 @@ void buildMenus(TSetupMenus& m, int choices)
 
     prepare(m.options);
     char text[32];
-    checkLabel(text, sizeof text, "Flip ", p.leftyFlip);
+    checkLabel(text, sizeof text, "Lefty ", p.leftyFlip);
     add(m.options, text, playerMenuOptionLefty);
-    checkLabel(text, sizeof text, "Prec. ", p.precisionMode);
+    checkLabel(text, sizeof text, "Precision ", p.precisionMode);
     add(m.options, text, playerMenuOptionPrecision);
-    nprintf(text, sizeof text, "Speed:%i", p.hyperspeed);
+    nprintf(text, sizeof text, "Speed %i", p.hyperspeed);
     add(m.options, text, playerMenuOptionHyperspeed);
-    add(m.options, "Ch.Name", playerMenuOptionChangeName);
+    add(m.options, "Change name", playerMenuOptionChangeName);
 }
 
 // A chosen instrument or difficulty: stored and shown in the player menu.
@@ -148,17 +148,60 @@ bool chartHasInstrument(int instrument)
     return false;
 }
 
+// The song's audio still loading; gone once it has all loaded.
+void drawLoadingProgress()
+{
+    int percent = preloadPercent();
+    if (percent >= 100)
+        return;
+    char loading[32];
+    nprintf(loading, sizeof loading, "Loading: %i%%", percent);
+    drawText(loading, -0.8f, -0.9f, 1.5f);
+}
+
+// Under the grid: who holds the records of the chart the player has chosen.
+void drawRecordHolders(const TPlayer& p)
+{
+    if (p.instrument < 0 || p.instrument >= INSTRUMENT_COUNT || p.difficulty < 0 ||
+        p.difficulty >= DIFFICULTY_COUNT || !chartHas(p.instrument, p.difficulty))
+        return;
+    char line[96];
+    buildRecordHolders(currentSongEntry ? currentSongEntry->songInfo : nullptr, p.instrument,
+                       p.difficulty, line, sizeof line);
+    drawTextCenterWidth(line, 0.0f, -0.78f, 1.8f, 1.1f);
+}
+
 }  // namespace
+
+void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, char* line,
+                        int size)
+{
+    const THighscore* cell = nullptr;
+    if (info && instrument >= 0 && instrument < INSTRUMENT_COUNT && difficulty >= 0 &&
+        difficulty < DIFFICULTY_COUNT)
+        cell = &info->highscore[instrument][difficulty];
+    if (!cell || (cell->score <= 0 && cell->percentage <= 0)) {
+        nprintf(line, (unsigned)size, "%s", "No high score yet");
+        return;
+    }
+    // The names come from a file and may lack their terminator: at most 15 characters count.
+    char scoreName[16], rateName[16];
+    nprintf(scoreName, sizeof scoreName, "%.15s", cell->scoreName[0] ? cell->scoreName : "?");
+    nprintf(rateName, sizeof rateName, "%.15s", cell->percentageName[0] ? cell->percentageName : "?");
+    nprintf(line, (unsigned)size, "Best: %i %s, %.2f%% %s", cell->score, scoreName,
+            cell->percentage / 100.0, rateName);
+}
 
 void TPlayerMenuItem::draw(TMenu*, int row)
 {
-    drawText(text, -0.1865f, -0.07f * row, 1.35f);
+    drawText(text, PLAYER_MENU_TEXT_X, -0.07f * row, 1.35f);
 }
 
 void TPlayerMenuItem::drawSelected(TMenu*, int row)
 {
     setDrawPos(0.0f, 4.0f * (0.027f - 0.07f * row), -4.0f);
-    drawQuad(0.8f, 0.135f, keyColor[0], 255);
+    // At z = -4 a half width of 4 w covers w of the screen's half width.
+    drawQuad(4.0f * PLAYER_PANEL_HALF_WIDTH, 0.135f, keyColor[0], 255);
 }
 
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
@@ -225,13 +268,13 @@ static void toggle(int* option, TDefaultMenuItem* item, const char* label)
 
 int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].leftyFlip, item, "Flip ");
+    toggle(&player[menu->player < 0 ? 0 : menu->player].leftyFlip, item, "Lefty ");
     return 0;
 }
 
 int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].precisionMode, item, "Prec. ");
+    toggle(&player[menu->player < 0 ? 0 : menu->player].precisionMode, item, "Precision ");
     return 0;
 }
 
@@ -241,7 +284,7 @@ int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item)
     // A damaged settings file may hold any number: it starts over at 0 like 5 does.
     p.hyperspeed = p.hyperspeed >= 0 && p.hyperspeed < 5 ? p.hyperspeed + 1 : 0;
     char text[32];
-    nprintf(text, sizeof text, "Speed:%i", p.hyperspeed);
+    nprintf(text, sizeof text, "Speed %i", p.hyperspeed);
     item->changeText(text);
     return 0;
 }
@@ -272,10 +315,11 @@ int playerMenu(int choices)
         drawText(gridHeading, -0.9f, -0.48f, 1.2f);
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             drawText(grid[2 * i + page], -0.9f, -0.55f - 0.07f * i, 1.2f);
+        drawRecordHolders(p);
 
         bool wasReady = p.playing && p.ready;
         setDrawPos(0.0f, -0.2f, -5.0f);
-        drawQuad(1.0f, 1.2f, darkKeyColor[0], 255);
+        drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[0], 255);
 
         uint32_t press = getInputPress(0);
         if (press & INPUT_FRET_YELLOW)
@@ -304,9 +348,7 @@ int playerMenu(int choices)
 
         currentAudioProvider.load()->doPreloadStep();
         drawSongHeader();
-        char loading[32];
-        nprintf(loading, sizeof loading, "Loading: %i%%", preloadPercent());
-        drawText(loading, -0.8f, -0.9f, 1.5f);
+        drawLoadingProgress();
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();
 

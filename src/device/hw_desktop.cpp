@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "device/axes_desktop.h"
 #include "device/input_wiz.h"
 
 // Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
@@ -309,6 +310,11 @@ bool isDesktopKeyCode(int key)
 int TDesktopBackend::getKey(int index) const
 {
     return index >= 0 && index < 16 ? keymap[index] : 0;
+}
+
+bool TDesktopBackend::guitarAxes(float* whammy, int* angle)
+{
+    return desktopGuitarAxes(whammy, angle);
 }
 
 // Without a display server (tests, CI) SDL runs its offscreen driver and nothing can be shown.

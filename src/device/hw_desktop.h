@@ -38,6 +38,7 @@ public:
     void setKey(int index, int key) override;
     int getKey(int index) const override;
     bool validKey(int key) const override { return isDesktopKeyCode(key); }
+    bool guitarAxes(float* whammy, int* angle) override;
     bool headless() const override;
 
 private:

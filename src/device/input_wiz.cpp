@@ -1,5 +1,6 @@
 #include "device/input_wiz.h"
 
+#include "device/input_axes.h"
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
 
@@ -48,7 +49,7 @@ uint32_t getInputState(int player)
     }
     if (player != 0)
         return 0;  // players 1..4 and invalid numbers have nothing held
-    return padWord(S_WizInput.buttons);
+    return padWord(S_WizInput.buttons) | axisInputBits(player);
 }
 
 uint32_t getInputPress(int player)
@@ -79,6 +80,7 @@ void updateInputs(int withRepeat)
     S_WizInput.touchRead = GetCursorPos(x, y) ? 1 : 0;
     S_WizInput.touchX = x;
     S_WizInput.touchY = y;
+    updateInputAxes();
 
     bool volumeDown = pressEdge(WIZ_BUTTON_VOLDOWN), volumeUp = pressEdge(WIZ_BUTTON_VOLUP);
     if (volumeDown)
@@ -110,8 +112,6 @@ void updateInputs(int withRepeat)
     repeatTime = getTime() + 80;
 }
 
-float getInputWhammy(int) { return 0.0f; }
-int getInputAngle(int) { return 100; }
 int getInputTouch(int) { return 0; }
 int getInputBatteryLevel(int) { return -1; }
 
@@ -169,4 +169,5 @@ void resetInputs()
     for (uint32_t& s : lastState)
         s = 0;
     repeatTime = 0;
+    resetInputAxes();
 }

@@ -49,6 +49,11 @@ public:
     // Whether a number names a key of this build's keyboard; 0 (no key) never does.
     virtual bool validKey(int key) const { return key > 0; }
 
+    // A guitar controller's whammy bar (0 released .. 1 pressed fully) and neck angle in
+    // degrees (-90 pointing down .. 90 straight up, 0 level); false when no controller
+    // attached reports them. The handheld has neither.
+    virtual bool guitarAxes(float* whammy, int* angle) { (void)whammy; (void)angle; return false; }
+
     // True when there is no window system: the display draws into an off-screen surface.
     virtual bool headless() const { return false; }
 

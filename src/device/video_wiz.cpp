@@ -71,6 +71,7 @@ bool videoTakeResize()
 }
 
 void toggleVideoFullscreen() {}
+bool videoFullscreen() { return false; }
 
 void setVideoWindowTitle(const char*) {}
 
@@ -81,9 +82,11 @@ void setVideoWindowTitle(const char*) {}
 
 #include "device/hw_desktop.h"
 #include "device/strfunc.h"
+#include "device/window_x11.h"
 
 static SDL_Window* window = nullptr;
 static bool resized = false;
+static bool handMadeFullscreen = false;  // see coverDisplay
 static char windowTitle[64] = "Chordvolt";
 
 static int windowEvents(const SDL_Event* event)
@@ -160,6 +163,7 @@ void setVideoWindowTitle(const char* title)
 
 void closeVideoWindow()
 {
+    handMadeFullscreen = false;
     if (window) {
         SDL_DestroyWindow(window);
         window = nullptr;
@@ -189,20 +193,50 @@ bool videoTakeResize()
     return changed;
 }
 
+// Full screen made by hand: without a window manager nobody carries out SDL's full-screen
+// request, the window keeps its size while SDL reports the screen's, and frames are laid out
+// for a surface larger than the one drawn into. The window then loses its border and is moved
+// and sized over the whole display itself, which the X server does at once.
+
+bool videoFullscreen()
+{
+    return window && (handMadeFullscreen ||
+                      (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0);
+}
+
+static void coverDisplay()
+{
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(window), &bounds) != 0)
+        return;
+    SDL_SetWindowBordered(window, SDL_FALSE);
+    SDL_SetWindowPosition(window, bounds.x, bounds.y);
+    SDL_SetWindowSize(window, bounds.w, bounds.h);
+    handMadeFullscreen = true;
+}
+
 void toggleVideoFullscreen()
 {
     if (!window)
         return;
     // The windowed size is put back by hand on leaving: without a window manager (and with
     // some) the window would keep the screen's size.
-    static int windowedW = 960, windowedH = 720;
-    bool full = (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (full) {
+    static int windowedW = 960, windowedH = 720, windowedX = 0, windowedY = 0;
+    if (handMadeFullscreen) {
+        handMadeFullscreen = false;
+        SDL_SetWindowBordered(window, SDL_TRUE);
+        SDL_SetWindowPosition(window, windowedX, windowedY);
+        SDL_SetWindowSize(window, windowedW, windowedH);
+    } else if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
         SDL_SetWindowFullscreen(window, 0);
         SDL_SetWindowSize(window, windowedW, windowedH);
     } else {
         SDL_GetWindowSize(window, &windowedW, &windowedH);
-        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        SDL_GetWindowPosition(window, &windowedX, &windowedY);
+        if (x11WindowManagerRunning(window))
+            SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        else
+            coverDisplay();
     }
     resized = true;
 }

@@ -29,6 +29,8 @@ bool videoTakeResize();
 
 // Full screen on or off (desktop window only); F11 and Alt+Enter toggle it.
 void toggleVideoFullscreen();
+// Whether the window is in full screen now.
+bool videoFullscreen();
 
 // The title of the desktop window ("Chordvolt - Song list"); the handheld has no window title.
 // Screens name themselves through it, so a task switcher (and the end-to-end runs, which read

@@ -117,6 +117,7 @@ static void startPlayer(TPlayer& record, int p)
     record.streak = 0;
     record.bestStreak = 0;
     record.multiplier = 0;
+    record.hitMark = HIT_MARK_NONE;
     for (TNote* note = head; note; note = note->next)
         note->hit[p] = 0;
     resetStarPower(record, head);

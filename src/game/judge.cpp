@@ -40,9 +40,22 @@ static int difficultyIndex(const TPlayer& record)
     return record.difficulty < 0 ? 0 : (record.difficulty > 3 ? 3 : record.difficulty);
 }
 
+// Whether a hit came early, on time or late, from the frame's position against the note's time.
+static void markHitTiming(TPlayer& record, const TNote& note)
+{
+    double early = ahead(note.time, playClockPosition());
+    double onTime = HIT_ON_TIME_FRACTION * hitWindow(record);
+    record.hitMark = early > onTime    ? HIT_MARK_EARLY
+                     : early < -onTime ? HIT_MARK_LATE
+                                       : HIT_MARK_ON_TIME;
+    record.hitMarkTime = getTime();
+    record.hitMarkFrets = note.frets;
+}
+
 void hitNote(TNote* note, int p)
 {
     TPlayer& record = player[p];
+    markHitTiming(record, *note);
     currentAudioProvider.load()->setEnabled(1, record.instrument);
     note->hit[p] = 50;
     record.score += scoreMultiplier(record) * 50;

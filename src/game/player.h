@@ -55,7 +55,17 @@ struct TPlayer {
     // time, summed (negative = early), and the number of hits.
     long long hitOffsetSum;
     int timedHits;
+    // Timing feedback of the latest hit, shown as a mark at the strike line for a moment.
+    int hitMark;      // HIT_MARK_NONE, _EARLY, _ON_TIME or _LATE
+    int hitMarkTime;  // getTime() of that hit
+    int hitMarkFrets; // lanes of the note hit (0: an open note)
 };
+
+enum { HIT_MARK_NONE = 0, HIT_MARK_EARLY, HIT_MARK_ON_TIME, HIT_MARK_LATE };
+// A hit within this fraction of the hit window either side of the note's time is on time.
+const double HIT_ON_TIME_FRACTION = 0.25;
+// How long the mark of a hit stays, ms.
+const int HIT_MARK_MS = 400;
 
 extern TPlayer player[MAX_PLAYERS];
 extern int perPlayerQuality;  // 1: quality moves and players can fail (quick play); 0: practice

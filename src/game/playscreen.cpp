@@ -62,12 +62,25 @@ float streakMessageAngle(int ageMs)
     return static_cast<float>(turns / 2.71 * 360 + 140);
 }
 
+// The notes hit in a row, right of the neck under the multiplier badge; shown from the
+// first hit on so a streak of one is news too.
+static void drawStreakCounter(const TPlayer& pl)
+{
+    if (pl.streak <= 0)
+        return;
+    char text[32];
+    nprintf(text, sizeof text, "%i", pl.streak);
+    drawTextCenter(text, STREAK_COUNTER_X, STREAK_COUNTER_Y, 1.6f);
+    drawTextCenter("streak", STREAK_COUNTER_X, STREAK_COUNTER_Y - 0.07f, 0.8f);
+}
+
 void drawPlayerTexts(int p)
 {
     TPlayer& pl = player[p];
     char text[128];
     nprintf(text, sizeof(text), "%i", pl.score);
     drawText(text, displayLoc.textLeft + 0.1f, 0.75f, 1.4f);
+    drawStreakCounter(pl);
 
     if (pl.messageTime == -1)
         return;

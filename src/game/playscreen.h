@@ -18,13 +18,19 @@ float lanePosition(int lane, int lefty);
 // lines, the star-power glow, the fret markers, then every visible note with its tail.
 void drawNeck(int player, int pos, const TNeckPose& pose);
 // The items beside and over the neck without depth test: quality meter, streak dots,
-// multiplier badge, battery warning and the flames of a held note.
+// multiplier badge, the early / late mark of the latest hit, battery warning and the flames of
+// a held note.
 void drawNeckHud(int player, const TNeckPose& pose);
 // The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
 // from its start; null when none shows.
 const int SECTION_NAME_MS = 2000;
 const char* sectionNameAt(int pos);
-// Score and the spinning streak message in screen coordinates.
+// Where the multiplier badge stands across the neck's plane (its centre; half size 0.4).
+const float MULTIPLIER_BADGE_X = 1.8f;
+// Where the streak counter stands in screen coordinates (centre of the number).
+const float STREAK_COUNTER_X = 0.5f;
+const float STREAK_COUNTER_Y = -0.42f;
+// Score, the streak counter and the spinning streak message in screen coordinates.
 void drawPlayerTexts(int player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.
 void drawPauseOverlay(int cursor);

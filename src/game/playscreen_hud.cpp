@@ -1,6 +1,6 @@
 // What the play screen shows beside and over the neck: from the effect atlas the quality meter
 // on the left, the streak dots and the multiplier badge on the right, the battery warning, and
-// the flames on the frets of the note being held; in plain quads the star-power energy bar on
+// the flames on the frets of the note being held; the early / late mark of the latest hit; in plain quads the star-power energy bar on
 // the left beyond the meter. Drawn without depth test, in
 // the neck's tilted frame so they lie on the same plane as the neck.
 #include <cstdlib>
@@ -16,8 +16,8 @@
 
 enum {
     CELL_FLAME = 0,
-    CELL_BADGE_X2 = 1,
-    CELL_BADGE_X4 = 3,
+    CELL_MULTIPLIER_BADGE_X2 = 1,
+    CELL_MULTIPLIER_BADGE_X4 = 3,
     CELL_DOT_UNLIT = 4,
     CELL_DOT_LIT = 5,
     CELL_MARKER_PRESSED = 7,
@@ -95,20 +95,53 @@ static void drawEnergyBar(const TPlayer& pl, const TNeckPose& pose)
     }
 }
 
-// The badge stands upright, turned back against the tilt so it faces the player. While star
-// power doubles the points a ring in the star colour stands behind it.
+// The badge stands upright, turned back against the tilt so it faces the player, right of the
+// streak dots: its left edge (and that of the star ring) stays clear of the neck's edge at 1.0
+// and of the dots out to 1.2, so it never hides the orange lane. While star power doubles the
+// points a ring in the star colour stands behind it.
+
 static void drawMultiplierBadge(const TPlayer& pl, const TNeckPose& pose)
 {
     if (pl.starActive) {
-        setDrawPos(1.2f, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.72f, 0.0f,
+        setDrawPos(MULTIPLIER_BADGE_X, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.72f, 0.0f,
                    -pose.tilt, 0.0f);
         drawEffect(CELL_MARKER_PRESSED, 0.52f, starColor, 255);
     }
     if (pl.multiplier <= 1)
         return;
-    int cell = pl.multiplier < 4 ? CELL_BADGE_X2 + pl.multiplier - 2 : CELL_BADGE_X4;
-    setDrawPos(1.2f, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.7f, 0.0f, -pose.tilt, 0.0f);
+    int cell = pl.multiplier < 4 ? CELL_MULTIPLIER_BADGE_X2 + pl.multiplier - 2 : CELL_MULTIPLIER_BADGE_X4;
+    setDrawPos(MULTIPLIER_BADGE_X, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.7f, 0.0f, -pose.tilt,
+               0.0f);
     drawEffect(cell, 0.4f, 255);
+}
+
+// The timing of the latest hit, for HIT_MARK_MS: a short bar on each lane of the note, beyond
+// the fret marker when the hit came early, in front of it when late, on it when on time. The
+// side tells it apart as well as the colour does.
+const int hitEarlyColor[3] = {60, 220, 255};
+const int hitLateColor[3] = {255, 70, 200};
+const int hitOnTimeColor[3] = {255, 255, 255};
+const float HIT_MARK_OFFSET = 0.26f;  // just clear of the marker's half size 0.2
+
+static void drawHitMark(const TPlayer& pl, const TNeckPose& pose)
+{
+    int age = getTime() - pl.hitMarkTime;
+    if (pl.hitMark == HIT_MARK_NONE || age < 0 || age >= HIT_MARK_MS)
+        return;
+    const int* color = pl.hitMark == HIT_MARK_EARLY ? hitEarlyColor
+                       : pl.hitMark == HIT_MARK_LATE ? hitLateColor
+                                                     : hitOnTimeColor;
+    float tz = pl.hitMark == HIT_MARK_EARLY ? -HIT_MARK_OFFSET
+               : pl.hitMark == HIT_MARK_LATE ? HIT_MARK_OFFSET
+                                             : 0.0f;
+    int lanes = pl.hitMarkFrets ? pl.hitMarkFrets : 0x04;  // an open note: the middle lane
+    for (int k = 0; k < 5; k++) {
+        if (!(lanes & (1 << k)))
+            continue;
+        float x = lanePosition(k, pl.leftyFlip);
+        setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, x, 0.003f, tz, 0.0f, 90.0f, 0.0f);
+        drawQuad(0.15f, 0.035f, color, 255);
+    }
 }
 
 static void drawBatteryWarning(int p, const TNeckPose& pose)
@@ -145,6 +178,7 @@ void drawNeckHud(int p, const TNeckPose& pose)
     drawEnergyBar(pl, pose);
     drawStreakDots(pl, pose);
     drawMultiplierBadge(pl, pose);
+    drawHitMark(pl, pose);
     drawBatteryWarning(p, pose);
     drawFlames(pl, pose);
 }

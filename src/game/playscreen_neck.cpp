@@ -133,8 +133,29 @@ static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
     }
 }
 
-// The sustain tail of one lane of a note, cut at the far end of the neck, and for the note
-// being held two glowing strips along its sides.
+// A held tail bent by the whammy bar: short pieces along the tail, each pushed sideways on a
+// wave that runs along it, as far as TAIL_BEND times the bar's travel (0..1).
+const float TAIL_BEND = 0.12f;
+const float TAIL_PIECE = 0.06f;  // half length of one piece
+
+// One stretch of a tail from its centre tz along the neck: the core, and for the note being
+// held two glowing strips along its sides, wider the further the whammy bar is down.
+static void drawTailPiece(float x, float tz, float halfLength, float w, bool held,
+                          int const* color, int alpha, const TNeckPose& pose)
+{
+    neckFrame(pose, x, 0.0f, tz, 0.0f, 90.0f, 0.0f);
+    drawQuad(0.03f, halfLength, color, alpha);
+    if (!held)
+        return;
+    float glow = 0.03f * w + 0.03f;
+    neckFrame(pose, x + 0.06f + 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
+    drawQuadFade(halfLength, glow, color, 0, alpha);
+    neckFrame(pose, x - 0.06f - 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
+    drawQuadFade(halfLength, glow, color, alpha, 0);
+}
+
+// The sustain tail of one lane of a note, cut at the far end of the neck; the note being held
+// glows, and the whammy bar bends it.
 static void drawTail(int p, const TNote& note, float x, int pos, int const* color, int alpha,
                      const TNeckPose& pose)
 {
@@ -147,16 +168,20 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
     long long half = length / 2;
     float tz = -NECK_LENGTH * static_cast<float>(ahead + half) / static_cast<float>(visible);
     float halfLength = NECK_LENGTH * static_cast<float>(half) / static_cast<float>(visible);
-    neckFrame(pose, x, 0.0f, tz, 0.0f, 90.0f, 0.0f);
-    drawQuad(0.03f, halfLength, color, alpha);
-    if (pl.heldNote != &note)
+    bool held = pl.heldNote == &note;
+    float w = held ? getInputWhammy(p) : 0.0f;
+    if (w <= 0.0f) {
+        drawTailPiece(x, tz, halfLength, w, held, color, alpha, pose);
         return;
-    float w = getInputWhammy(p);
-    float glow = 0.03f * w + 0.03f;
-    neckFrame(pose, x + 0.06f + 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
-    drawQuadFade(halfLength, glow, color, 0, alpha);
-    neckFrame(pose, x - 0.06f - 0.03f * w, 0.0f, tz, 90.0f, 90.0f, 0.0f);
-    drawQuadFade(halfLength, glow, color, alpha, 0);
+    }
+    float wave = static_cast<float>(getTime() % 1000) * 0.00628f;  // one cycle a second
+    float from = tz - halfLength, to = tz + halfLength;
+    for (float at = from; at < to; at += 2 * TAIL_PIECE) {
+        float piece = std::min(TAIL_PIECE, (to - at) / 2);
+        float centre = at + piece;
+        float shift = TAIL_BEND * w * sinf(centre * 2.5f + wave);
+        drawTailPiece(x + shift, centre, piece, w, true, color, alpha, pose);
+    }
 }
 
 // The head of one lane of a note: the dark base, then the gem, or the ring of a hammer-on. A

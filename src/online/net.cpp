@@ -10,6 +10,7 @@
 #include "library/readdir.h"
 #include "menu/menu.h"
 #include "online/http.h"
+#include "render/video.h"
 #include "settings/settings.h"
 
 #ifndef CHORDVOLT_SCORE_SERVER
@@ -151,6 +152,14 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
     return 0;
 }
 
+void buildConsentText(char* text, int size)
+{
+    nprintf(text, (unsigned)size,
+            "Are you sure you want to\nenable internet features?\n\nThis will report scores\n"
+            "and usage statistics.\n\n %c Accept  %c Cancel",
+            FONT_BUTTON_CONFIRM, FONT_BUTTON_BACK);
+}
+
 void netSetFeaturesEnabled(int on)
 {
     if (!on) {
@@ -169,10 +178,7 @@ void netSetFeaturesEnabled(int on)
     // The first time: ask, register with the server, and make sure scores go out under a name
     // the player chose rather than the default one.
     char text[256];
-    nprintf(text, sizeof text,
-            "Are you sure you want to\nenabled internet features?\n\nThis will report scores\n"
-            "and usage statistics.\n %c Accept  %c Cancel",
-            0x81, 0x81);
+    buildConsentText(text, sizeof text);
     if (showMessage(text) != 0)
         return;
     int result = generateKey();

@@ -5,6 +5,9 @@ int netFeaturesEnabled();
 const char* getNetKey();  // never null
 void setNetKey(const char* key);
 void netSetFeaturesEnabled(int on);
+// The question asked before the internet features are switched on for the first time, with
+// the confirm and back buttons' marks before "Accept" and "Cancel".
+void buildConsentText(char* text, int size);
 int generateKey();
 int netSubmitScore(const char* playerName, int difficulty, int instrument, int score, int hitRate);
 

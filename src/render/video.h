@@ -91,6 +91,9 @@ void drawMenuObject(int index, float halfSize, int const* color, int alpha);
 
 // Codes of the font's own symbols used in texts.
 const char FONT_BUTTON = '\x81';
+// Hints name the button to press by its own colour: confirm is the green fret, back the red.
+const char FONT_BUTTON_CONFIRM = '\x88';
+const char FONT_BUTTON_BACK = '\x89';
 const char FONT_FOLDER = '\x90';
 const char FONT_FOLDER_UP = '\x91';
 const char FONT_BOX_TICKED = '\x9E';

@@ -5,6 +5,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,7 +20,48 @@
 
 TStageItem* selectedStage = nullptr;
 
-TStageItem::TStageItem(const char* name, int icon) : name(strdup(name ? name : "")), icon(icon) {}
+TStageItem::TStageItem(const char* name, int icon) : name(strdup(name ? name : "")), icon(icon)
+{
+    stageTitle("./stage", this->name, title, sizeof title);
+}
+
+// Word breaks become spaces and every word starts with a capital; the rest stays as written.
+static void readableFolderName(const char* folder, char* title, int size)
+{
+    nprintf(title, (unsigned)size, "%s", folder);
+    bool wordStart = true;
+    for (char* c = title; *c; c++) {
+        if (*c == '_' || *c == '-') {
+            *c = ' ';
+            wordStart = true;
+        } else if (*c == ' ') {
+            wordStart = true;
+        } else {
+            if (wordStart && *c >= 'a' && *c <= 'z')
+                *c = (char)(*c - 'a' + 'A');
+            wordStart = false;
+        }
+    }
+}
+
+void stageTitle(const char* stageRoot, const char* folder, char* title, int size)
+{
+    if (size <= 0)
+        return;
+    title[0] = 0;
+    char path[1024];
+    nprintf(path, sizeof path, "%s/%s/name", stageRoot, folder);
+    if (FILE* file = fopen(path, "r")) {
+        char line[128];
+        if (fgets(line, sizeof line, file)) {
+            line[strcspn(line, "\r\n")] = 0;
+            nprintf(title, (unsigned)size, "%s", trim(line));
+        }
+        fclose(file);
+    }
+    if (!title[0])
+        readableFolderName(folder, title, size);
+}
 
 TStageItem::~TStageItem()
 {
@@ -32,14 +74,14 @@ void TStageItem::draw(TMenu*, int row)
 {
     float y = 0.5f - 0.2f * row;
     if (icon < 0) {
-        drawText(name, -0.65f, y, 1.5f);
+        drawText(title, -0.65f, y, 1.5f);
         return;
     }
     setDrawPos(-1.35f, 1.7625f - 0.6f * row, -3.0f);
     setZBuffer(0);
     drawTexturedQuad(TEXTURE_STAGE, icon, 0, 0, 1, 1, 0.6f, 0.3f, 255);
     setZBuffer(1);
-    drawText(name, -0.25f, y, 1.5f);
+    drawText(title, -0.25f, y, 1.5f);
 }
 
 // The highlight of both item kinds: a green bar across the screen and the marker at the left.

@@ -15,6 +15,7 @@ public:
     int select(TMenu* menu) override;
 
     char* name;  // the folder name below ./stage, owned by the item
+    char title[64];  // what the menu shows: the stage's own name or the folder's made readable
     int icon;    // the folder's icon.png in TEXTURE_STAGE, -1 when it has none
 };
 
@@ -25,6 +26,11 @@ public:
     void drawSelected(TMenu* menu, int row) override;
     int select(TMenu* menu) override;
 };
+
+// The title of the stage in folder `folder` of stageRoot: the first line of its `name` file
+// when that holds anything, else the folder name made readable ("concert_hall" and
+// "concert-hall" become "Concert Hall"). Always terminated, cut to size.
+void stageTitle(const char* stageRoot, const char* folder, char* title, int size);
 
 // The item chosen in the open stage menu, or null; null again once the menu is gone, so it never
 // points at a deleted item.

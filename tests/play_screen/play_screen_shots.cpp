@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
 #include "chart/chart.h"
@@ -64,8 +65,13 @@ static int shootSize(int width, int height, const char* dir)
     track.difficulty[2].starPower[0] = {{pos + 300, pos + 1000}};
     player[0].starEnergy = 0.6;
     player[0].starActive = 1;
+    // A guitar's whammy bar pressed most of the way down bends the held chord's tails.
+    device->hasGuitar = true;
+    device->whammy = 0.8f;
+    holdSceneButtons(device, button(WIZ_BUTTON_GREEN) | button(WIZ_BUTTON_RED));
     if (!shoot(sceneFrame(pos), dir, "play_star", width, height))
         return 1;
+    device->hasGuitar = false;
     resetStarPower(player[0], nullptr);
     track.difficulty[2].starPower[0].clear();
 

@@ -43,6 +43,8 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
         GL->eglSwapBuffers = swapWithReadBack;
     }
     device->timeMs = 100000;
+    device->hasGuitar = false;  // no whammy bar until a scene attaches one
+    device->whammy = 0.0f;
     updateInputs(0);
     std::string dir = gfxDir;
     freeTextures(TEXTURE_GAME);
@@ -60,6 +62,7 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
         pl.playing = 0;
         pl.messageTime = -1;
         pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
+        pl.hitMark = HIT_MARK_NONE;
     }
     TPlayer& pl = player[0];
     pl.playing = 1;
@@ -191,6 +194,9 @@ int setBusyScene(TScriptedBackend* device)
     pl.quality = 710;
     nprintf(pl.message, sizeof(pl.message), "%i Streak!", 50);
     pl.messageTime = getTime() - 450;
+    pl.hitMark = HIT_MARK_LATE;  // the held chord came a little late
+    pl.hitMarkTime = getTime() - 150;
+    pl.hitMarkFrets = green | red;
     holdSceneButtons(device, button(WIZ_BUTTON_GREEN) | button(WIZ_BUTTON_RED));
     // In a song every lane's notes are first drawn coming in from the far end, which fixes the
     // colours of the models' lanes; a frame half a second earlier does the same here.

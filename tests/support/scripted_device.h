@@ -25,6 +25,12 @@ public:
     int getKey(int index) const override;
     bool headless() const override { return true; }
     bool soundDevice() const override { return hasSoundDevice; }
+    bool guitarAxes(float* w, int* a) override
+    {
+        *w = whammy;
+        *a = angle;
+        return hasGuitar;
+    }
 
     // Test controls.
     // The clock; the timer reads timeMs * 1000 microseconds. Atomic: the audio thread stamps
@@ -38,6 +44,9 @@ public:
     bool hasMixer = false;
     bool hasSoundDevice = true;  // false: a machine without a sound device
     int mixerWord = -1;  // last word written to the mixer
+    bool hasGuitar = false;  // a guitar controller with these axes is attached
+    float whammy = 0.0f;
+    int angle = 0;
     int keymap[16] = {};
     // Called at every frame's button read before the next word is taken: a test can queue the
     // word of the coming frame from what the game has done so far, or look at its state.

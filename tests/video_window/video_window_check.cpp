@@ -1,6 +1,7 @@
 // Checks the desktop window on a real X server (run under Xvfb with a 1920 x 1080 screen): it
 // opens at 960 x 720, the viewport keeps the largest centred 4:3 area when the window is
-// resized, F11 and Alt+Enter toggle full screen without reaching the game as a key press, and
+// resized, F11 and Alt+Enter toggle full screen (the X window itself covering the screen, as
+// there is no window manager) without reaching the game as a key press, and
 // what is drawn reaches the window. Prints what went wrong and exits 1 on a failure.
 #include <SDL.h>
 #include <dlfcn.h>
@@ -10,6 +11,8 @@
 
 #include "device/input_wiz.h"
 #include "device/platform_wiz.h"
+#include "device/video_wiz.h"
+#include "device/window_x11.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
 
@@ -22,6 +25,17 @@ static void expectViewport(const char* when, int x, int y, int w, int h)
     if (vp[0] != x || vp[1] != y || vp[2] != w || vp[3] != h) {
         fprintf(stderr, "%s: viewport %d %d %d %d, expected %d %d %d %d\n", when, vp[0], vp[1],
                 vp[2], vp[3], x, y, w, h);
+        failures++;
+    }
+}
+
+// The window's size as the X server has it, whatever SDL believes.
+static void expectServerSize(const char* when, SDL_Window* window, int w, int h)
+{
+    int realW = 0, realH = 0;
+    if (!x11WindowSize(window, &realW, &realH) || realW != w || realH != h) {
+        fprintf(stderr, "%s: the X window is %d x %d, expected %d x %d\n", when, realW, realH, w,
+                h);
         failures++;
     }
 }
@@ -94,16 +108,19 @@ int main()
     runFrames(10, false);
     expectViewport("tall window", 0, 175, 600, 450);
 
+    // Xvfb runs no window manager: the window itself must come to cover the screen, or the
+    // frame laid out for the screen is drawn into the smaller window.
     pushKey(SDLK_F11, KMOD_NONE);
     runFrames(10, true);
-    if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP)) {
+    if (!videoFullscreen()) {
         fprintf(stderr, "F11 did not switch to full screen\n");
         failures++;
     }
+    expectServerSize("full screen", window, 1920, 1080);
     expectViewport("full screen", 240, 0, 1440, 1080);
     pushKey(SDLK_RETURN, KMOD_LALT);
     runFrames(10, true);
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+    if (videoFullscreen()) {
         fprintf(stderr, "Alt+Enter did not leave full screen\n");
         failures++;
     }
@@ -112,6 +129,7 @@ int main()
         fprintf(stderr, "leaving full screen gave a %d x %d window, expected 600 x 800\n", w, h);
         failures++;
     }
+    expectServerSize("back in the window", window, 600, 800);
     expectViewport("back in the window", 0, 175, 600, 450);
     printf("%s\n", failures ? "FAILED" : "window checks passed");
     return failures ? 1 : 0;

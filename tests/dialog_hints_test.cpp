@@ -1,0 +1,106 @@
+// The button marks of dialog hints drawn in their buttons' colours: confirm green, back red.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+
+#include "device/strfunc.h"
+#include "menu/menu.h"
+#include "online/net.h"
+#include "render/video.h"
+#include "support/headless_display.h"
+#include "support/menu_harness.h"
+#include "support/scripted_device.h"
+
+namespace {
+
+// Where the pixels of one strong colour lie in a frame: how many, and their mean column and row.
+struct TBlob {
+    int pixels = 0;
+    double x = 0, y = 0;
+};
+
+TBlob findColour(const TFrame& f, bool (*match)(int r, int g, int b))
+{
+    TBlob blob;
+    for (int y = 0; y < f.height; y++)
+        for (int x = 0; x < f.width; x++)
+            if (match(f.at(x, y, 0), f.at(x, y, 1), f.at(x, y, 2))) {
+                blob.pixels++;
+                blob.x += x;
+                blob.y += y;
+            }
+    if (blob.pixels) {
+        blob.x /= blob.pixels;
+        blob.y /= blob.pixels;
+    }
+    return blob;
+}
+
+bool greenMark(int r, int g, int b) { return g > 150 && r < 120 && b < 120; }
+bool redMark(int r, int g, int b) { return r > 170 && g < 90 && b < 90; }
+
+// The text alone on a cleared frame, laid out as a message box lays it out.
+TFrame drawMessageText(const char* text)
+{
+    startHeadlessFrame();
+    drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
+    return readHeadlessFrame();
+}
+
+TEST(DialogHints, ConsentMarksAcceptGreenAndCancelRed)
+{
+    startMenuTest();
+    char text[256];
+    buildConsentText(text, sizeof text);
+    std::string s = text;
+    EXPECT_NE(s.find("want to\nenable internet features?"), std::string::npos) << s;
+    EXPECT_NE(s.find(std::string(1, FONT_BUTTON_CONFIRM) + " Accept"), std::string::npos);
+    EXPECT_NE(s.find(std::string(1, FONT_BUTTON_BACK) + " Cancel"), std::string::npos);
+
+    TFrame f = drawMessageText(text);
+    TBlob green = findColour(f, greenMark), red = findColour(f, redMark);
+    EXPECT_GT(green.pixels, 8);
+    EXPECT_GT(red.pixels, 8);
+    EXPECT_LT(green.x, red.x) << "green before Accept on the left, red before Cancel";
+    EXPECT_NEAR(green.y, red.y, 3.0) << "both on the last line";
+    EXPECT_GT(green.y, f.height / 2) << "the hint line is the last one";
+}
+
+// Each mark alone: confirm is green, back red, and neither shows the other's colour.
+TEST(DialogHints, ButtonMarksTakeTheirButtonsColour)
+{
+    startMenuTest();
+    struct TCase {
+        char mark;
+        bool green, red;
+    } cases[] = {{FONT_BUTTON_CONFIRM, true, false}, {FONT_BUTTON_BACK, false, true}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(int((unsigned char)c.mark));
+        char text[16];
+        nprintf(text, sizeof text, "%c Back: stop", c.mark);
+        TFrame f = drawMessageText(text);
+        EXPECT_EQ(findColour(f, greenMark).pixels > 8, c.green);
+        EXPECT_EQ(findColour(f, redMark).pixels > 8, c.red);
+    }
+}
+
+// The consent question as the player sees it, over the fire, written for a look by eye; backing
+// out answers it as "Cancel".
+TEST(DialogHints, ConsentDialogBacksOutAsCancel)
+{
+    TScriptedBackend* device = startMenuTest();
+    char text[256];
+    buildConsentText(text, sizeof text);
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string path = dir + "/consent_dialog.png";
+    device->hold(0, 40);  // the fire rises meanwhile
+    device->press({KEY_BACK});
+    captureFlip(path.c_str(), 38);
+    EXPECT_EQ(showMessage(text), 1);
+    EXPECT_TRUE(capturedFlip());
+}
+
+}  // namespace
