@@ -20,6 +20,7 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/practiceProvider.h"
 #include "audio/songStems.h"
 #include "bench_util.h"
 #include "support/ogg_fixture.h"
@@ -158,6 +159,53 @@ static int mixedSong(TTempDir& dir)
     return 0;
 }
 
+// The four-stem song through the practice stream at `percent`: CPU seconds for the whole song,
+// and the heap allocations made once it plays.
+static double practiceRun(TTempDir& dir, const char* const names[4], int percent, long* allocations)
+{
+    double start = processCpuSeconds();
+    TMixedAudioProvider* mix = new TMixedAudioProvider(
+        new TOGGProvider(dir.file(names[0]).c_str()), new TOGGProvider(dir.file(names[1]).c_str()),
+        new TOGGProvider(dir.file(names[2]).c_str()), new TOGGProvider(dir.file(names[3]).c_str()));
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    TPracticeAudioProvider* practice = new TPracticeAudioProvider(mix);
+    practice->setSpeed(percent);
+    setNewAudioProvider(practice);
+    practice->seek(-1);
+    practice->setPause(0);
+    static unsigned char block[4096];
+    long blocks = 0;
+    heapAllocations = 0;
+    while (!practice->reachedEnd()) {
+        for (unsigned char& b : block)
+            b = 0;
+        countAllocations = blocks >= 10;
+        audio_callback2(nullptr, block, sizeof block);
+        countAllocations = false;
+        blocks++;
+    }
+    double seconds = processCpuSeconds() - start;
+    *allocations = heapAllocations;
+    heapAllocations = 0;
+    setNewAudioProvider(nullAudioProvider);
+    runAudioProviderCleanup();
+    return seconds;
+}
+
+// Practice: the same song slowed to 75 % with its pitch kept, against the practice stream at
+// full speed (which plays the mix as it is), per second of the song's music.
+static void practiceLines(TTempDir& dir, const char* const names[4])
+{
+    long fullAllocations = 0, slowAllocations = 0;
+    double full = practiceRun(dir, names, 100, &fullAllocations);
+    double slow = practiceRun(dir, names, 75, &slowAllocations);
+    printf("practice 100%%: %.3f ms CPU per second of music\n", 1000 * full / songSeconds);
+    printf("practice 75%% (time-stretched): %.3f ms CPU per second of music\n", 1000 * slow / songSeconds);
+    printf("practice 75%%, heap allocations while playing: %ld count\n", slowAllocations);
+    printf("ratio practice 75%% / 100%%: %.3f (aim: at most 3)\n", slow / full);
+}
+
 int main()
 {
     TTempDir dir;
@@ -208,5 +256,6 @@ int main()
     printf("mixer + providers: %.3f ms CPU per second of music\n", 1000 * mixSeconds / music);
     printf("oggdec, 4 files:   %.3f ms CPU per second of music\n", 1000 * decodeSeconds / music);
     printf("ratio: %.3f (aim: at most 1.15)\n", mixSeconds / decodeSeconds);
+    practiceLines(dir, names);
     return mixedSong(dir);
 }

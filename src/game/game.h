@@ -1,6 +1,8 @@
 // The play loop, note judging and the play screen: one song played once, frame by frame.
 #pragma once
 
+#include "chart/chart.h"
+
 class T3DModel;
 class TNote;
 struct TPlayer;
@@ -9,6 +11,12 @@ struct TPlayer;
 // player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
 // running; the caller seeks back and calls again), 2 = the song finished or every player failed.
 int playGame();
+
+// The stretch of song time a play covers, ms, by default the whole song. Practice plays one
+// stretch at a time: notes before its start are left out of the play (not judged, not missed),
+// and the play ends, as at the end of the song, once the song position reaches its end.
+extern TTimeRange playRange;
+const TTimeRange WHOLE_SONG = {INT32_MIN, INT32_MAX};
 
 // One frame of judging for one active player against the frame's song position, the play clock
 // fixed by updatePlayClock() (audio/playClock.h).
