@@ -517,8 +517,6 @@ TEST(InspectTool, PracticeMixIsSlowedWithItsPitchKept)
             onsets.push_back(i);
             i += 13230;
         }
-    for (int o : onsets)
-        printf("onset %.1f ms\n", o / 44.1);
     ASSERT_EQ(onsets.size(), 8u);  // the beats at 1000, 1500, ... 4500 ms
     for (int k = 0; k < 8; k++) {
         double want = k * 500 / 0.75;

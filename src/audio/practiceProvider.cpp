@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 // Frames moved through the stretcher at a time; every scratch block holds one piece.
 static const int PIECE_FRAMES = 1024;
@@ -12,6 +13,14 @@ static const int PIECE_FRAMES = 1024;
 // still owes frames after this much is given up on.
 static const int TAIL_LIMIT_FRAMES = 4 * AUDIO_FREQUENCY;
 static const int CLICK_MS = 30;
+// Short sequences keep every beat of the slowed music within a few ms of its slowed time
+// (longer ones, the library's default at slow tempos, move beats by up to 60 ms).
+static const int SEQUENCE_MS = 20;
+static const int SEEK_WINDOW_MS = 8;
+static const int OVERLAP_MS = 6;
+// Music from before the seek target run through the stretcher first, so that its start-up
+// (which treats the first frames differently) is over when the wanted music comes out.
+static const int PRE_ROLL_FRAMES = 4096;
 
 static int clampSpeed(int percent)
 {
@@ -28,6 +37,9 @@ TPracticeAudioProvider::TPracticeAudioProvider(TAudioProvider* music)
     stretcher = new soundtouch::SoundTouch;
     stretcher->setSampleRate(AUDIO_FREQUENCY);
     stretcher->setChannels(2);
+    stretcher->setSetting(SETTING_SEQUENCE_MS, SEQUENCE_MS);
+    stretcher->setSetting(SETTING_SEEKWINDOW_MS, SEEK_WINDOW_MS);
+    stretcher->setSetting(SETTING_OVERLAP_MS, OVERLAP_MS);
     floatIn = new float[PIECE_FRAMES * 2];
     floatOut = new float[PIECE_FRAMES * 2];
     shortIn = new short[PIECE_FRAMES * 2];
@@ -40,8 +52,6 @@ TPracticeAudioProvider::TPracticeAudioProvider(TAudioProvider* music)
     }
     // The slowest speed makes the most output per piece: grown for it, the buffers serve all.
     stretcher->setTempo(PRACTICE_SPEED_MIN / 100.0);
-    primeStretcher();
-    stretcher->setTempo(1.0);
     primeStretcher();
     this->music->setPause(1);
 }
@@ -56,16 +66,44 @@ TPracticeAudioProvider::~TPracticeAudioProvider()
     delete[] click;
 }
 
-// Runs silence through the stretcher the way read() does, so that its buffers reach the size
-// read() needs, then empties it (emptying keeps the buffers).
+// Runs clicks over silence through the stretcher the way read() does: its buffers reach the
+// size read() needs, and where the clicks come out tells how early the stretched music comes
+// out on average at this tempo, which the pre-roll's discarded frames make up for. Then
+// empties it (emptying keeps the buffers).
 void TPracticeAudioProvider::primeStretcher()
 {
-    memset(floatIn, 0, sizeof(float) * PIECE_FRAMES * 2);
-    for (int round = 0; round < 32; round++) {
-        stretcher->putSamples(floatIn, PIECE_FRAMES);
-        while (stretcher->receiveSamples(floatOut, PIECE_FRAMES) > 0) {
+    const int spacing = 5003;  // not a multiple of any sequence length
+    const int clicks = 8;
+    const int total = spacing * (clicks + 1);
+    double stretch = stretcher->getInputOutputSampleRatio();  // output frames per input frame
+    std::vector<int> onsets;
+    long long in = 0, out = 0;
+    int nextClick = 0;
+    while (in < total) {
+        for (int i = 0; i < PIECE_FRAMES; i++) {
+            long long frame = in + i;
+            long long sinceClick = frame % spacing;
+            float v = 0;
+            if (frame >= spacing && sinceClick < clickLength)
+                v = click[sinceClick];
+            floatIn[2 * i] = floatIn[2 * i + 1] = v;
         }
+        stretcher->putSamples(floatIn, PIECE_FRAMES);
+        in += PIECE_FRAMES;
+        for (int got; (got = (int)stretcher->receiveSamples(floatOut, PIECE_FRAMES)) > 0; out += got)
+            for (int i = 0; i < got; i++) {
+                long long at = out + i;
+                long long due = (long long)((nextClick + 1) * spacing * stretch);
+                if (nextClick < clicks && at > due - spacing / 2 && std::fabs(floatOut[2 * i]) > 3000) {
+                    onsets.push_back((int)(at - due));
+                    nextClick++;
+                }
+            }
     }
+    long long sum = 0;
+    for (int e : onsets)
+        sum += e;
+    earlyFrames = onsets.empty() ? 0 : (int)(-sum / (long long)onsets.size());
     stretcher->clear();
 }
 
@@ -83,8 +121,10 @@ void TPracticeAudioProvider::setSpeed(int percent)
     percent = clampSpeed(percent);
     claim();
     speedPercent.store(percent, std::memory_order_relaxed);
-    stretcher->setTempo(percent / 100.0);
-    primeStretcher();
+    if (percent < 100) {
+        stretcher->setTempo(percent / 100.0);
+        primeStretcher();
+    }
     release();
 }
 
@@ -100,10 +140,20 @@ void TPracticeAudioProvider::setCountIn(const int* times, int count)
 void TPracticeAudioProvider::seek(int frame)
 {
     claim();
-    music->seek(frame);
-    stretcher->clear();
     startFrame = frame;
     playSpeed = speedPercent.load(std::memory_order_relaxed);
+    stretcher->clear();
+    if (playSpeed < 100) {
+        music->seek(frame - PRE_ROLL_FRAMES);
+        preRoll = PRE_ROLL_FRAMES;
+        skipOutput = (long long)PRE_ROLL_FRAMES * 100 / playSpeed - earlyFrames;
+        if (skipOutput < 0)
+            skipOutput = 0;
+    } else {
+        music->seek(frame);
+        preRoll = 0;
+        skipOutput = 0;
+    }
     inFrames = outFrames = tailFed = 0;
     musicEnded = false;
     ended.store(false, std::memory_order_release);
@@ -172,10 +222,20 @@ int TPracticeAudioProvider::readStretched(short* buffer, int frames)
     int produced = 0;
     while (produced < frames) {
         int want = frames - produced < PIECE_FRAMES ? frames - produced : PIECE_FRAMES;
-        long long limit = musicEnded ? inFrames * 100 / playSpeed : -1;
+        if (skipOutput > 0) {
+            // The pre-roll's output, and the frames that make up for the stretcher's lead.
+            int drop = skipOutput < PIECE_FRAMES ? (int)skipOutput : PIECE_FRAMES;
+            int got = (int)stretcher->receiveSamples(floatOut, (unsigned)drop);
+            if (got > 0) {
+                skipOutput -= got;
+                continue;
+            }
+            want = 0;  // nothing to drop yet: feed the stretcher below
+        }
+        long long limit = musicEnded ? (inFrames - preRoll) * 100 / playSpeed : -1;
         if (musicEnded && outFrames + want > limit)
             want = (int)(limit - outFrames);
-        int got = want > 0 ? (int)stretcher->receiveSamples(floatOut, (unsigned)want) : 0;
+        int got = want > 0 && skipOutput <= 0 ? (int)stretcher->receiveSamples(floatOut, (unsigned)want) : 0;
         if (got > 0) {
             short* dest = buffer + produced * 2;
             for (int i = 0; i < got * 2; i++)
@@ -185,7 +245,7 @@ int TPracticeAudioProvider::readStretched(short* buffer, int frames)
             continue;
         }
         if (musicEnded) {
-            if (outFrames >= limit || tailFed >= TAIL_LIMIT_FRAMES) {
+            if ((outFrames >= limit && skipOutput <= 0) || tailFed >= TAIL_LIMIT_FRAMES) {
                 ended.store(true, std::memory_order_release);
                 break;
             }

@@ -81,6 +81,9 @@ private:
     long long outFrames = 0;     // frames delivered since the seek
     long long tailFed = 0;       // frames of silence pushed after the mix ended
     bool musicEnded = false;
+    int preRoll = 0;             // mix frames before the seek target fed to the stretcher
+    long long skipOutput = 0;    // stretched frames still to drop before the wanted music
+    int earlyFrames = 0;         // how early the stretched music comes out, at this speed
     std::atomic<long long> deliveredFrames{0};  // outFrames as of the last read
     int clickOut[COUNT_IN_MAX_CLICKS];  // output frame (since the seek) of each click
     int clickCount = 0;
