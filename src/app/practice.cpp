@@ -14,12 +14,14 @@
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "audio/practiceProvider.h"
+#include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
 #include "game/player.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
 #include "menu/menu.h"
+#include "render/video.h"
 
 namespace {
 
@@ -33,6 +35,45 @@ TPracticeAudioProvider* practiceStream()
     TPracticeAudioProvider* stream = new TPracticeAudioProvider(current);
     wrapCurrentAudioProvider(stream);
     return stream;
+}
+
+// A practice menu row: smaller and closer together than a main-menu row and starting further
+// left, so that a section's time, name and best pass fit on one line.
+const float ROW_X = -0.7f;
+const float ROW_TOP = 0.36f;
+const float ROW_STEP = 0.13f;
+const float ROW_SCALE = 1.4f;
+const int PRACTICE_ROWS = 7;
+
+class TPracticeMenuItem : public TDefaultMenuItem {
+public:
+    explicit TPracticeMenuItem(const char* text) : TDefaultMenuItem(text, nullptr) {}
+    void draw(TMenu*, int row) override { drawText(text, ROW_X, ROW_TOP - ROW_STEP * row, ROW_SCALE); }
+    void drawSelected(TMenu*, int row) override
+    {
+        float d = ROW_TOP - ROW_STEP * row + 0.028f;
+        setDrawPos(0.0f, 4 * d, -4.0f);
+        drawQuad(4.0f, ROW_STEP, keyColor[0], 255);
+        setDrawPos(2 * (ROW_X - 0.1f), 2 * d, -2.0f);
+        drawMenuObject(1, 0.3f, 255);
+    }
+};
+
+// Runs a practice menu under a heading: the chosen row, or -1 when the player backs out.
+int runPracticeMenu(TMenu& menu, const char* heading)
+{
+    menu.visibleRows = PRACTICE_ROWS;
+    int r;
+    do {
+        updateInputs(1);
+        drawFire();
+        r = menu.runNoLoop();
+        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        if (heading)
+            drawTextCenter(heading, 0.0f, 0.55f, 1.5f);
+        flipBuffers();
+    } while (r == 0);
+    return r == 1 ? menu.selected : -1;
 }
 
 // The current song's practice record and its file.
@@ -78,11 +119,10 @@ int pickSection(const std::vector<TPracticeSection>& sections, int current, cons
     for (const TPracticeSection& section : sections) {
         char row[32];
         sectionRow(row, sizeof row, section);
-        menu.addItem(row, nullptr);
+        menu.addItem(new TPracticeMenuItem(row));
     }
     menu.selected = current;
-    menu.notice = notice;
-    int chosen = menu.run();
+    int chosen = runPracticeMenu(menu, notice);
     return chosen < 0 ? current : chosen;
 }
 
@@ -93,13 +133,12 @@ int pickSpeed(int current)
     for (int speed = PRACTICE_SPEED_MAX; speed >= PRACTICE_SPEED_MIN; speed -= PRACTICE_SPEED_STEP) {
         char row[32];
         nprintf(row, sizeof row, "%d%%", speed);
-        menu.addItem(row, nullptr);
+        menu.addItem(new TPracticeMenuItem(row));
         if (speed == current)
             menu.selected = count;
         count++;
     }
-    menu.notice = "Speed";
-    int chosen = menu.run();
+    int chosen = runPracticeMenu(menu, "Speed");
     return chosen < 0 ? current : PRACTICE_SPEED_MAX - chosen * PRACTICE_SPEED_STEP;
 }
 
@@ -109,7 +148,7 @@ void setupRows(const std::vector<TPracticeSection>& sections, const TPracticeCho
 {
     char section[32];
     sectionRow(section, sizeof section, sections[choice.first]);
-    nprintf(rows[0], 32, "From %s", section);
+    nprintf(rows[0], 32, "From %s", section);  // the row shows the best pass too
     sectionRow(section, sizeof section, sections[choice.last]);
     nprintf(rows[1], 32, "To %s", section);
     nprintf(rows[2], 32, "Speed %d%%", choice.speed);
@@ -127,19 +166,18 @@ int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice
         setupRows(sections, choice, rows);
         TMenu menu;
         for (int k = 0; k < 5; k++)
-            menu.addItem(rows[k], nullptr);
+            menu.addItem(new TPracticeMenuItem(rows[k]));
         menu.selected = selected;
-        menu.notice = "Practice";
-        int chosen = menu.run();
+        int chosen = runPracticeMenu(menu, "Practice");
         if (chosen < 0)
             return SETUP_BACK;
         selected = chosen;
         if (chosen == 0) {
-            choice.first = pickSection(sections, choice.first, "From");
+            choice.first = pickSection(sections, choice.first, "Start with section");
             if (choice.last < choice.first)
                 choice.last = choice.first;
         } else if (chosen == 1) {
-            choice.last = pickSection(sections, choice.last, "To");
+            choice.last = pickSection(sections, choice.last, "End with section");
             if (choice.last < choice.first)
                 choice.first = choice.last;
         } else if (chosen == 2) {
@@ -155,11 +193,10 @@ int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice
 int afterPassMenu(const char* notice)
 {
     TMenu menu;
-    menu.addItem("Play again", nullptr);
-    menu.addItem("Change section or speed", nullptr);
-    menu.addItem("Song list", nullptr);
-    menu.notice = notice;
-    int chosen = menu.run();
+    menu.addItem(new TPracticeMenuItem("Play again"));
+    menu.addItem(new TPracticeMenuItem("Change section or speed"));
+    menu.addItem(new TPracticeMenuItem("Song list"));
+    int chosen = runPracticeMenu(menu, notice ? notice : "Practice");
     return chosen < 0 ? AFTER_CHANGE : chosen;
 }
 
