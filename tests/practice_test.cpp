@@ -4,11 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "app/flow.h"
 #include "app/practice_plan.h"
+#include "app/practice_record.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "audio/practiceProvider.h"
@@ -20,6 +24,7 @@
 #include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
+#include "support/temp_dir.h"
 #include "support/test_stream.h"
 
 namespace {
@@ -311,6 +316,49 @@ TEST(PracticePasses, TwoSectionsPlayedPerfectlyTwiceAtSlowSpeeds)
         EXPECT_EQ(playSpeed(), 100);
         EXPECT_EQ(playRange.start, WHOLE_SONG.start);
     }
+}
+
+// The record keeps the best rate per section and speed, survives a save and a reload, skips
+// lines it cannot read, and a failed save leaves the old file whole.
+TEST(PracticeRecord, BestRatesPerSectionAndSpeedSavedSafely)
+{
+    TTempDir tmp;
+    std::string path = tmp.file("practice_Tune.txt");
+    TPracticeRecord record;
+    EXPECT_EQ(loadPracticeRecord(path.c_str(), record), 0);  // no file yet: empty
+    EXPECT_TRUE(notePracticeRate(record, 4000, 75, 8000));
+    EXPECT_FALSE(notePracticeRate(record, 4000, 75, 7000));  // worse: kept as it was
+    EXPECT_TRUE(notePracticeRate(record, 4000, 75, 9500));
+    EXPECT_TRUE(notePracticeRate(record, 4000, 60, 10000));
+    EXPECT_TRUE(notePracticeRate(record, 8000, 50, 5000));
+    int speed = 0, rate = 0;
+    ASSERT_TRUE(bestPracticeRate(record, 4000, &speed, &rate));
+    EXPECT_EQ(speed, 75);  // the highest speed played wins over a better rate at a slower one
+    EXPECT_EQ(rate, 9500);
+    EXPECT_FALSE(bestPracticeRate(record, 12000, &speed, &rate));
+    ASSERT_EQ(savePracticeRecord(path.c_str(), record), 0);
+
+    {
+        std::ofstream more(path, std::ios::app);
+        more << "garbage\n16000 150 9000\n16000 90 -1\n16000 90 9000 extra\n20000 90 9000\n";
+    }
+    TPracticeRecord reread;
+    EXPECT_EQ(loadPracticeRecord(path.c_str(), reread), 0);
+    ASSERT_EQ(reread.entries.size(), 4u);  // three saved, one good line added
+    ASSERT_TRUE(bestPracticeRate(reread, 8000, &speed, &rate));
+    EXPECT_EQ(speed, 50);
+    EXPECT_EQ(rate, 5000);
+    EXPECT_TRUE(bestPracticeRate(reread, 20000, &speed, &rate));
+
+    // A save that cannot write its temporary file fails and leaves the record file alone.
+    std::string blocked = tmp.mkdir("blocked") + "/practice.txt";
+    tmp.mkdir("blocked/practice.txt.tmp");  // a folder where the temporary file would go
+    EXPECT_EQ(savePracticeRecord(blocked.c_str(), record), 1);
+    EXPECT_EQ(savePracticeRecord(path.c_str(), reread), 0);
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    EXPECT_NE(text.str().find("20000 90 9000\n"), std::string::npos);
 }
 
 }  // namespace
