@@ -1,7 +1,9 @@
 // Plays a generated four-stem song of three minutes through TMixedAudioProvider::read and the
 // mixer as fast as it can, and decodes the same four files with oggdec in the same run. Prints
 // the CPU time per second of music of both and their ratio: decoding dominates, so the mix
-// should cost little more than oggdec.
+// should cost little more than oggdec. The same song then plays through the practice stream at
+// 100 % and time-stretched to 75 %: the CPU per second of the song's music of both, their ratio
+// and the allocations the stretched play makes.
 //
 // Then a song of mixed stems as the community ships them: an Opus backing track at 48 kHz, an
 // MP3 guitar at 44.1 kHz, Vorbis drums at 32 kHz and a mono Vorbis bass, played the same way
