@@ -148,7 +148,7 @@ void setupRows(const std::vector<TPracticeSection>& sections, const TPracticeCho
 {
     char section[32];
     sectionRow(section, sizeof section, sections[choice.first]);
-    nprintf(rows[0], 32, "From %s", section);  // the row shows the best pass too
+    nprintf(rows[0], 32, "From %s", section);
     sectionRow(section, sizeof section, sections[choice.last]);
     nprintf(rows[1], 32, "To %s", section);
     nprintf(rows[2], 32, "Speed %d%%", choice.speed);
