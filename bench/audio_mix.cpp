@@ -1,7 +1,9 @@
 // Plays a generated four-stem song of three minutes through TMixedAudioProvider::read and the
 // mixer as fast as it can, and decodes the same four files with oggdec in the same run. Prints
 // the CPU time per second of music of both and their ratio: decoding dominates, so the mix
-// should cost little more than oggdec.
+// should cost little more than oggdec. The same song then plays through the practice stream at
+// 100 % and time-stretched to 75 %: the CPU per second of the song's music of both, their ratio
+// and the allocations the stretched play makes.
 //
 // Then a song of mixed stems as the community ships them: an Opus backing track at 48 kHz, an
 // MP3 guitar at 44.1 kHz, Vorbis drums at 32 kHz and a mono Vorbis bass, played the same way
@@ -20,6 +22,7 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/practiceProvider.h"
 #include "audio/songStems.h"
 #include "bench_util.h"
 #include "support/ogg_fixture.h"
@@ -158,6 +161,53 @@ static int mixedSong(TTempDir& dir)
     return 0;
 }
 
+// The four-stem song through the practice stream at `percent`: CPU seconds for the whole song,
+// and the heap allocations made once it plays.
+static double practiceRun(TTempDir& dir, const char* const names[4], int percent, long* allocations)
+{
+    double start = processCpuSeconds();
+    TMixedAudioProvider* mix = new TMixedAudioProvider(
+        new TOGGProvider(dir.file(names[0]).c_str()), new TOGGProvider(dir.file(names[1]).c_str()),
+        new TOGGProvider(dir.file(names[2]).c_str()), new TOGGProvider(dir.file(names[3]).c_str()));
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    TPracticeAudioProvider* practice = new TPracticeAudioProvider(mix);
+    practice->setSpeed(percent);
+    setNewAudioProvider(practice);
+    practice->seek(-1);
+    practice->setPause(0);
+    static unsigned char block[4096];
+    long blocks = 0;
+    heapAllocations = 0;
+    while (!practice->reachedEnd()) {
+        for (unsigned char& b : block)
+            b = 0;
+        countAllocations = blocks >= 10;
+        audio_callback2(nullptr, block, sizeof block);
+        countAllocations = false;
+        blocks++;
+    }
+    double seconds = processCpuSeconds() - start;
+    *allocations = heapAllocations;
+    heapAllocations = 0;
+    setNewAudioProvider(nullAudioProvider);
+    runAudioProviderCleanup();
+    return seconds;
+}
+
+// Practice: the same song slowed to 75 % with its pitch kept, against the practice stream at
+// full speed (which plays the mix as it is), per second of the song's music.
+static void practiceLines(TTempDir& dir, const char* const names[4])
+{
+    long fullAllocations = 0, slowAllocations = 0;
+    double full = practiceRun(dir, names, 100, &fullAllocations);
+    double slow = practiceRun(dir, names, 75, &slowAllocations);
+    printf("practice 100%%: %.3f ms CPU per second of music\n", 1000 * full / songSeconds);
+    printf("practice 75%% (time-stretched): %.3f ms CPU per second of music\n", 1000 * slow / songSeconds);
+    printf("practice 75%%, heap allocations while playing: %ld count\n", slowAllocations);
+    printf("ratio practice 75%% / 100%%: %.3f (aim: at most 3)\n", slow / full);
+}
+
 int main()
 {
     TTempDir dir;
@@ -208,5 +258,6 @@ int main()
     printf("mixer + providers: %.3f ms CPU per second of music\n", 1000 * mixSeconds / music);
     printf("oggdec, 4 files:   %.3f ms CPU per second of music\n", 1000 * decodeSeconds / music);
     printf("ratio: %.3f (aim: at most 1.15)\n", mixSeconds / decodeSeconds);
+    practiceLines(dir, names);
     return mixedSong(dir);
 }

@@ -1,6 +1,9 @@
 // chordvolt-inspect, run as a program on song folders the tests write.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -569,6 +572,52 @@ TEST(InspectTool, MissingFoldersAndFilesFail)
         EXPECT_EQ(run.out, "");
         ASSERT_FALSE(run.err.empty());
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1);  // one line
+    }
+}
+
+// The practice mix: a steady 440 Hz tone with a click on every beat (120 BPM), mixed between
+// two song times at 75 %. It lasts 4/3 as long, keeps its pitch, and each click falls on its
+// beat's slowed time.
+TEST(InspectTool, PracticeMixIsSlowedWithItsPitchKept)
+{
+    TTempDir tmp;
+    std::string song = tmp.mkdir("S");
+    const int frames = 44100 * 6;
+    std::vector<short> samples = toneAt(44100, 2, frames, 440, 0.2);
+    for (int beat = 0; beat * 22050 < frames; beat++)
+        for (int i = 0; i < 220 && beat * 22050 + i < frames; i++) {
+            short v = (short)(0.6 * 32767 * sin(2 * M_PI * 2000.0 * i / 44100));
+            samples[2 * (beat * 22050 + i)] += v;
+            samples[2 * (beat * 22050 + i) + 1] += v;
+        }
+    ASSERT_TRUE(writeWavFile(song + "/song.wav", samples, 44100, 2));
+    TRun run = inspect(tmp.path(), "mix S out.wav --from 1000 --to 5000 --speed 0.75");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string wav = readBytes(tmp.file("out.wav"));
+    ASSERT_GE(wav.size(), 44u);
+    int outFrames = (int)(wav.size() - 44) / 4;
+    EXPECT_NEAR(outFrames, 4000 * 44.1 / 0.75, 2);
+    std::vector<short> out((size_t)outFrames * 2);
+    memcpy(out.data(), wav.data() + 44, out.size() * 2);
+
+    // Clicks: the first sample well above the tone, then nothing for 300 ms.
+    int tonePeak = 0;
+    for (int i = 4410; i < 8820; i++)  // between the first two clicks
+        tonePeak = std::max(tonePeak, std::abs((int)out[2 * i]));
+    ASSERT_GT(tonePeak, 1000);
+    std::vector<int> onsets;
+    for (int i = 0; i < outFrames; i++)
+        if (std::abs((int)out[2 * i]) > tonePeak * 3 / 2) {
+            onsets.push_back(i);
+            i += 13230;
+        }
+    ASSERT_EQ(onsets.size(), 8u);  // the beats at 1000, 1500, ... 4500 ms
+    for (int k = 0; k < 8; k++) {
+        double want = k * 500 / 0.75;
+        EXPECT_NEAR(onsets[k] / 44.1, want, 10) << "beat " << k;
+        // The tone between two clicks keeps its pitch.
+        double f = toneFrequency(out, 0, onsets[k] + 4410, onsets[k] + 26000);
+        EXPECT_NEAR(f, 440, 4.4) << "after beat " << k;
     }
 }
 

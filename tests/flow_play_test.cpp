@@ -314,7 +314,8 @@ private:
             lib.device->frames.push_back(0);
             return;
         }
-        if (lastFrameShowed("\x81" "continue")) {
+        // The result screen, or practice's menu after a pass.
+        if (lastFrameShowed("\x81" "continue") || lastFrameShowed("Pass ")) {
             resultFrames++;
             songOver = true;
             for (uint32_t word : afterSong)
@@ -507,25 +508,35 @@ TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)
     EXPECT_TRUE(songListShowsTune(run.log, 0));
 }
 
-TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheMainMenu)
+TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheSongList)
 {
     TFlowLibrary lib;
     TDirEntry* song = writePlayableSong(lib);
     song->songInfo->highscore[0][0].score = 77;
     TAutoPlayedSong run(lib);
     run.autoplay = false;  // every note missed
+    // "Practice", into the song as in quick play, then "Start" on the practice set-up (the
+    // whole song at full speed).
     std::vector<uint32_t> practice = {KEY_DOWN};
     practice.insert(practice.end(), intoTheSong.begin(), intoTheSong.end());
+    practice.push_back(KEY_CONFIRM);
     tap(lib.device, practice);
-    // The results, then straight to the main menu (on "Practice"): up twice to "Quit".
-    run.afterSong = {KEY_CONFIRM, 0, KEY_UP, 0, KEY_UP, 0, KEY_CONFIRM};
+    // After the pass: down twice to "Song list", then out of the song list to the main menu
+    // (on "Practice") and up twice to "Quit".
+    run.afterSong = {KEY_DOWN, 0, KEY_DOWN, 0, KEY_CONFIRM, 0, 0, KEY_BACK, 0, KEY_BACK,
+                     0, KEY_UP, 0, KEY_UP, 0, KEY_CONFIRM};
     EXPECT_EQ(runMainMenuOnce(), 3);
-    EXPECT_EQ(run.resultFrames, 1);
-    EXPECT_TRUE(run.log.shown("Hit 0.00%"));
-    EXPECT_FALSE(run.log.shown("Did not finish"));
+    EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
+    EXPECT_TRUE(run.log.shown("Pass 1 at 100%: 0.0% (0/12)")) << lastTexts(run.log);
+    EXPECT_FALSE(run.log.shown("Did not finish."));
     EXPECT_FALSE(highscoreFileExists(song));
     EXPECT_EQ(song->songInfo->highscore[0][0].score, 77);
     EXPECT_EQ(currentSongEntry, song);
+    int passFrame = 0;
+    for (const TDrawnText& t : run.log.all())
+        if (t.text.rfind("Pass 1", 0) == 0)
+            passFrame = t.frame;
+    EXPECT_TRUE(songListShowsTune(run.log, passFrame));  // the song list after the pass
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
+#include "audio/practiceProvider.h"
 #include "audio/songStems.h"
 #include "chart/chart_load.h"
 #include "chart_checker.h"
@@ -201,10 +202,11 @@ int inspectMix(int argc, char** argv)
             return 2;
         }
     }
-    if (speed != 1) {
-        fputs("chordvolt-inspect: mix plays at --speed 1 only\n", stderr);
+    if (!(speed >= 0.5 && speed <= 1.0)) {
+        fputs("chordvolt-inspect: --speed must lie between 0.5 and 1.0\n", stderr);
         return 2;
     }
+    int percent = (int)std::lround(speed * 100);
     if (fromMs < 0 || fromMs > 86400000 || (toMs >= 0 && toMs < fromMs) || toMs > 86400000) {
         fputs("chordvolt-inspect: --from and --to must be song times with --from <= --to\n", stderr);
         return 2;
@@ -228,11 +230,15 @@ int inspectMix(int argc, char** argv)
         fprintf(stderr, "chordvolt-inspect: cannot write %s\n", outPath);
         return 1;
     }
-    TCountingStream* stream = new TCountingStream(mix);
+    // The practice stream, as practice plays it: below full speed slowed with the pitch kept.
+    TPracticeAudioProvider* practice = new TPracticeAudioProvider(mix);
+    practice->setSpeed(percent);
+    TCountingStream* stream = new TCountingStream(practice);
     setNewAudioProvider(stream);
-    mix->seek((int)(fromMs * AUDIO_FREQUENCY / 1000));
-    mix->setPause(0);
-    long long wanted = toMs < 0 ? -1 : (long long)((toMs - fromMs) * AUDIO_FREQUENCY / 1000);
+    practice->seek((int)(fromMs * AUDIO_FREQUENCY / 1000));
+    practice->setPause(0);
+    long long wanted =
+        toMs < 0 ? -1 : (long long)((toMs - fromMs) * AUDIO_FREQUENCY / 1000 * 100 / percent);
     writeWavHeader(out, 0);
     long long written = 0;
     const int blockFrames = 1024;

@@ -7,3 +7,5 @@ enum { SONG_BACK = -1, SONG_QUIT = 0, SONG_OVER = 2 };
 // restarts. SONG_BACK: the player backed out of the stage menu (back to the song list);
 // SONG_QUIT: quit from the pause menu; SONG_OVER: the song ended.
 int runSongScreens();
+// The same screens up to and including the loading screen, without playing: SONG_BACK or 0.
+int prepareSongScreens();

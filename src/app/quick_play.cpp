@@ -62,7 +62,7 @@ int playWithRestarts()
     return result;
 }
 
-int runSongScreens()
+int prepareSongScreens()
 {
     for (;;) {
         if (!selectStage())
@@ -72,6 +72,13 @@ int runSongScreens()
             break;
     }
     loadingScreen();
+    return 0;
+}
+
+int runSongScreens()
+{
+    if (prepareSongScreens() == SONG_BACK)
+        return SONG_BACK;
     return playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
 }
 

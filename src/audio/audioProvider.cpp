@@ -374,3 +374,12 @@ void setNewAudioProvider(TAudioProvider* provider)
     TAudioProvider* stale = cleanupAudioProvider.exchange(old, std::memory_order_acq_rel);
     (void)stale;  // only after a stalled device; it may still be in use, so it is left alone
 }
+
+void wrapCurrentAudioProvider(TAudioProvider* wrapper)
+{
+    // The wrapper owns the provider it wraps, so nothing waits for deletion. A block in
+    // progress may still read the wrapped provider directly; later blocks read it through the
+    // wrapper, one block at a time as before.
+    if (wrapper)
+        currentAudioProvider.store(wrapper, std::memory_order_release);
+}

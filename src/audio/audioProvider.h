@@ -251,5 +251,8 @@ extern std::atomic<TAudioProvider*> cleanupAudioProvider;
 // Main thread only: makes `provider` current (null means nullAudioProvider) and hands the old
 // one to the audio thread for deletion. Ownership of both passes to the audio side.
 void setNewAudioProvider(TAudioProvider* provider);
+// Main thread only: makes `wrapper`, which has taken ownership of the current provider and
+// plays through it, current in its place. The wrapped provider is not deleted.
+void wrapCurrentAudioProvider(TAudioProvider* wrapper);
 // Audio thread, at the start of a block: deletes the provider waiting in cleanupAudioProvider.
 void runAudioProviderCleanup();

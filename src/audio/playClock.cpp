@@ -31,6 +31,7 @@ void playClockBlockDone(int frames)
 
 static std::atomic<int> latencyMs{0};  // set by the audio output when it opens
 static int offsetMs = 0;
+static int speedSetting = 100;
 
 // One play's clock state.
 static unsigned anchorSeq = 0;  // the block the anchor was taken from
@@ -43,6 +44,7 @@ static bool started = false;    // a value has been handed out since the reset (
 static int lastClock = 0;
 static int playLatency = 0;     // latency and offset in force for this play
 static int playOffset = 0;
+static int playSpeedPercent = 100;  // speed in force for this play
 
 // getTime() counts 32 bits of microseconds in milliseconds and so starts again at 0 after
 // 4294967 ms; an elapsed time across that wrap is still positive.
@@ -62,6 +64,7 @@ void resetPlayClock()
     anchorSeq = blockSeq.load(std::memory_order_acquire);
     playLatency = latencyMs.load(std::memory_order_relaxed);
     playOffset = offsetMs;
+    playSpeedPercent = speedSetting;
 }
 
 int updatePlayClock()
@@ -88,7 +91,7 @@ int updatePlayClock()
         blockSeen = true;
         anchorPos = pos;
         anchorTime = time;
-        anchorBlockMs = framesToMs(frames);
+        anchorBlockMs = framesToMs(frames) * playSpeedPercent / 100;
         anchorSeq = before;
     } else if (!blockSeen) {
         // No block since the play started (or no audio thread at all): the stream is taken as
@@ -98,10 +101,11 @@ int updatePlayClock()
         anchorTime = now;
         anchorBlockMs = 0;
     }
-    int ahead = elapsedSince(anchorTime, now);
+    // Real time since the block, and the latency and offset, become song time at the speed.
+    int ahead = (int)((long long)elapsedSince(anchorTime, now) * playSpeedPercent / 100);
     if (ahead > anchorBlockMs)
         ahead = anchorBlockMs;
-    int clock = anchorPos + ahead - playLatency - playOffset;
+    int clock = anchorPos + ahead - (playLatency + playOffset) * playSpeedPercent / 100;
     if (started && clock < lastClock)
         clock = lastClock;
     started = true;
@@ -127,6 +131,16 @@ int playClockLatency()
 void setCalibrationOffset(int ms)
 {
     offsetMs = ms < -CALIBRATION_LIMIT ? -CALIBRATION_LIMIT : (ms > CALIBRATION_LIMIT ? CALIBRATION_LIMIT : ms);
+}
+
+void setPlaySpeed(int percent)
+{
+    speedSetting = percent < 1 ? 1 : (percent > 100 ? 100 : percent);
+}
+
+int playSpeed()
+{
+    return playSpeedPercent;
 }
 
 int calibrationOffset()

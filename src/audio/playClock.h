@@ -33,6 +33,13 @@ int playClockPosition();  // the value fixed by the last updatePlayClock()
 void setPlayClockLatency(int ms);
 int playClockLatency();
 
+// The song's speed in percent, 100 unless practice slows the song down (50..100). The stream
+// then moves through song time at that rate: the clock follows it between blocks at that rate,
+// and the output latency and calibration offset, which are real time, count that much less song
+// time. It applies from the next resetPlayClock(); playSpeed() is the speed in force.
+void setPlaySpeed(int percent);
+int playSpeed();
+
 // The player's calibration offset in ms (positive: the player hears late), kept within
 // -CALIBRATION_LIMIT..CALIBRATION_LIMIT. It applies from the next resetPlayClock().
 const int CALIBRATION_LIMIT = 500;

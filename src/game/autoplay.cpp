@@ -1,5 +1,7 @@
 #include "game/autoplay.h"
 
+#include "audio/playClock.h"
+
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "game/game.h"
@@ -39,7 +41,7 @@ uint32_t fretButtons(int frets)
 static void skipPlayedNotes(TAutoPlayer& state, int p, int pos)
 {
     const TPlayer& record = player[p];
-    double window = record.visibleTime * (record.precisionMode ? 0.05 : 0.1);
+    double window = record.visibleTime * (record.precisionMode ? 0.05 : 0.1) * playSpeed() / 100;
     while (state.next && (state.next->hit[p] != 0 || (double)state.next->time - pos < -window)) {
         if (state.next->hit[p] != 0)
             state.current = state.next;

@@ -18,6 +18,8 @@
 #include "stage/stage.h"
 #include "render/screen_name.h"
 
+TTimeRange playRange = WHOLE_SONG;
+
 enum { RESULT_QUIT = 0, RESULT_RESTART = 1, RESULT_FINISHED = 2, RESULT_PLAYING = 3 };
 
 int playScreenDrawn = 1;
@@ -109,8 +111,11 @@ static void startPlayer(TPlayer& record, int p)
     bool known = record.playDifficulty >= 0 && record.playDifficulty < DIFFICULTY_COUNT &&
                  record.playInstrument >= 0 && record.playInstrument < INSTRUMENT_COUNT;
     TNote* head = known ? chartList(record.playDifficulty, record.playInstrument) : nullptr;
-    record.firstNote = head;
-    record.nextNote = head;
+    TNote* first = head;
+    while (first && first->time < playRange.start)
+        first = first->next;
+    record.firstNote = first;
+    record.nextNote = first;
     record.visibleTime = visibleTimeFor(record.difficulty, record.hyperspeed);
     record.quality = 500;
     record.score = 0;
@@ -218,7 +223,8 @@ int playGame()
         }
 
         TAudioProvider* stream = currentAudioProvider.load();
-        if ((stream->reachedEnd() || alive <= 0) && !frame.ending) {
+        bool over = stream->reachedEnd() || frame.pos >= playRange.end;
+        if ((over || alive <= 0) && !frame.ending) {
             if (alive <= 0) {
                 stream->setPause(1);  // every player failed: the music stops
                 playOut();

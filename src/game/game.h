@@ -1,6 +1,8 @@
 // The play loop, note judging and the play screen: one song played once, frame by frame.
 #pragma once
 
+#include "chart/chart.h"
+
 class T3DModel;
 class TNote;
 struct TPlayer;
@@ -12,6 +14,12 @@ int playGame();
 // 1 (the game): every frame of playGame is drawn. 0: the loop judges without drawing, for
 // running a chart through the game's rules without a display (chordvolt-inspect play).
 extern int playScreenDrawn;
+
+// The stretch of song time a play covers, ms, by default the whole song. Practice plays one
+// stretch at a time: notes before its start are left out of the play (not judged, not missed),
+// and the play ends, as at the end of the song, once the song position reaches its end.
+extern TTimeRange playRange;
+const TTimeRange WHOLE_SONG = {INT32_MIN, INT32_MAX};
 
 // One frame of judging for one active player against the frame's song position, the play clock
 // fixed by updatePlayClock() (audio/playClock.h).

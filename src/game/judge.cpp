@@ -21,10 +21,11 @@ static int heldFrets(int p)
     return (int)((getInputState(p) >> 4) & 0x1F);
 }
 
-// Half the hit window, W, in ms.
+// Half the hit window, W, in ms of song time. A slowed song (practice) narrows it in song time
+// so that it stays as wide in real time.
 static double hitWindow(const TPlayer& record)
 {
-    return record.visibleTime * (record.precisionMode ? 0.05 : 0.1);
+    return record.visibleTime * (record.precisionMode ? 0.05 : 0.1) * playSpeed() / 100;
 }
 
 // How far a moment of song time lies ahead of pos (negative once past). Worked out in double
