@@ -39,6 +39,7 @@ public:
     int getKey(int index) const override;
     bool validKey(int key) const override { return isDesktopKeyCode(key); }
     bool headless() const override;
+    int takeTypedText(char* buf, int size) override;  // text_input_desktop.cpp
 
 private:
     uint32_t* window;
