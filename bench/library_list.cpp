@@ -2,7 +2,9 @@
 // and half with a notes.mid, through the library cache, against `cat` of the same files:
 //   first scan (no cache: every song.ini and chart read) against cat of every song.ini and
 //   chart file; a start from the cache against cat of every song.ini; the memory the listed
-//   library holds. One line per figure (median of a few runs); nothing is asserted. The
+//   library holds; the song list's flat view: sorting every song by artist and one search
+//   keystroke (time per operation against one 60 Hz frame) and the memory of the list. One
+//   line per figure (median of a few runs); nothing is asserted. The
 //   library lives in a temporary folder, which is also the working directory while it runs.
 #include <malloc.h>
 #include <unistd.h>
@@ -15,6 +17,7 @@
 #include "bench_util.h"
 #include "library/library_cache.h"
 #include "library/readdir.h"
+#include "library/song_view.h"
 #include "settings/settings.h"
 #include "support/midi_writer.h"
 
@@ -117,7 +120,36 @@ int main()
         }
         cacheTimes.push_back(millisecondsSince(start));
     }
+    // The song list over the library just listed: build once, then sort and search.
+    TLibraryCache cache(LIBRARY_CACHE_FILE);
+    cache.load();
+    scanLibraryWithCache(cache);
+    size_t beforeView = heapInUse();
+    TSongView view;
+    view.build(getBaseDirList(), SORT_FOLDER, TSongFilter());
+    size_t viewMemory = heapInUse() - beforeView;
+    std::vector<double> sortTimes, keyTimes;
+    for (int r = 0; r < RUNS; r++) {
+        view.sortBy(SORT_FOLDER);
+        auto start = std::chrono::steady_clock::now();
+        view.sortBy(SORT_ARTIST);
+        sortTimes.push_back(millisecondsSince(start));
+        // The player types "band 12": each keystroke filters the whole list again.
+        const char* typed = "band 12";
+        std::vector<double> perKey;
+        TSongFilter filter;
+        for (const char* c = typed; *c; c++) {
+            filter.search += *c;
+            start = std::chrono::steady_clock::now();
+            view.setFilter(filter);
+            perKey.push_back(millisecondsSince(start));
+        }
+        keyTimes.push_back(median(perKey));
+        view.setFilter(TSongFilter());
+    }
     resetBaseDirLists();
+    const double FRAME_MS = 1000.0 / 60;
+    double sortMs = median(sortTimes), keyMs = median(keyTimes);
     double scan = median(scanTimes), fromCache = median(cacheTimes);
     double catAll = median(catAllTimes), catIni = median(catIniTimes);
     printf("library: %d songs in %d groups, half .chart and half .mid\n", songs, GROUPS);
@@ -128,5 +160,13 @@ int main()
            fromCache, fromCache / catIni);
     printf("cat of every song.ini: %.1f ms\n", catIni);
     printf("memory of the listed library: %.1f MB (aim: under 64)\n", memory / (1024.0 * 1024.0));
+    printf("sort %d songs by artist: %.2f ms (%.2f x one 60 Hz frame; aim: at most 1)\n",
+           view.total(), sortMs, sortMs / FRAME_MS);
+    printf("search keystroke over %d songs: %.2f ms (%.2f x one 60 Hz frame; aim: at most 1)\n",
+           view.total(), keyMs, keyMs / FRAME_MS);
+    printf("memory of the song list view: %.1f MB (%.1f MB counted by the view; with the listed "
+           "library %.1f MB, aim: under 64)\n",
+           viewMemory / (1024.0 * 1024.0), view.memoryBytes() / (1024.0 * 1024.0),
+           (memory + viewMemory) / (1024.0 * 1024.0));
     return 0;
 }

@@ -544,8 +544,8 @@ TEST(FlowPractice, NobodyFailsNothingIsRecordedBackToTheSongList)
 namespace {
 
 // A song whose only stem is drums.ogg plays to the end of its drums, every note judged; a song
-// without any audio ends at once, with its results.
-TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioEndsAtOnce)
+// without any audio is refused by the song list with the reason, and nothing is played.
+TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioIsRefused)
 {
     for (bool drums : {true, false}) {
         SCOPED_TRACE(drums ? "drums only" : "no audio");
@@ -557,18 +557,25 @@ TEST(FlowQuickPlay, ADrumsOnlySongPlaysToItsEndAndOneWithoutAudioEndsAtOnce)
         std::string stage = lib.tmp.mkdir("stage/Plain");
         writeBytes(stage + "/stage.lua", "function draw()\nend\n");
         TAutoPlayedSong run(lib);
+        if (!drums) {
+            // Play, the folder, the song (refused), dismiss the message, out of the folder and
+            // the list, Quit.
+            tap(lib.device, {KEY_CONFIRM, KEY_CONFIRM, KEY_CONFIRM, KEY_CONFIRM, KEY_BACK, KEY_BACK,
+                             KEY_UP, KEY_CONFIRM});
+            EXPECT_EQ(runMainMenuOnce(), 3);
+            EXPECT_EQ(run.resultFrames, 0);
+            EXPECT_EQ(run.playFrames, 0);
+            EXPECT_TRUE(run.log.shown("Cannot play this song:\nNo music the game can play"))
+                << lastTexts(run.log);
+            continue;
+        }
         tap(lib.device, intoTheSong);
         run.afterSong = {KEY_CONFIRM, 0};
         run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
         EXPECT_EQ(runMainMenuOnce(), 3);
         EXPECT_EQ(run.resultFrames, 1) << lastTexts(run.log);
-        if (drums) {
-            EXPECT_TRUE(run.log.shown("Hit 100.00%"));
-            EXPECT_GE(run.highestPos, 7950);  // the drums' eight seconds, not one
-        } else {
-            EXPECT_TRUE(run.log.shown("Hit 0.00%"));
-            EXPECT_LT(run.playFrames, 200);  // the 1.5 s ending, not the chart's 6.5 s
-        }
+        EXPECT_TRUE(run.log.shown("Hit 100.00%")) << lastTexts(run.log);
+        EXPECT_GE(run.highestPos, 7950);  // the drums' eight seconds, not one
     }
 }
 
@@ -598,32 +605,32 @@ TEST(FlowQuickPlay, WithoutASoundDeviceTheSongIsPlayedAndJudged)
     closeAudio_sys();
 }
 
-// Every song of this library is broken in its own way; each can still be chosen, played to its
-// end and left, and the game keeps going.
+// Every song of this library is broken in its own way but still has a chart and some music;
+// each can be chosen, played to its end and left, and the game keeps going. (Songs with no
+// chart or no music at all are refused by the song list: FlowSongList.)
 TEST(FlowQuickPlay, BrokenSongsPlayToTheirEnd)
 {
     TFlowLibrary lib;
     lib.tmp.mkdir("stage/Plain");
     writeBytes(lib.path("stage/Plain/stage.lua"), "function draw()\nend\n");
     TBytes chart = chartOf({0}, 12);
-    lib.song("A no chart", "name = A no chart");
-    writeOggFile(lib.path("songs/A no chart/song.ogg"), toneSamples(44100 * 3, 330, 0.2));
     lib.song("B empty stems", "name = B empty stems", chart);
-    for (const char* stem : {"guitar", "rhythm", "drums", "song"})
+    for (const char* stem : {"guitar", "rhythm", "drums"})
         writeBytes(lib.path(std::string("songs/B empty stems/") + stem + ".ogg"), "");
+    writeOggFile(lib.path("songs/B empty stems/song.ogg"), toneSamples(44100 * 2, 220, 0.2));
     lib.song("C not ogg", "name = C not ogg", chart);
-    writeBytes(lib.path("songs/C not ogg/song.ogg"), "OggS but not really a stream at all");
-    writeBytes(lib.path("songs/C not ogg/guitar.ogg"), std::string(5000, '\xff'));
+    writeBytes(lib.path("songs/C not ogg/guitar.ogg"), "OggS but not really a stream at all");
+    writeBytes(lib.path("songs/C not ogg/rhythm.ogg"), std::string(5000, '\xff'));
+    writeOggFile(lib.path("songs/C not ogg/song.ogg"), toneSamples(44100 * 2, 330, 0.2));
     lib.song("D garbage ini", "", chart);
     writeBytes(lib.path("songs/D garbage ini/song.ini"), std::string("\x01\xfe=\n==\x80name\n=\n", 14) + std::string(3000, 'x'));
+    writeOggFile(lib.path("songs/D garbage ini/song.ogg"), toneSamples(44100 * 2, 330, 0.2));
     lib.song("E bad table", "name = E bad table", chart);
     writeBytes(lib.path("highscore_E_bad_table.dat"), std::string(100, '\x02'));
-    lib.song("F only song ogg", "name = F only song ogg");
-    writeOggFile(lib.path("songs/F only song ogg/song.ogg"), toneSamples(44100 * 2, 220, 0.2));
-    writeBytes(lib.path("songs/F only song ogg/notes.mid"), "MThd garbage");
+    writeOggFile(lib.path("songs/E bad table/guitar.ogg"), toneSamples(44100 * 2, 220, 0.2));
 
     TDirList* top = getBaseDirList();
-    ASSERT_EQ(top->count, 6);
+    ASSERT_EQ(top->count, 4);
     for (int k = 0; k < top->count; k++) {
         SCOPED_TRACE(top->entries[k]->name);
         TAutoPlayedSong run(lib);

@@ -14,6 +14,8 @@
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "library/readdir.h"
+#include "library/song_view.h"
+#include "settings/settings.h"
 #include "render/png_image.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
@@ -28,6 +30,13 @@ std::string twoDigits(int n)
     char buf[16];
     snprintf(buf, sizeof buf, "%02d", n);
     return buf;
+}
+
+// A song the game can play: a guitar chart and a short backing track.
+void playableSong(TFlowLibrary& lib, const std::string& folder, const std::string& ini)
+{
+    lib.song(folder, ini, chartOf({0}, 12));
+    ASSERT_TRUE(writeOggFile(lib.path("songs/" + folder + "/song.ogg"), toneSamples(4410, 440, 0.2)));
 }
 
 // Titles drawn in the song rows of one frame, top to bottom.
@@ -86,7 +95,7 @@ TEST(FlowSongList, WrapsAroundBothWays)
 {
     TFlowLibrary lib;
     for (int n = 1; n <= 3; n++)
-        lib.song("S" + twoDigits(n), "");
+        playableSong(lib, "S" + twoDigits(n), "");
     tap(lib.device, {KEY_UP, KEY_CONFIRM});
     TDirEntry* last = selectSong(nullptr);
     ASSERT_NE(last, nullptr);
@@ -100,11 +109,11 @@ TEST(FlowSongList, WrapsAroundBothWays)
 TEST(FlowSongList, FoldersInAndOut)
 {
     TFlowLibrary lib;
-    lib.song("A song", "");
-    lib.song("G/inner 1", "");
-    lib.song("G/inner 2", "");
+    playableSong(lib, "A song", "");
+    playableSong(lib, "G/inner 1", "");
+    playableSong(lib, "G/inner 2", "");
     lib.group("H empty");
-    lib.song("Z song", "");
+    playableSong(lib, "Z song", "");
 
     // Into G, back out: the highlight is on G, so one step down is the empty folder, whose
     // confirm changes nothing, and one more is "Z song".
@@ -132,9 +141,9 @@ TEST(FlowSongList, FoldersInAndOut)
 TEST(FlowSongList, PauseKeyPicksFromTheWholeLibrary)
 {
     TFlowLibrary lib;
-    lib.song("Folder/only", "");
+    playableSong(lib, "Folder/only", "");
     for (int n = 1; n <= 4; n++)
-        lib.song("S" + twoDigits(n), "");
+        playableSong(lib, "S" + twoDigits(n), "");
     TDirEntry* folder = getBaseDirList()->entries[0];
     ASSERT_STREQ(folder->name, "Folder");
     TDirEntry* inside = folder->getDirList()->entries[0];
@@ -299,6 +308,217 @@ TEST(FlowSongLoading, LoadingScreenStepsFiveTimesAFrame)
         shown.push_back(t.text);
     EXPECT_EQ(shown, (std::vector<std::string>{"Loading: 20%", "Loading: 40%", "Loading: 60%",
                                                "Loading: 80%", "Loading: 100%"}));
+}
+
+
+// The "N songs" count of the status line in one frame (-1 when none was drawn).
+int shownCount(const TTextLog& log, int frame)
+{
+    for (const TDrawnText& t : log.frame(frame)) {
+        size_t at = t.text.rfind("  ");
+        if (t.text.rfind("Sort: ", 0) == 0 && at != std::string::npos)
+            return atoi(t.text.c_str() + at + 2);
+    }
+    return -1;
+}
+
+int firstFrame(const TTextLog& log)
+{
+    return log.all().empty() ? 0 : log.all().front().frame;
+}
+
+// The texts drawn, for a failure message.
+std::string textsSeen(const TTextLog& log)
+{
+    std::string out;
+    for (const TDrawnText& t : log.all())
+        out += std::to_string(t.frame) + ":" + t.text + " | ";
+    return out;
+}
+
+bool drewText(const TTextLog& log, const std::string& text)
+{
+    for (const TDrawnText& t : log.all())
+        if (t.text == text)
+            return true;
+    return false;
+}
+
+// A song the game cannot play is refused with the reason and the list stays; a playable one
+// beside it is returned.
+TEST(FlowSongList, UnplayableSongsAreRefusedWithTheReason)
+{
+    const struct {
+        const char* folder;
+        const char* reason;
+    } cases[] = {
+        {"No chart", "No chart the game can read"},
+        {"No notes", "No notes in the parts the game plays"},
+        {"No audio", "No music the game can play"},
+        {"Broken audio", "No music the game can play"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        TFlowLibrary lib;
+        std::string folder = c.folder;
+        TBytes chart = folder == "No chart" ? TBytes() : chartOf({0}, folder == "No notes" ? 0 : 12);
+        lib.song(folder, "name = " + folder, chart);
+        if (folder == "No chart" || folder == "No notes") {
+            ASSERT_TRUE(writeOggFile(lib.path("songs/" + folder + "/song.ogg"),
+                                     toneSamples(4410, 440, 0.2)));
+        }
+        if (folder == "Broken audio")
+            writeBytes(lib.path("songs/" + folder + "/song.ogg"), "OggS but no stream at all");
+        playableSong(lib, "Z good", "");
+        TTextLog log(lib.device);
+        // Confirm the broken song (refused), dismiss the message, then the good one.
+        tap(lib.device, {KEY_CONFIRM, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM});
+        TDirEntry* picked = selectSong(nullptr);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_STREQ(picked->name, "Z good");
+        EXPECT_TRUE(drewText(log, std::string("Cannot play this song:\n") + c.reason))
+            << textsSeen(log);
+    }
+}
+
+TEST(FlowSongList, EmptyNameShowsTheFolderName)
+{
+    TFlowLibrary lib;
+    lib.song("Folder Title", "name =   \nartist = Someone");
+    lib.song("Tagged", "name = <b></b>\nartist = Someone");
+    TTextLog log(lib.device);
+    lib.device->press({0, KEY_BACK});
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    EXPECT_EQ(rowTitles(log, log.lastFrame()),
+              (std::vector<std::string>{"Folder Title", "Tagged"}));
+}
+
+// Yellow steps the sort order, which the settings keep: the next list opens in it.
+TEST(FlowSongList, SortOrderChangesAndIsRemembered)
+{
+    TFlowLibrary lib;
+    lib.song("1", "name = Charlie\nartist = Able");
+    lib.song("2", "name = Alpha\nartist = Baker");
+    lib.song("G/3", "name = Bravo\nartist = Ábel");
+    {
+        TTextLog log(lib.device);
+        tap(lib.device, {KEY_YELLOW});
+        lib.device->press({KEY_BACK});
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        EXPECT_EQ(rowTitles(log, log.lastFrame()),
+                  (std::vector<std::string>{"Alpha", "Bravo", "Charlie"}));
+    }
+    EXPECT_EQ(songSortOrder, SORT_TITLE);
+    EXPECT_TRUE(settingsChanged());
+    TTextLog log(lib.device);
+    tap(lib.device, {KEY_YELLOW});  // on to Artist: "Ábel" before "Able", both before "Baker"
+    lib.device->press({KEY_BACK});
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    EXPECT_EQ(rowTitles(log, log.lastFrame()),
+              (std::vector<std::string>{"Bravo", "Charlie", "Alpha"}));
+    EXPECT_EQ(songSortOrder, SORT_ARTIST);
+}
+
+// Typed characters narrow the list at once; keys that are also buttons ('p' is pause) only
+// type while the search is open; back takes a character away.
+TEST(FlowSongList, TypingSearchesAndPicksAmongMatches)
+{
+    TFlowLibrary lib;
+    for (const char* name : {"Alpha", "Zoo", "Zebra", "Mozart", "Pzoo"})
+        playableSong(lib, name, std::string("name = ") + name);
+    TTextLog log(lib.device);
+    lib.device->typing = {"", "z", "o", "", "p", "", "o", "", ""};
+    lib.device->press({0, 0, 0, KEY_BACK, KEY_PAUSE, KEY_BACK, 0, KEY_DOWN, KEY_CONFIRM});
+    TDirEntry* picked = selectSong(nullptr);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_STREQ(picked->name, "Zoo");
+    std::vector<int> counts;
+    for (int f = firstFrame(log); f <= log.lastFrame(); f++)
+        counts.push_back(shownCount(log, f));
+    // All 5; "z" 4; "zo" 2 (Pzoo, Zoo); back to "z"; "zp" typed with the pause key ignored;
+    // back to "z"; "zo" again, then down to Zoo.
+    EXPECT_EQ(counts, (std::vector<int>{5, 4, 2, 4, 0, 4, 2, 2})) << textsSeen(log);
+}
+
+// On a button pad: blue opens the strip, yellow and blue move along it, orange adds the
+// letter; the pause key then picks among the matches only.
+TEST(FlowSongList, PadStripSearchAndRandomAmongShown)
+{
+    TFlowLibrary lib;
+    for (const char* name : {"Cab", "Dog", "Bird", "Cow"})
+        playableSong(lib, name, std::string("name = ") + name);
+    TTextLog log(lib.device);
+    // Open, step from "A" to "C", add it: "C" matches Cab and Cow.
+    tap(lib.device, {KEY_BLUE, KEY_BLUE, KEY_BLUE, KEY_ORANGE});
+    srand(3);
+    std::set<std::string> picked;
+    lib.device->press({KEY_PAUSE});
+    TDirEntry* song = selectSong(nullptr);
+    ASSERT_NE(song, nullptr);
+    EXPECT_TRUE(std::string(song->name) == "Cab" || std::string(song->name) == "Cow") << song->name;
+    EXPECT_TRUE(drewText(log, "Search: C_"));
+    for (int k = 0; k < 10; k++) {
+        lib.device->press({0});
+        tap(lib.device, {KEY_BLUE, KEY_BLUE, KEY_BLUE, KEY_ORANGE, KEY_PAUSE});
+        TDirEntry* again = selectSong(nullptr);
+        ASSERT_NE(again, nullptr);
+        picked.insert(again->name);
+    }
+    EXPECT_EQ(picked, (std::set<std::string>{"Cab", "Cow"}));
+}
+
+// Orange steps the instrument filter, star power the difficulty filter.
+TEST(FlowSongList, InstrumentAndDifficultyFilterKeys)
+{
+    TFlowLibrary lib;
+    lib.song("Guitar Expert", "", chartOf({3 * 3 + 0}, 12));
+    lib.song("Bass Easy", "", chartOf({0 * 3 + 1}, 12));
+    lib.song("Drums Hard", "", chartOf({2 * 3 + 2}, 12));
+    const uint32_t KEY_STAR = 1u << 12;
+    TTextLog log(lib.device);
+    tap(lib.device, {KEY_ORANGE, KEY_ORANGE, KEY_ORANGE, KEY_ORANGE, KEY_STAR, KEY_STAR});
+    lib.device->press({KEY_BACK});
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    std::vector<int> counts;
+    for (int f = firstFrame(log); f <= log.lastFrame(); f += 2)
+        counts.push_back(shownCount(log, f));
+    // Guitar 1, Bass 1, Drum 1, all 3, Easy 1, Normal 0.
+    EXPECT_EQ(counts, (std::vector<int>{1, 1, 1, 3, 1, 0})) << textsSeen(log);
+    EXPECT_TRUE(drewText(log, "No song matches"));
+}
+
+// The list with details and with the search strip, saved in build/screenshots for a look (run
+// with CHORDVOLT_TEST_SURFACE=960x720 for the desktop window's size).
+TEST(FlowSongList, ScreenshotWithDetailsAndSearch)
+{
+    TFlowLibrary lib;
+    lib.song("First", "name = Night Drive\nartist = The Volts\nalbum = Neon Roads\nyear = 2019\n"
+                      "genre = Synthwave\ncharter = Ada\ndiff_guitar = 4\nsong_length = 245000",
+             chartOf({3 * 3 + 0, 3 * 3 + 1}, 12));
+    for (int n = 1; n <= 9; n++)
+        lib.song("S" + twoDigits(n), "name = Song number " + std::to_string(n) +
+                                         " with a rather long title\nartist = Someone");
+    lib.group("Group");
+    TDirEntry* first = getBaseDirList()->entries[0];
+    first->songInfo->highscore[0][3].score = 123456;
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    for (const char* name : {"song_list_details", "song_list_search"}) {
+        std::string shot = dir + "/" + name + ".png";
+        unlink(shot.c_str());
+        bool search = std::string(name) == "song_list_search";
+        lib.device->hold(0, 3);
+        if (search) {
+            // Type "ni", then back takes both letters away, closes the search and leaves.
+            lib.device->typing = {"", "n", "i"};
+            lib.device->press({KEY_BACK, 0, KEY_BACK, 0, KEY_BACK, 0, KEY_BACK});
+        } else {
+            lib.device->press({KEY_BACK});
+        }
+        captureFlip(shot.c_str(), 2);
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        EXPECT_TRUE(capturedFlip()) << name;
+    }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The settings file: loading rules, the fixed 59-line format, change tracking, safe rewriting.
+// The settings file: loading rules, the fixed 60-line format, change tracking, safe rewriting.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -57,7 +57,7 @@ std::string defaultFile()
                 " = Player" + std::to_string(n) + "\n";
     for (int n = 1; n <= 16; n++)
         text += "keymap:" + std::to_string(n) + " = 0\n";
-    text += "useusbdrive:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
+    text += "useusbdrive:0 = 0\nsongsort:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
             "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nsmbuser:0 = \n"
             "smbpass:0 = \nsmbshare:0 = \nsmbserver:0 = \nwizvolume:0 = 100\n";
     return text;
@@ -111,7 +111,7 @@ TEST_F(SettingsFile, LoadingRules)
     EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
 }
 
-TEST_F(SettingsFile, WritesTheExactFiftyNineLines)
+TEST_F(SettingsFile, WritesTheExactSixtyLines)
 {
     loadSettings();
     effectVolume = 8;
@@ -119,7 +119,7 @@ TEST_F(SettingsFile, WritesTheExactFiftyNineLines)
     std::string expected = defaultFile();
     expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
     EXPECT_EQ(saved(), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 59);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 60);
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -365,7 +365,7 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 59);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 60);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();

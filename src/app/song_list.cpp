@@ -1,6 +1,10 @@
-// The song list: walks the song tree one folder at a time, eight rows at once, and returns the
-// song the player confirms (or a random one on the pause key).
+// The song list: walks the song tree one folder at a time, or every song at once in a chosen
+// order, narrowed by a search and filters; eight rows at once beside the highlighted song's
+// details. Returns the song the player confirms (or a random one of those shown on the pause
+// key); a song the game cannot play is refused with the reason.
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "app/flow.h"
 #include "audio/audio.h"
@@ -8,6 +12,9 @@
 #include "game/player.h"
 #include "library/library_cache.h"
 #include "library/readdir.h"
+#include "library/song_check.h"
+#include "library/song_view.h"
+#include "settings/settings.h"
 #include "render/video.h"
 #include "device/strfunc.h"
 #include "render/screen_name.h"
@@ -37,62 +44,282 @@ int baseKindOf(TDirEntry* entry)
 }
 
 // The medal of the highest difficulty played: a small icon per difficulty, two back to back for
-// Expert.
+// Expert. It sits at the left edge, clear of the highlight's marker beside it (x -0.91 at the
+// z = -1 plane).
 void drawMedal(int difficulty, int row)
 {
     static const int medalObject[4] = {5, 0, 1, 1};
     if (difficulty < 0 || difficulty > 3)
         return;
     float y = 0.88125f - 0.3f * row;
-    setDrawPos(-1.4f, y, -1.5f);
+    setDrawPos(-1.365f, y, -1.5f);
     drawMenuObject(medalObject[difficulty], 0.13f, 255);
     if (difficulty == 3) {
-        setDrawPos(-1.4f, y, -1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 180.0f, 0.0f, 0.0f);
+        setDrawPos(-1.365f, y, -1.5f, 0.0f, 0.0f, 0.0f, 0.0f, 180.0f, 0.0f, 0.0f);
         drawMenuObject(1, 0.13f, 255);
     }
 }
 
+// Text cut to at most `chars` bytes, ending in ".." when it was longer, never inside a UTF-8
+// character: rows and detail lines have a fixed width on screen.
+void fitText(char* out, int size, const char* text, int chars)
+{
+    int n = (int)strlen(text);
+    if (n <= chars) {
+        nprintf(out, size, "%s", text);
+        return;
+    }
+    int keep = chars - 2;
+    while (keep > 0 && (text[keep] & 0xC0) == 0x80)
+        keep--;
+    while (keep > 0 && text[keep - 1] == ' ')
+        keep--;
+    nprintf(out, size, "%.*s..", keep, text);
+}
+
+// Rows end left of the details column.
+const int ROW_CHARS = 16;
+const int DETAIL_CHARS = 17;
+const float DETAILS_X = 0.32f;
+
 void drawRow(TDirEntry* entry, int row)
 {
     float y = 0.6f - 0.2f * row;
+    char text[64];
     if (entry->kind == DIRENTRY_SONG && entry->songInfo) {
         TSongInfo* info = entry->songInfo;
         drawMedal(info->difficultyDone(), row);
-        drawText(info->name, -0.65f, y, 1.5f);
-        if (info->artist)
-            drawText(info->artist, -0.55f, y - 0.09f, 1.5f);
+        fitText(text, sizeof text, info->name, ROW_CHARS);
+        drawText(text, -0.65f, y, 1.5f);
+        if (info->artist) {
+            fitText(text, sizeof text, info->artist, ROW_CHARS - 2);
+            drawText(text, -0.55f, y - 0.09f, 1.5f);
+        }
         if (info->unlock_id)
-            drawTextRight(info->unlock_id, 1.0f, y - 0.09f, 1.5f);
+            drawTextRight(info->unlock_id, DETAILS_X - 0.02f, y - 0.09f, 1.0f);
         return;
     }
-    drawText(entry->name, -0.65f, y, 1.5f);
+    fitText(text, sizeof text, entry->name, ROW_CHARS);
+    drawText(text, -0.65f, y, 1.5f);
     char symbol[2] = {(char)(FONT_FOLDER + baseKindOf(entry)), 0};
     drawText(symbol, -0.55f, y - 0.09f, 1.5f);
 }
 
-void drawSongList(TDirList* list, int selected, int firstVisible)
+// What the song list shows: one folder of the tree (sorted by folder, nothing filtered) or the
+// flat view of every song that passes the filter, in the chosen order.
+struct TSongListState {
+    TDirList* list = nullptr;  // the folder shown in the tree
+    TSongView view;
+    bool flat = false;
+    int selected = 0;
+    int firstVisible = 0;
+    bool searching = false;  // the search strip is open
+    int stripPos = 0;        // the letter under the strip's cursor
+
+    int count() const { return flat ? (int)view.shown().size() : list->count; }
+    TDirEntry* entry(int k) const { return flat ? view.shown()[k] : list->entries[k]; }
+    TDirEntry* highlighted() const
+    {
+        return selected >= 0 && selected < count() ? entry(selected) : nullptr;
+    }
+};
+
+// Letters a button pad picks from for the search.
+const char searchStrip[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
+const int STRIP_LENGTH = (int)sizeof searchStrip - 1;
+
+// Shows the tree again when nothing asks for the flat view, else the flat view; the highlight
+// stays on the same song when it is still shown.
+void chooseLayout(TSongListState& s)
 {
-    int h = selected - firstVisible;
-    setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
-    drawQuad(4.0f, 0.4f, keyColor[0], 255);
-    setDrawPos(-1.5f, 1.175f - 0.4f * h, -2.0f);
-    drawMenuObject(1, 0.4f, 255);
-    if (firstVisible > 0)
-        drawText("More...", -0.85f, 0.7f, 1.0f);
-    if (firstVisible + SONG_LIST_ROWS < list->count)
-        drawText("More...", -0.85f, -0.95f, 1.0f);
-    for (int r = 0; r < SONG_LIST_ROWS && firstVisible + r < list->count; r++)
-        drawRow(list->entries[firstVisible + r], r);
+    TDirEntry* keep = s.highlighted();
+    s.flat = s.view.order() != SORT_FOLDER || s.view.filter().active();
+    if (!s.flat && keep && keep->kind == DIRENTRY_SONG)
+        s.list = listHolding(keep);
+    s.selected = 0;
+    for (int k = 0; keep && k < s.count(); k++)
+        if (s.entry(k) == keep)
+            s.selected = k;
+    s.firstVisible = 0;
 }
 
-TDirEntry* randomSong()
+void setSearch(TSongListState& s, const std::string& text)
 {
-    scanGameLibrary();
-    TDirList* top = getBaseDirList();
-    int n = top->songCount();
-    if (n == 0)
-        return nullptr;
-    return top->songNum(rand() % n);
+    TSongFilter f = s.view.filter();
+    f.search = text;
+    s.view.setFilter(f);
+    chooseLayout(s);
+}
+
+// The search text less its last character (a whole UTF-8 character).
+std::string withoutLastChar(const std::string& text)
+{
+    size_t n = text.size();
+    while (n > 0 && (text[n - 1] & 0xC0) == 0x80)
+        n--;
+    return text.substr(0, n > 0 ? n - 1 : 0);
+}
+
+void cycleFilter(TSongListState& s, bool instrument)
+{
+    TSongFilter f = s.view.filter();
+    int& value = instrument ? f.instrument : f.difficulty;
+    int count = instrument ? INSTRUMENT_COUNT : DIFFICULTY_COUNT;
+    value = value + 1 < count ? value + 1 : -1;
+    s.view.setFilter(f);
+    chooseLayout(s);
+}
+
+// Keys of the open search strip: typed text, yellow and blue move the cursor, orange adds its
+// letter, back takes the last character away (and closes an empty search).
+void searchKeys(TSongListState& s, uint32_t press, const char* typed)
+{
+    const std::string& text = s.view.filter().search;
+    if (*typed) {
+        if (text.size() + strlen(typed) < 60)
+            setSearch(s, text + typed);
+        return;
+    }
+    if (press & INPUT_FRET_YELLOW)
+        s.stripPos = (s.stripPos + STRIP_LENGTH - 1) % STRIP_LENGTH;
+    if (press & INPUT_FRET_BLUE)
+        s.stripPos = (s.stripPos + 1) % STRIP_LENGTH;
+    if ((press & INPUT_FRET_ORANGE) && text.size() < 60)
+        setSearch(s, text + searchStrip[s.stripPos]);
+}
+
+void formatLength(char* out, int size, int32_t ms)
+{
+    if (ms < 0)
+        nprintf(out, size, "-");
+    else
+        nprintf(out, size, "%d:%02d", ms / 60000, ms / 1000 % 60);
+}
+
+// Stars for a best score: the stars rule is not part of the song list; until it is wired in
+// here the details show the score alone (-1 = no stars to show).
+int songListStars(const TSongInfo& info, int instrument, int difficulty)
+{
+    (void)info;
+    (void)instrument;
+    (void)difficulty;
+    return -1;
+}
+
+// The details of the highlighted song, in the column right of the rows: album, year, genre,
+// charter, length, the rating of the player's instrument, the parts it has, the best score.
+void songDetailLines(const TSongInfo& info, char lines[8][48])
+{
+    int instrument = player[0].instrument >= 0 && player[0].instrument < INSTRUMENT_COUNT
+                         ? player[0].instrument : 0;
+    const int32_t ratings[INSTRUMENT_COUNT] = {info.diff_guitar, info.diff_bass, info.diff_drums};
+    char length[16];
+    formatLength(length, sizeof length, info.lengthMs());
+    nprintf(lines[0], 48, "Album: %s", info.album ? info.album : "-");
+    nprintf(lines[1], 48, "Year: %s", info.year ? info.year : "-");
+    nprintf(lines[2], 48, "Genre: %s", info.genre ? info.genre : "-");
+    nprintf(lines[3], 48, "Charter: %s", info.charter ? info.charter : "-");
+    nprintf(lines[4], 48, "Length: %s", length);
+    if (ratings[instrument] >= 0)
+        nprintf(lines[5], 48, "%s: %d", instrumentName[instrument], (int)ratings[instrument]);
+    else
+        nprintf(lines[5], 48, "%s: -", instrumentName[instrument]);
+    int mask = info.instrumentMask();
+    nprintf(lines[6], 48, "Parts:%s%s%s%s", mask & 1 ? " G" : "", mask & 2 ? " B" : "",
+            mask & 4 ? " D" : "", mask ? "" : " none");
+    int best = 0, bestDifficulty = -1;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        if (info.highscore[instrument][d].score > best) {
+            best = info.highscore[instrument][d].score;
+            bestDifficulty = d;
+        }
+    if (best <= 0) {
+        nprintf(lines[7], 48, "Best: -");
+        return;
+    }
+    int stars = songListStars(info, instrument, bestDifficulty);
+    if (stars >= 0)
+        nprintf(lines[7], 48, "Best: %d %d*", best, stars);
+    else
+        nprintf(lines[7], 48, "Best: %d", best);
+}
+
+void drawDetails(TDirEntry* entry)
+{
+    static const int panel[3] = {0, 0, 0};
+    setDrawPos(0.665f, -0.12f, -1.0f);
+    drawQuad(0.345f, 0.78f, panel, 160);
+    if (!entry || entry->kind != DIRENTRY_SONG || !entry->songInfo)
+        return;
+    char lines[8][48];
+    songDetailLines(*entry->songInfo, lines);
+    char text[48];
+    for (int k = 0; k < 8; k++) {
+        fitText(text, sizeof text, lines[k], DETAIL_CHARS);
+        drawText(text, DETAILS_X, 0.36f - 0.1f * k, 1.0f);
+    }
+}
+
+// The line over the list: sort order, filters and the count shown.
+void drawStatus(const TSongListState& s)
+{
+    const TSongFilter& f = s.view.filter();
+    char line[96];
+    int shown = (int)s.view.shown().size();
+    nprintf(line, sizeof line, "Sort: %s  Parts: %s%s%s  %d song%s", songSortName[s.view.order()],
+            f.instrument >= 0 ? instrumentName[f.instrument] : "all",
+            f.difficulty >= 0 ? " " : "", f.difficulty >= 0 ? difficultyName[f.difficulty] : "",
+            shown, shown == 1 ? "" : "s");
+    drawTextRight(line, 0.98f, 0.7f, 0.8f);
+}
+
+// The search line and, on a button pad, the strip of letters with its cursor.
+void drawSearch(const TSongListState& s)
+{
+    char line[96];
+    nprintf(line, sizeof line, "Search: %s_", s.view.filter().search.c_str());
+    drawText(line, -0.95f, -0.9f, 1.0f);
+    char strip[64];
+    nprintf(strip, sizeof strip, "%s", searchStrip);
+    drawText(strip, -0.95f, -0.99f, 0.9f);
+    // The cursor: a bar under the letter, one pen step (0.04 per unit of size) per letter.
+    setDrawPos(-0.95f + 0.036f * (s.stripPos + 0.5f) + 0.01f, -0.995f, -1.0f);
+    drawQuad(0.018f, 0.006f, keyColor[0], 255);
+}
+
+void drawSongList(const TSongListState& s)
+{
+    int h = s.selected - s.firstVisible;
+    setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
+    drawQuad(4.0f, 0.4f, keyColor[0], 255);
+    // The marker fills the gap between the medal and the text (x -0.82 to -0.66 at z = -1).
+    setDrawPos(-1.48f, 1.175f - 0.4f * h, -2.0f);
+    drawMenuObject(1, 0.165f, 255);
+    if (s.firstVisible > 0)
+        drawText("More...", -0.85f, 0.7f, 1.0f);
+    if (s.firstVisible + SONG_LIST_ROWS < s.count() && !s.searching)
+        drawText("More...", -0.85f, -0.95f, 1.0f);
+    for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
+        drawRow(s.entry(s.firstVisible + r), r);
+    drawDetails(s.highlighted());
+    drawStatus(s);
+    if (s.searching)
+        drawSearch(s);
+    else if (s.flat && s.count() == 0)
+        drawText("No song matches", -0.65f, 0.6f, 1.5f);
+}
+
+// A song the game cannot play is refused with the reason; true when it may be played.
+bool acceptSong(TDirEntry* song)
+{
+    char path[1024], reason[64], message[96];
+    song->getFullPath(path, sizeof path);
+    if (songPlayable(path, *song->songInfo, reason, sizeof reason))
+        return true;
+    playError();
+    nprintf(message, sizeof message, "Cannot play this song:\n%s", reason);
+    showMessage(message);
+    return false;
 }
 
 }  // namespace
@@ -106,73 +333,135 @@ int songListFirstVisible(int firstVisible, int selected)
     return firstVisible;
 }
 
-// "Songs" at the top of the library, "Songs: <folder>" inside a folder.
-static void nameSongList(TScreenName& screen, TDirList* list)
+// "Songs" at the top of the library, "Songs: <folder>" inside a folder, "Songs: all" in the
+// flat view.
+static void nameSongList(TScreenName& screen, const TSongListState& s)
 {
-    TDirEntry* folder = list->count > 0 ? list->entries[0]->parent : nullptr;
+    TDirEntry* folder = !s.flat && s.list->count > 0 ? s.list->entries[0]->parent : nullptr;
     char name[48];
-    if (folder)
+    if (s.flat)
+        nprintf(name, sizeof name, "Songs: all");
+    else if (folder)
         nprintf(name, sizeof name, "Songs: %s", folder->name);
     else
         nprintf(name, sizeof name, "Songs");
     screen.rename(name);
 }
 
+// Keys of the list outside the search: yellow changes the sort order (kept in the settings),
+// blue opens the search strip, orange steps the instrument filter, star power the difficulty
+// filter. A typed character that is no button starts the search with it.
+static void listKeys(TSongListState& s, uint32_t press, const char* typed)
+{
+    if (*typed && !(press & INPUT_REPEAT_MASK)) {
+        s.searching = true;
+        setSearch(s, typed);
+        return;
+    }
+    if (press & INPUT_FRET_YELLOW) {
+        songSortOrder = (s.view.order() + 1) % SORT_COUNT;
+        s.view.sortBy(songSortOrder);
+        chooseLayout(s);
+        playCrunch();
+    }
+    if (press & INPUT_FRET_BLUE) {
+        s.searching = true;
+        playIn();
+    }
+    if (press & INPUT_FRET_ORANGE) {
+        cycleFilter(s, true);
+        playCrunch();
+    }
+    if (press & INPUT_STAR_POWER) {
+        cycleFilter(s, false);
+        playCrunch();
+    }
+}
+
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
     scanGameLibrary();
-    TDirList* list = getBaseDirList();
-    int selected = 0;
-    if (current && current->parent) {
-        list = current->parent->getDirList();
-        selected = indexIn(list, current);
-    } else if (current) {
-        selected = indexIn(list, current);
-    }
-    if (list->count == 0) {
+    TSongListState s;
+    s.list = getBaseDirList();
+    if (current && current->parent)
+        s.list = current->parent->getDirList();
+    if (current)
+        s.selected = indexIn(s.list, current);
+    if (s.list->count == 0) {
         showMessage("No songs found...");
         return nullptr;
     }
-    int firstVisible = 0;
+    s.view.build(getBaseDirList(), songSortOrder, TSongFilter());
+    chooseLayout(s);
     for (;;) {
         drawFire();
         updateInputs(1);
         uint32_t press = getInputPress(-1);
-        if (press & INPUT_MENU_UP) {
-            selected = selected > 0 ? selected - 1 : list->count - 1;
+        char typed[64];
+        takeTypedText(typed, sizeof typed);
+        if (s.searching) {
+            // A key that typed a character is not also a button here ('p', digits, space).
+            if (*typed)
+                press = 0;
+            searchKeys(s, press, typed);
+            if (press & INPUT_MENU_BACK) {
+                playOut();
+                if (s.view.filter().search.empty())
+                    s.searching = false;
+                else
+                    setSearch(s, withoutLastChar(s.view.filter().search));
+                press &= ~INPUT_MENU_BACK;
+            }
+        } else {
+            listKeys(s, press, typed);
+            if (s.searching)
+                press = 0;
+        }
+        int count = s.count();
+        if ((press & INPUT_MENU_UP) && count > 0) {
+            s.selected = s.selected > 0 ? s.selected - 1 : count - 1;
             playCrunch();
         }
-        if (press & INPUT_MENU_DOWN) {
-            selected = selected < list->count - 1 ? selected + 1 : 0;
+        if ((press & INPUT_MENU_DOWN) && count > 0) {
+            s.selected = s.selected < count - 1 ? s.selected + 1 : 0;
             playCrunch();
         }
-        if (press & INPUT_PAUSE)
-            return randomSong();
-        firstVisible = songListFirstVisible(firstVisible, selected);
+        if (press & INPUT_PAUSE) {
+            // Random among what is shown: the whole library unless a search or filter narrows it.
+            TDirEntry* song = randomAmong(s.view.shown());
+            if (!song)
+                return nullptr;
+            if (acceptSong(song))
+                return song;
+        }
+        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
         if (press & INPUT_MENU_CONFIRM) {
             playIn();
-            TDirEntry* entry = list->entries[selected];
-            if (entry->kind == DIRENTRY_SONG)
-                return entry;
-            TDirList* inside = entry->getDirList();
-            if (inside->count > 0) {
-                list = inside;
-                selected = 0;
-                firstVisible = 0;
+            TDirEntry* entry = s.highlighted();
+            if (entry && entry->kind == DIRENTRY_SONG) {
+                if (acceptSong(entry))
+                    return entry;
+            } else if (entry) {
+                TDirList* inside = entry->getDirList();
+                if (inside->count > 0) {
+                    s.list = inside;
+                    s.selected = 0;
+                    s.firstVisible = 0;
+                }
             }
         } else if (press & INPUT_MENU_BACK) {
             playOut();
-            TDirEntry* folder = list->count > 0 ? list->entries[0]->parent : nullptr;
+            TDirEntry* folder = !s.flat && s.list->count > 0 ? s.list->entries[0]->parent : nullptr;
             if (!folder)
                 return nullptr;
-            list = listHolding(folder);
-            selected = indexIn(list, folder);
+            s.list = listHolding(folder);
+            s.selected = indexIn(s.list, folder);
         }
         // A list just entered or left gets its window before it is drawn.
-        firstVisible = songListFirstVisible(firstVisible, selected);
-        nameSongList(screen, list);
-        drawSongList(list, selected, firstVisible);
+        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        nameSongList(screen, s);
+        drawSongList(s);
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();
     }

@@ -40,6 +40,7 @@ public:
     bool validKey(int key) const override { return isDesktopKeyCode(key); }
     bool guitarAxes(float* whammy, int* angle) override;
     bool headless() const override;
+    int takeTypedText(char* buf, int size) override;  // text_input_desktop.cpp
 
 private:
     uint32_t* window;

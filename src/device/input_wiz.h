@@ -74,5 +74,9 @@ int GetCursorPos(int& x, int& y);
 // the last such change.
 bool volumeKeysUsed(int* when);
 
+// Text typed on a keyboard since the previous call (UTF-8, terminated); returns its length, 0
+// on a device without a keyboard. Screens that take text call it once per frame.
+int takeTypedText(char* buf, int size);
+
 // Forgets all input state (tests start each case from power-on).
 void resetInputs();

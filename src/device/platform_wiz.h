@@ -59,6 +59,11 @@ public:
 
     // False when the machine has no sound device to open: the game then plays silently.
     virtual bool soundDevice() const { return true; }
+
+    // Text typed on a keyboard since the last call, as UTF-8 into buf (always terminated, cut
+    // at a character boundary when it does not fit); returns its length. A device without a
+    // keyboard never has any.
+    virtual int takeTypedText(char* buf, int size) { if (size > 0) buf[0] = 0; return 0; }
 };
 
 // The backend in use: the desktop emulation or, in a handheld build, the real hardware.

@@ -278,8 +278,12 @@ void TSongInfo::readIniLine(char* line)
     char* value = trim(equals + 1);
     if (key[0] == ';' || key[0] == '#')
         return;  // a comment that happens to hold "="
-    if (keyIs(key, "name"))
-        replaceText(name, value);
+    if (keyIs(key, "name")) {
+        // An empty title would list as a blank row: the folder name given at first stays.
+        stripRichText(value);
+        if (*trim(value))
+            replaceText(name, value);
+    }
     else if (keyIs(key, "artist"))
         replaceText(artist, value);
     else if (keyIs(key, "unlock_id"))

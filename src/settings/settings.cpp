@@ -18,6 +18,7 @@
 #include "online/net.h"
 
 int useUSBdrive = 0;
+int songSortOrder = 0;
 std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
 char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
@@ -25,6 +26,7 @@ char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 static const char settingsFileName[] = "./settings.ini";
 
 // Snapshot of the values as last loaded or saved; the smb values are not tracked.
+static int oldSongSortOrder;
 static int oldUSBdrive, oldEffectVolume, oldGuitarVolume, oldBassVolume, oldDrumVolume,
     oldRhythmVolume, oldWizVolume;
 static int oldKeyboardKey[KEYMAP_SIZE];
@@ -47,6 +49,7 @@ void resetSettingsToDefaults()
     }
     setDefaultNames();
     useUSBdrive = 0;
+    songSortOrder = 0;
     effectVolume = guitarVolume = bassVolume = drumVolume = rhythmVolume = 7;
     netEnabled = 0;
     setNetKey("");
@@ -56,7 +59,7 @@ void resetSettingsToDefaults()
 
 bool settingsChanged()
 {
-    if (useUSBdrive != oldUSBdrive || effectVolume != oldEffectVolume ||
+    if (useUSBdrive != oldUSBdrive || songSortOrder != oldSongSortOrder || effectVolume != oldEffectVolume ||
         guitarVolume != oldGuitarVolume || bassVolume != oldBassVolume ||
         drumVolume != oldDrumVolume || rhythmVolume != oldRhythmVolume || wizVolume != oldWizVolume)
         return true;
@@ -78,6 +81,7 @@ bool settingsChanged()
 void updateOldSettings()
 {
     oldUSBdrive = useUSBdrive;
+    oldSongSortOrder = songSortOrder;
     oldEffectVolume = effectVolume;
     oldGuitarVolume = guitarVolume;
     oldBassVolume = bassVolume;
@@ -200,6 +204,8 @@ static void applyGlobalKey(const char* key, const char* value)
         }
     if (strcasecmp(key, "useusbdrive") == 0)
         useUSBdrive = readRanged(value, 0, 1);
+    else if (strcasecmp(key, "songsort") == 0)
+        songSortOrder = readRanged(value, 0, SONG_SORT_MAX);
     else if (strcasecmp(key, "netenabled") == 0)
         netEnabled = readRanged(value, 0, 1);
     else if (strcasecmp(key, "netkey") == 0)
@@ -270,6 +276,7 @@ static bool writeSettings(FILE* file)
     for (int i = 0; i < KEYMAP_SIZE; i++)
         fprintf(file, "keymap:%i = %i\n", i + 1, getKeyboardKey(i));
     fprintf(file, "useusbdrive:0 = %i\n", useUSBdrive);
+    fprintf(file, "songsort:0 = %i\n", songSortOrder);
     fprintf(file, "effectVolume:0 = %i\n", effectVolume.load());
     fprintf(file, "guitarVolume:0 = %i\n", guitarVolume.load());
     fprintf(file, "bassVolume:0 = %i\n", bassVolume.load());

@@ -3,6 +3,9 @@
 #include <atomic>
 
 extern int useUSBdrive;
+// The song list's sort order (ESongSort of library/song_view.h: 0 = folders as on disk).
+extern int songSortOrder;
+const int SONG_SORT_MAX = 7;
 // Volumes 0..11. The audio thread reads them while the menus change them, so they are atomic
 // words; read them once into an int where a plain value is needed (printf, pointers).
 extern std::atomic<int> effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume;

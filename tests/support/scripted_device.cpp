@@ -91,3 +91,18 @@ TScriptedBackend* installScriptedDevice()
     resetInputs();
     return current;
 }
+
+int TScriptedBackend::takeTypedText(char* buf, int size)
+{
+    std::string text;
+    if (!typing.empty()) {
+        text = typing.front();
+        typing.pop_front();
+    }
+    if (size <= 0)
+        return 0;
+    int n = (int)text.size() < size - 1 ? (int)text.size() : size - 1;
+    memcpy(buf, text.data(), n);
+    buf[n] = 0;
+    return n;
+}

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "device/platform_wiz.h"
@@ -52,6 +53,10 @@ public:
     // word of the coming frame from what the game has done so far, or look at its state.
     std::function<void()> onFrame;
     uint32_t window[0x20000 / 4];
+    // Typed text: each takeTypedText call (one per frame on a screen that reads text) takes the
+    // next entry; none once the queue is empty.
+    std::deque<std::string> typing;
+    int takeTypedText(char* buf, int size) override;
 
     // Queue one frame of each word, or count frames of the same word.
     void press(std::vector<uint32_t> words);

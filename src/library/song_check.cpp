@@ -1,0 +1,48 @@
+#include "library/song_check.h"
+
+#include "audio/audioProvider.h"
+#include "audio/songStems.h"
+#include "chart/chart_load.h"
+#include "device/strfunc.h"
+#include "library/songinfo.h"
+
+const char* const UNPLAYABLE_NO_CHART = "No chart the game can read";
+const char* const UNPLAYABLE_NO_NOTES = "No notes in the parts the game plays";
+const char* const UNPLAYABLE_NO_AUDIO = "No music the game can play";
+
+int playableStemCount(const char* songDir)
+{
+    TSongStem found[ROLE_COUNT];
+    int count = findSongStems(songDir, chartAudioStreams(songDir), found);
+    int playable = 0;
+    for (int k = 0; k < count; k++) {
+        if (found[k].role == ROLE_PREVIEW)
+            continue;
+        // A stem's decoder meets the file's data only while the file is read in.
+        TStemProvider* stem = openStemFile(found[k].path);
+        for (int last = -1; stem->preloadDone() < stem->preloadTotal() && stem->preloadDone() != last;) {
+            last = stem->preloadDone();
+            stem->doPreloadStep();
+        }
+        if (!stem->error())
+            playable++;
+        delete stem;
+    }
+    return playable;
+}
+
+bool songPlayable(const char* songDir, const TSongInfo& info, char* reason, int size)
+{
+    const char* why = nullptr;
+    if (info.chartKind == CHART_FILE_NONE)
+        why = UNPLAYABLE_NO_CHART;
+    else if (info.instrumentMask() == 0)
+        why = UNPLAYABLE_NO_NOTES;
+    else if (playableStemCount(songDir) == 0)
+        why = UNPLAYABLE_NO_AUDIO;
+    if (why && size > 0)
+        nprintf(reason, size, "%s", why);
+    else if (size > 0)
+        reason[0] = 0;
+    return why == nullptr;
+}
