@@ -63,6 +63,9 @@ void drawRow(TDirEntry* entry, int row)
             drawText(info->artist, -0.55f, y - 0.09f, 1.5f);
         if (info->unlock_id)
             drawTextRight(info->unlock_id, 1.0f, y - 0.09f, 1.5f);
+        char stars[8];  // of the best score on the part player 0 has chosen
+        highscoreStars(info, player[0].instrument, player[0].difficulty, stars, sizeof stars);
+        drawTextRight(stars, 1.0f, y, 1.5f);
         return;
     }
     drawText(entry->name, -0.65f, y, 1.5f);
