@@ -1,6 +1,7 @@
 // Plays a dense Expert chart (sixteenth notes at 200 BPM with chords, hammer-ons, taps, open
-// notes and long sustains, beat lines on every beat and a star-power phrase in every other bar,
-// star power switched on whenever the bar allows) through playGame with the auto-player, off-screen at 320 x 240 and at 960 x 720,
+// notes and long sustains, beat lines on every beat, a star-power phrase in every other bar, a
+// solo, star power switched on whenever the bar allows) through playGame with the auto-player,
+// off-screen at 320 x 240 and at 960 x 720,
 // and in the same run draws bare frames (clear and flip only) at the same size. Prints frames
 // per second, CPU milliseconds per frame and heap allocations per frame (which must stay 0) for
 // play frames of the dense chart, play frames of an empty chart (stage, neck and HUD without
@@ -118,6 +119,8 @@ static TNote* denseChart(int songMs)
             track.difficulty[3].starPower[0].push_back({start, start + 16 * step - 1});
         }
     }
+    // A solo over bars 4 to 7, so its running percentage and then its bonus are drawn.
+    track.difficulty[3].solos[0].push_back({500 + 4 * 16 * step, 500 + 8 * 16 * step - 1});
     // A beat every four sixteenths, a measure every four beats, to past the last note.
     track.beats.clear();
     for (int beat = 0; beat * 4 * step < songMs + 2000; beat++)

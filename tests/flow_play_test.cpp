@@ -434,6 +434,7 @@ TEST(FlowQuickPlay, WholeSongFromTheMainMenuAndBack)
     EXPECT_STREQ(reread.highscore[0][0].scoreName, "Player1");
     EXPECT_EQ(reread.highscore[0][0].percentage, 10000);
     EXPECT_STREQ(reread.highscore[0][0].percentageName, "Player1");
+    EXPECT_GT(reread.highscore[0][0].stars, 0);  // kept with the score it belongs to
     // The song list opened again inside "Rock" on the song just played.
     EXPECT_EQ(currentSongEntry, song);
     EXPECT_TRUE(songListShowsTune(run.log, resultFrame));

@@ -321,6 +321,7 @@ TEST_F(SongInfo, SaveAndReloadKeepEveryValue)
                 snprintf(cell.scoreName, sizeof cell.scoreName, "Score%d%d", i, d);
                 cell.percentage = 9999 - i - d;
                 snprintf(cell.percentageName, sizeof cell.percentageName, "%015d", i * 4 + d);
+                cell.stars = (i * 4 + d) % 6;
             }
         }
         info.highscore[1][1].score = -3;
@@ -328,7 +329,7 @@ TEST_F(SongInfo, SaveAndReloadKeepEveryValue)
     }
     struct stat saved;
     ASSERT_EQ(stat("highscore_Band_Song_4.dat", &saved), 0);
-    EXPECT_EQ(saved.st_size, 484);
+    EXPECT_EQ(saved.st_size, 500);  // the table, then the stars
     EXPECT_NE(stat("highscore_Band_Song_4.dat.tmp", &saved), 0);  // no temporary left behind
 
     TSongInfo again(dir.c_str());
@@ -341,8 +342,36 @@ TEST_F(SongInfo, SaveAndReloadKeepEveryValue)
             EXPECT_EQ(cell.percentage, 9999 - i - d);
             EXPECT_EQ(atoi(cell.percentageName), i * 4 + d);
             EXPECT_EQ(strlen(cell.percentageName), 15u);
+            EXPECT_EQ(cell.stars, (i * 4 + d) % 6);
         }
     }
+
+    // What a game that knows the table alone reads: the same scores and names; and a file
+    // without the stars block (or with a damaged one) has no stars.
+    TBytes file;
+    if (FILE* in = fopen("highscore_Band_Song_4.dat", "rb")) {
+        unsigned char buffer[1024];
+        size_t n = fread(buffer, 1, sizeof buffer, in);
+        file.assign(buffer, buffer + n);
+        fclose(in);
+    }
+    ASSERT_EQ(file.size(), 500u);
+    TSongInfo older(dir.c_str());
+    memset(older.highscore, 0, sizeof older.highscore);
+    older.readHighscores(file.data(), 484);
+    EXPECT_EQ(older.highscore[2][3].score, 2031);
+    EXPECT_STREQ(older.highscore[2][3].scoreName, "Score23");
+    EXPECT_EQ(older.highscore[2][3].stars, 0);
+    TBytes damaged = file;
+    damaged[484] = 'X';
+    damaged[488 + 5] = 9;
+    writeFile("highscore_Band_Song_4.dat", damaged);
+    EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][1].stars, 0);
+    damaged[484] = 'S';
+    writeFile("highscore_Band_Song_4.dat", damaged);
+    EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][1].stars, 0);  // out of range: none
+    EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][2].stars, 0);
+    EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][3].stars, 1);
 }
 
 // Saving writes a temporary file and renames it over the old table, so a save that fails

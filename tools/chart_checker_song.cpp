@@ -207,7 +207,7 @@ void checkHighscores(const std::string& songDir, TFindings& out)
     if (size >= 4 && version != 1 && version != 2)
         out.say(false, "%s: high-score file of unknown version %d; the game starts this song's "
                        "table empty and replaces the file at the next save", path, version);
-    else if (size != HIGHSCORE_FILE_SIZE)
+    else if (size != HIGHSCORE_FILE_SIZE && size != HIGHSCORE_FILE_WITH_STARS)
         out.say(false, "%s: %ld bytes where a high-score file has %d; scores it does not hold "
                        "whole read as empty", path, size, version == 1 ? 52 : HIGHSCORE_FILE_SIZE);
 }

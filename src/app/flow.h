@@ -117,6 +117,9 @@ struct TResultText {
     char timing[RESULT_TEXT_SIZE];  // "Timing: early 12 ms", "late 5 ms", "on time"; empty
 };
 void resultText(const TPlayResult& result, TResultText* text);
+// The stars of the best score of a high-score cell as the font's star glyphs, one per star
+// ("" when there are none or the cell does not exist).
+void highscoreStars(const TSongInfo* info, int instrument, int difficulty, char* text, int size);
 // A hit rate in hundredths as the game shows it everywhere: 9028 -> "90.28%".
 void formatRate(int hundredths, char* text, int size);
 

@@ -9,6 +9,7 @@
 #include "device/strfunc.h"
 #include "game/game.h"
 #include "game/player.h"
+#include "game/stars.h"
 #include "library/readdir.h"
 #include "online/net.h"
 #include "stage/stage_select.h"
@@ -116,6 +117,7 @@ static bool recordPlayer(TSongInfo* info, int p, int rate)
     bool changed = false;
     if (pl.score > cell.score) {
         cell.score = pl.score;
+        cell.stars = starsFor(pl.score, baseScore(track.difficulty[d].notes[i]));
         nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
         newHighscore[p] = 1;
         changed = true;

@@ -43,6 +43,21 @@ void formatRate(int hundredths, char* text, int size)
     nprintf(text, (unsigned)size, "%i.%02i%%", hundredths / 100, hundredths % 100);
 }
 
+void highscoreStars(const TSongInfo* info, int instrument, int difficulty, char* text, int size)
+{
+    if (size <= 0)
+        return;
+    text[0] = 0;
+    if (!info || instrument < 0 || instrument >= INSTRUMENT_COUNT || difficulty < 0 ||
+        difficulty >= DIFFICULTY_COUNT)
+        return;
+    int stars = info->highscore[instrument][difficulty].stars;
+    int k = 0;
+    for (; k < stars && k < STAR_COUNT && k < size - 1; k++)
+        text[k] = FONT_STAR;
+    text[k] = 0;
+}
+
 void resultText(const TPlayResult& result, TResultText* text)
 {
     nprintf(text->score, sizeof text->score, "Score %i", result.score);
@@ -108,7 +123,9 @@ void drawStars(int stars, float x, float y, float size)
     const float unit = 0.05f * size;
     for (int k = 0; k < STAR_COUNT; k++) {
         setDrawPos(x + 0.3f * unit + 0.9f * unit * k, y + 0.5f * unit, -1.0f);
-        drawTexturedQuad(TEXTURE_MENU, fontTexture, 0.0f, 0.75f, 0.0625f, 0.125f, 0.5f * unit,
+        // The glyph's cell in the font's 16 x 8 grid, as drawText finds it.
+        float u = ((FONT_STAR & 0xFF) - 32) % 16 * 0.0625f, v = ((FONT_STAR & 0xFF) - 32) / 16 * 0.125f;
+        drawTexturedQuad(TEXTURE_MENU, fontTexture, u, v, 0.0625f, 0.125f, 0.5f * unit,
                          unit, k < stars ? starGold : starDim, 255);
     }
 }

@@ -200,10 +200,10 @@ void formatLength(char* out, int size, int32_t ms)
 // here the details show the score alone (-1 = no stars to show).
 int songListStars(const TSongInfo& info, int instrument, int difficulty)
 {
-    (void)info;
-    (void)instrument;
-    (void)difficulty;
-    return -1;
+    if (instrument < 0 || instrument >= INSTRUMENT_COUNT || difficulty < 0 || difficulty >= DIFFICULTY_COUNT)
+        return -1;
+    int stars = info.highscore[instrument][difficulty].stars;
+    return stars > 0 ? stars : -1;  // 0: a score kept before stars were
 }
 
 // The details of the highlighted song, in the column right of the rows: album, year, genre,
@@ -238,10 +238,13 @@ void songDetailLines(const TSongInfo& info, char lines[8][48])
         return;
     }
     int stars = songListStars(info, instrument, bestDifficulty);
-    if (stars >= 0)
-        nprintf(lines[7], 48, "Best: %d %d*", best, stars);
-    else
+    if (stars >= 0) {
+        char glyphs[8];
+        highscoreStars(&info, instrument, bestDifficulty, glyphs, sizeof glyphs);
+        nprintf(lines[7], 48, "Best: %d %s", best, glyphs);
+    } else {
         nprintf(lines[7], 48, "Best: %d", best);
+    }
 }
 
 void drawDetails(TDirEntry* entry)

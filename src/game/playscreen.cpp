@@ -140,12 +140,12 @@ void drawPauseOverlay(int cursor)
     setZBuffer(1);
 }
 
-// A solo's running percentage, then its bonus, over the neck below the section name.
+// A solo's running percentage, then its bonus, in the free space above the far end of the neck.
 static void drawSoloText(int p)
 {
     char text[48];
     if (soloText(player[p], getTime(), text, sizeof text))
-        drawTextCenter(text, 0.0f, 0.27f, 1.8f);
+        drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 
 void drawPlayFrame(const TPlayFrame& frame)

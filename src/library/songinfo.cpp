@@ -173,7 +173,7 @@ void TSongInfo::readHighscoreFile()
     char scoreFile[1024];
     highscoreFilename(scoreFile, sizeof scoreFile);
     if (FILE* scores = fopen(scoreFile, "rb")) {
-        unsigned char data[HIGHSCORE_FILE_SIZE];
+        unsigned char data[HIGHSCORE_FILE_WITH_STARS];
         size_t got = fread(data, 1, sizeof data, scores);
         fclose(scores);
         readHighscores(data, (long)got);
@@ -413,6 +413,13 @@ void TSongInfo::readHighscores(const unsigned char* data, long size)
             }
         }
     }
+    // The stars block after a whole version-2 table.
+    if (version == 2 && size >= HIGHSCORE_FILE_WITH_STARS &&
+        memcmp(data + HIGHSCORE_FILE_SIZE, "STAR", 4) == 0) {
+        const unsigned char* stars = data + HIGHSCORE_FILE_SIZE + 4;
+        for (int k = 0; k < 12; k++)
+            highscore[k / 4][k % 4].stars = stars[k] <= 5 ? stars[k] : 0;
+    }
 }
 
 int TSongInfo::difficultyDone() const
@@ -444,7 +451,7 @@ void TSongInfo::highscoreFilename(char* buf, int size) const
 // or a full disk while saving leaves the previous table intact instead of an empty file.
 int TSongInfo::saveHighscores() const
 {
-    unsigned char data[HIGHSCORE_FILE_SIZE];
+    unsigned char data[HIGHSCORE_FILE_WITH_STARS];
     writeLittle32(data, HIGHSCORE_VERSION);
     unsigned char* p = data + 4;
     for (int i = 0; i < 3; i++) {
@@ -455,6 +462,11 @@ int TSongInfo::saveHighscores() const
             writeLittle32(p + 20, cell.percentage);
             writeName(p + 24, cell.percentageName);
         }
+    }
+    memcpy(p, "STAR", 4);
+    for (int k = 0; k < 12; k++) {
+        int32_t stars = highscore[k / 4][k % 4].stars;
+        p[4 + k] = (unsigned char)(stars >= 0 && stars <= 5 ? stars : 0);
     }
 
     char target[1024], temp[1040];

@@ -13,9 +13,14 @@ struct THighscore {
     char scoreName[16];
     int32_t percentage;      // hundredths of a percent; 0 = none
     char percentageName[16];
+    int32_t stars;           // 0..5, the stars of the play that set `score`; 0 = none known
 };
 
-enum { HIGHSCORE_FILE_SIZE = 484, HIGHSCORE_VERSION = 2 };
+// The version-2 table is 484 bytes. The stars of the best scores follow it in a block of 16
+// bytes ("STAR" and one byte per cell in table order), which readers of the table alone never
+// look at, so older games still read the file.
+enum { HIGHSCORE_FILE_SIZE = 484, HIGHSCORE_VERSION = 2, HIGHSCORE_STARS_SIZE = 16,
+       HIGHSCORE_FILE_WITH_STARS = HIGHSCORE_FILE_SIZE + HIGHSCORE_STARS_SIZE };
 
 class TSongInfo {
 public:

@@ -90,6 +90,7 @@ void drawMenuObject(int index, float halfSize, int alpha);
 void drawMenuObject(int index, float halfSize, int const* color, int alpha);
 
 // Codes of the font's own symbols used in texts.
+const char FONT_STAR = '\x80';
 const char FONT_BUTTON = '\x81';
 // Hints name the button to press by its own colour: confirm is the green fret, back the red.
 const char FONT_BUTTON_CONFIRM = '\x88';
