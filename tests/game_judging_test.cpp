@@ -12,7 +12,7 @@
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/star_power.h"
 #include "support/audio_state.h"
 #include "support/scripted_device.h"

@@ -17,7 +17,7 @@
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/models.h"
 #include "stage/stage.h"
 #include "support/audio_state.h"

@@ -3,7 +3,7 @@
 #include "app/flow.h"
 #include "app/modes.h"
 #include "app/play_modes.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 
 int practicePlay(TMenu*, TDefaultMenuItem*)

@@ -2,7 +2,7 @@
 #include "app/flow.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/video.h"
 #include "render/screen_name.h"
 

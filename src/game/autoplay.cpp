@@ -3,7 +3,7 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 
 // One player's progress through the list.
 struct TAutoPlayer {

@@ -338,6 +338,13 @@ void readChartRules(const char* songDir, TChartRules& rules)
     rules = info.rules;
 }
 
+int loadSongChart(TTrackInfo& chart, const char* songDir)
+{
+    TChartRules rules;
+    readChartRules(songDir, rules);
+    return chart.load(songDir, rules);
+}
+
 // Tags of the rich-text markup that song titles and artists sometimes carry.
 static const char* const richTextTags[] = {
     "b", "i", "u", "s", "sub", "sup", "color", "size", "align", "alpha", "mark", "font",

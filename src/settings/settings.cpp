@@ -14,13 +14,17 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
-#include "online/net.h"
+#include "player/player.h"
 
 int useUSBdrive = 0;
 std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
 char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
+static char netKey[32];
+
+int netFeaturesEnabled() { return netEnabled; }
+const char* getNetKey() { return netKey; }
+void setNetKey(const char* key) { nprintf(netKey, sizeof netKey, "%s", key ? key : ""); }
 
 static const char settingsFileName[] = "./settings.ini";
 

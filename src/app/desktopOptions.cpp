@@ -1,4 +1,4 @@
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,0 +1,50 @@
+// Switching the internet features on and off from the settings menu: the network check, the
+// consent question, registration with the score server and the choice of a proper name. The
+// network code only registers and reports; the questions and messages are asked here.
+#include "app/net_consent.h"
+
+#include <cstring>
+
+#include "device/net_wiz.h"
+#include "device/strfunc.h"
+#include "menu/menu.h"
+#include "online/net.h"
+#include "player/player.h"
+#include "settings/settings.h"
+
+void netSetFeaturesEnabled(int on)
+{
+    if (!on) {
+        netEnabled = 0;  // the key stays for the next time
+        return;
+    }
+    if (netStatus() != 1) {
+        showMessage("You need a working\nnetwork connection\nfor internet features");
+        return;
+    }
+    if (netEnabled || getNetKey()[0]) {
+        netEnabled = 1;
+        return;
+    }
+
+    // The first time: ask, register with the server, and make sure scores go out under a name
+    // the player chose rather than the default one.
+    char text[256];
+    nprintf(text, sizeof text,
+            "Are you sure you want to\nenabled internet features?\n\nThis will report scores\n"
+            "and usage statistics.\n %c Accept  %c Cancel",
+            0x81, 0x81);
+    if (showMessage(text) != 0)
+        return;
+    showStatus("Getting unique key");
+    int result = generateKey();
+    if (result != 0) {
+        char message[128];
+        nprintf(message, sizeof message, "Failed to get unique key...\n%i", result);
+        showMessage(message);
+        return;
+    }
+    if (strcmp(player[0].name, "Player1") == 0)
+        enterText(player[0].name, sizeof player[0].name, "Please choose a proper name", -1);
+    netEnabled = 1;
+}
