@@ -1,7 +1,9 @@
 #!/bin/sh
 # Fails when a file under src/ includes a header from a layer above its own (or from a peer on
-# the same line), so that the arrows between the source folders keep pointing down. The layers,
-# lowest first; folders on one line are peers that know nothing of each other:
+# the same line), so that the arrows between the source folders keep pointing down, or when a
+# file outside src/device includes SDL (the device layer is the only code that touches the
+# platform). The layers, lowest first; folders on one line are peers that know nothing of each
+# other:
 LAYERS='device
 player
 settings
@@ -47,7 +49,9 @@ violations=$(for dir in src/*/; do
                 echo "$file:$line: includes $header from the $target layer, which is not below $folder"
             done
     done
-done)
+done
+grep -rn '^[[:space:]]*#[[:space:]]*include[[:space:]]*<SDL' src --include='*.cpp' --include='*.h' |
+    grep -v '^src/device/' | sed 's/$/  (SDL belongs to src\/device)/')
 if [ -n "$violations" ]; then
     echo "$violations"
     echo "check_layers: includes against the layer order (see tools/check_layers.sh)"
