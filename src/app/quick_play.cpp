@@ -8,7 +8,7 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "online/net.h"
 #include "stage/stage_select.h"
