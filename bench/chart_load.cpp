@@ -16,6 +16,7 @@
 #include "library/readdir.h"
 #include "bench_util.h"
 #include "support/midi_writer.h"
+#include "library/songinfo.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ double timeLoad(const std::string& dir)
     std::vector<double> times;
     for (int r = 0; r < RUNS; r++) {
         auto start = std::chrono::steady_clock::now();
-        track.load(dir.c_str());
+        loadSongChart(track, dir.c_str());
         times.push_back(millisecondsSince(start));
     }
     return median(times);

@@ -30,7 +30,7 @@
 #include "device/video_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "render/GLAPI.h"
 #include "render/video.h"

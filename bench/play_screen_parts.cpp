@@ -25,7 +25,7 @@
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "render/video.h"
 #include "support/play_scene.h"

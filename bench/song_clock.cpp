@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/audio.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "bench_util.h"
@@ -131,7 +132,7 @@ int main(int argc, char** argv)
     initPlatform();  // the desktop timer: getTime() runs in real time
     if (block > 0)
         setAudioOutputBlockRequest(block);
-    initAudio_sys();
+    openAudioOutput();
     int blockFrames = audioOutputBlockFrames();
     printf("audio driver %s, block %d frames (%.2f ms), output latency subtracted %d ms\n",
            getenv("SDL_AUDIODRIVER"), blockFrames, blockFrames * 1000.0 / AUDIO_FREQUENCY,

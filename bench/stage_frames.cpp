@@ -24,7 +24,7 @@
 #include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "stage/stage.h"

@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "audio/audio.h"
 #include "app/modes.h"
 #include "app/settings_save.h"
 #include "app/startup.h"
@@ -134,7 +135,7 @@ TEST(AppMainMenu, NoSoundDeviceNoticeAtTheFoot)
     closeAudio_sys();
     device->hasSoundDevice = false;
     testing::internal::CaptureStderr();
-    initAudio_sys();
+    openAudioOutput();
     testing::internal::GetCapturedStderr();
     TMenu* menu = createMainMenu();
     ASSERT_NE(menu->notice, nullptr);

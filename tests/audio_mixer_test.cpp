@@ -234,6 +234,7 @@ TEST_F(AudioMixer, MasterVolumeScalesTheOutput)
     EXPECT_EQ(samples, (std::vector<short>(5, 0)));
 
     // The device callback clears the block, mixes and applies wizVolume.
+    connectAudioOutput();
     TConstantProvider* music = new TConstantProvider(4000);
     setNewAudioProvider(music);
     int saved = wizVolume;

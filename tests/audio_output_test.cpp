@@ -40,7 +40,7 @@ public:
             setenv("SDL_DISKAUDIOFILE", diskFile.c_str(), 1);
             setenv("SDL_DISKAUDIODELAY", "2", 1);  // write faster than real time
         }
-        initAudio_sys();
+        openAudioOutput();
     }
     ~TAudioDriver()
     {
@@ -235,7 +235,7 @@ TEST(AudioOutputSilent, NoDeviceGivesOneLineAndSilentPlay)
         if (!fromBackend)
             setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
         testing::internal::CaptureStderr();
-        initAudio_sys();
+        openAudioOutput();
         std::string err = testing::internal::GetCapturedStderr();
         setenv("SDL_AUDIODRIVER", previous.empty() ? "dummy" : previous.c_str(), 1);
         EXPECT_TRUE(audioOutputSilent());
@@ -258,7 +258,7 @@ TEST(AudioOutputSilent, TheSongClockRunsFromTheDeviceTimer)
     device->hasSoundDevice = false;
     device->timeMs = 5000;
     testing::internal::CaptureStderr();
-    initAudio_sys();
+    openAudioOutput();
     testing::internal::GetCapturedStderr();
     TTempDir dir;
     ASSERT_TRUE(writeOggFile(dir.file("drums.ogg"), toneSamples(88200, 440, 0.3)));

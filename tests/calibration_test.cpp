@@ -15,7 +15,7 @@
 #include "game/game.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 #include "support/audio_state.h"
 #include "support/menu_harness.h"
 #include "support/ogg_fixture.h"

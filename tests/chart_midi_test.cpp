@@ -42,7 +42,7 @@ protected:
     void loadSong(const TBytes& bytes)
     {
         writeFile(midiPath(), bytes);
-        track.load(tmp.path().c_str());
+        loadSongChart(track, tmp.path().c_str());
     }
     void TearDown() override
     {
@@ -519,7 +519,7 @@ TEST_F(ChartReader, LoadReplacesTheChartAndSurvivesBrokenFiles)
     loadSong(millisecondChart(notes));
     remove(midiPath().c_str());
     testing::internal::CaptureStdout();
-    track.load(tmp.path().c_str());
+    loadSongChart(track, tmp.path().c_str());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDI: open fail");
     expectChart({});
 }

@@ -415,7 +415,7 @@ TEST_F(ChartFolder, LoadsATextChartWithOffsetAndDelay)
         remove(tmp.file("song.ini").c_str());
         if (c.ini)
             write("song.ini", c.ini);
-        EXPECT_EQ(track.load(tmp.path().c_str()), CHART_LOAD_OK);
+        EXPECT_EQ(loadSongChart(track, tmp.path().c_str()), CHART_LOAD_OK);
         EXPECT_EQ(track.format, CHART_SOURCE_TEXT);
         EXPECT_STREQ(track.file, "notes.chart");
         ASSERT_NE(track.difficulty[EXPERT].notes[GUITAR], nullptr);
@@ -425,13 +425,13 @@ TEST_F(ChartFolder, LoadsATextChartWithOffsetAndDelay)
     // song.ini's rules reach the builder: hopo_frequency 1000 makes every other note a hammer-on.
     write("notes.chart", guitarChart({"0 = N 0 0", "1000 = N 1 0"}));
     write("song.ini", "[song]\nhopo_frequency = 1000\n");
-    track.load(tmp.path().c_str());
+    loadSongChart(track, tmp.path().c_str());
     ASSERT_NE(track.difficulty[EXPERT].notes[GUITAR], nullptr);
     EXPECT_EQ(track.difficulty[EXPERT].notes[GUITAR]->next->type, NOTE_HAMMER_ON);
 
     // A chart file that is no chart gives an empty chart and says why.
     write("notes.chart", "garbage");
-    EXPECT_EQ(track.load(tmp.path().c_str()), CHART_LOAD_DAMAGED);
+    EXPECT_EQ(loadSongChart(track, tmp.path().c_str()), CHART_LOAD_DAMAGED);
     EXPECT_EQ(track.difficulty[EXPERT].notes[GUITAR], nullptr);
     EXPECT_TRUE(hasLine(track.warnings, "the chart file holds no [section]: not a .chart file"));
 }

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "audio/playClock.h"
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 #include "support/ogg_fixture.h"
 
 namespace {

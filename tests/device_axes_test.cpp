@@ -8,7 +8,7 @@
 #include "device/input_axes.h"
 #include "device/input_wiz.h"
 #include "device/platform_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/star_power.h"
 #include "support/scripted_device.h"
 

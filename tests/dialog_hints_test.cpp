@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/net_consent.h"
 #include "device/strfunc.h"
 #include "menu/menu.h"
 #include "online/net.h"

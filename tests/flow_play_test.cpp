@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "app/flow.h"
 #include "app/modes.h"
 #include "audio/audioProvider.h"
@@ -20,7 +21,7 @@
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "game/autoplay.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "online/net.h"
 #include "settings/settings.h"
@@ -589,7 +590,7 @@ TEST(FlowQuickPlay, WithoutASoundDeviceTheSongIsPlayedAndJudged)
     closeAudio_sys();
     lib.device->hasSoundDevice = false;
     testing::internal::CaptureStderr();
-    initAudio_sys();
+    openAudioOutput();
     testing::internal::GetCapturedStderr();
     ASSERT_TRUE(audioOutputSilent());
     {

@@ -12,7 +12,7 @@
 #include "app/flow.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/text_log.h"

@@ -1,8 +1,11 @@
 // Song metadata from song.ini and the high-score files.
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <csignal>
 #include <cstring>
 #include <string>
 
@@ -374,8 +377,20 @@ TEST_F(SongInfo, SaveAndReloadKeepEveryValue)
     EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][3].stars, 1);
 }
 
+int countFilesStartingWith(const char* folder, const std::string& prefix)
+{
+    int count = 0;
+    if (DIR* dir = opendir(folder)) {
+        while (dirent* entry = readdir(dir))
+            count += std::string(entry->d_name).compare(0, prefix.size(), prefix) == 0;
+        closedir(dir);
+    }
+    return count;
+}
+
 // Saving writes a temporary file and renames it over the old table, so a save that fails
-// leaves the old table as it was.
+// leaves the old table as it was. A file-size limit below the table's size makes the write
+// fail as on a full disk.
 TEST_F(SongInfo, FailedSaveKeepsTheOldTable)
 {
     std::string dir = song("Foo", "artist=Bar");
@@ -385,20 +400,26 @@ TEST_F(SongInfo, FailedSaveKeepsTheOldTable)
     ASSERT_EQ(info.saveHighscores(), 0);
 
     info.highscore[0][0].score = 20;
-    tmp.mkdir("highscore_Bar_Foo.dat.tmp");  // the temporary file cannot be created
-    EXPECT_NE(info.saveHighscores(), 0);
+    rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 100;
+    void (*oldHandler)(int) = signal(SIGXFSZ, SIG_IGN);
+    setrlimit(RLIMIT_FSIZE, &small);
+    int result = info.saveHighscores();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_NE(result, 0);
     EXPECT_EQ(info.highscore[0][0].score, 20);  // the table in memory keeps the new value
     TSongInfo old(dir.c_str());
     EXPECT_EQ(old.highscore[0][0].score, 10);
     EXPECT_STREQ(old.highscore[0][0].scoreName, "Old");
 
     // The file name taken by a folder: nothing is saved and no temporary file stays.
-    rmdir("highscore_Bar_Foo.dat.tmp");
     remove("highscore_Bar_Foo.dat");
     tmp.mkdir("highscore_Bar_Foo.dat");
     EXPECT_NE(info.saveHighscores(), 0);
-    struct stat left;
-    EXPECT_NE(stat("highscore_Bar_Foo.dat.tmp", &left), 0);
+    EXPECT_EQ(countFilesStartingWith(".", "highscore_Bar_Foo.dat."), 0);
 }
 
 }  // namespace

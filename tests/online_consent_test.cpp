@@ -7,7 +7,8 @@
 
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
-#include "game/player.h"
+#include "player/player.h"
+#include "app/net_consent.h"
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"

@@ -6,6 +6,7 @@
 
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
+#include "app/net_consent.h"
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/audio.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "device/audio_wiz.h"
@@ -190,7 +191,7 @@ TEST(ThreadSafetyPlayClock, ClockReadWhileTheAudioThreadMixes)
     std::string previous = old ? old : "";
     closeAudio_sys();
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    initAudio_sys();
+    openAudioOutput();
     ASSERT_TRUE(audioOutputRunning());
     TScriptedStream* stream = new TScriptedStream();
     setNewAudioProvider(stream);

@@ -1,7 +1,7 @@
 // The player records and the tables the gameplay rules are tuned by.
 #include <gtest/gtest.h>
 
-#include "game/player.h"
+#include "player/player.h"
 
 namespace {
 

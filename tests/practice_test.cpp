@@ -20,7 +20,7 @@
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"

@@ -12,7 +12,7 @@
 #include "device/hw_desktop.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/ogg_fixture.h"

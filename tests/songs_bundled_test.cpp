@@ -20,7 +20,7 @@
 #include "chart/chart.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/songinfo.h"
 #include "stage/stage.h"
 #include "support/audio_state.h"
@@ -224,7 +224,7 @@ TEST(BundledSongs, ChartsAndStemsLoadThroughTheGame)
         ASSERT_NE(info.artist, nullptr);
         EXPECT_EQ(info.delay, 0);
 
-        track.load(dir.c_str());
+        loadSongChart(track, dir.c_str());
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             int previous = 0;
             for (int d = 0; d < DIFFICULTY_COUNT; d++) {
@@ -293,7 +293,7 @@ TEST(BundledSongs, ExpertNotesLandOnTheStemsOnsets)
     const TCheck checks[] = {{0, "guitar.ogg", 25.0, 45.0}, {2, "drums.ogg", 25.0, 25.0}};
     for (const char* folder : bundledSongs) {
         const std::string dir = songDir(folder);
-        track.load(dir.c_str());
+        loadSongChart(track, dir.c_str());
         for (const TCheck& check : checks) {
             SCOPED_TRACE(std::string(folder) + " " + check.stem);
             const std::vector<double> onsets = detectOnsets(decodeStem(dir + "/" + check.stem));
@@ -443,7 +443,7 @@ TEST(BundledSongs, TheAutoPlayerPlaysThemThroughToTheEnd)
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.folder);
         resetAudioState();
-        track.load(songDir(c.folder).c_str());
+        loadSongChart(track, songDir(c.folder).c_str());
         const std::vector<const TNote*> notes = notesOf(3, c.instrument);
         ASSERT_FALSE(notes.empty());
         TTestStream stream;

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "device/input_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
 #include "support/headless_display.h"

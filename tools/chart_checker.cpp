@@ -31,6 +31,7 @@
 #include "chart_checker.h"
 #include "library/library_cache.h"
 #include "library/readdir.h"
+#include "library/songinfo.h"
 
 namespace {
 
@@ -129,7 +130,7 @@ int inspectChart(const std::string& songDir)
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    track.load(songDir.c_str());
+    loadSongChart(track, songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);

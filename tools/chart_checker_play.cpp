@@ -20,8 +20,9 @@
 #include "device/platform_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/stars.h"
+#include "library/songinfo.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ void loadChartQuietly(const std::string& songDir)
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    track.load(songDir.c_str());
+    loadSongChart(track, songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);

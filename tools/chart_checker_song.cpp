@@ -110,7 +110,7 @@ void checkLoadedChart(const std::string& songDir, const char* chartName, bool mi
     fflush(stdout);
     int savedOut = dup(1);
     dup2(2, 1);
-    track.load(songDir.c_str());
+    loadSongChart(track, songDir.c_str());
     fflush(stdout);
     dup2(savedOut, 1);
     close(savedOut);

@@ -11,6 +11,9 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
 step() { echo; echo "=== $* ==="; }
 
+step "layers: every include points down"
+./tools/check_layers.sh
+
 step "build and test"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCHORDVOLT_TESTS=ON >/dev/null
 cmake --build build -j "$JOBS"

@@ -12,12 +12,12 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "menu/menu.h"
 #include "render/models.h"
 #include "render/video.h"
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 #include "render/screen_name.h"
 
 // ---- the arithmetic ----

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "device/places_wiz.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 
@@ -22,10 +23,8 @@ const char* chooseGameFolder(const char* current, const char* programDir)
 
 int enterGameFolder(const char* programPath)
 {
-#ifdef CHORDVOLT_WIZ
-    (void)programPath;
-    return 0;
-#else
+    if (!gameFolderIsSearched())
+        return 0;
     char current[1024];
     if (!getcwd(current, sizeof current))
         nprintf(current, sizeof current, ".");
@@ -54,7 +53,6 @@ int enterGameFolder(const char* programPath)
         return -1;
     }
     return 0;
-#endif
 }
 
 const char* runningProgramPath()

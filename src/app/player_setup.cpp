@@ -7,7 +7,7 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "render/video.h"
 #include "settings/settings.h"

@@ -17,7 +17,7 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
 #include "menu/menu.h"

@@ -1,7 +1,7 @@
 #include "app/practice_plan.h"
 
 #include "device/strfunc.h"
-#include "game/player.h"
+#include "player/player.h"
 
 static const int MEASURES_PER_SECTION = 8;
 static const int DEFAULT_BEAT_MS = 500;  // 120 beats per minute, as a chart without tempo plays

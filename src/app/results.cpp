@@ -11,9 +11,10 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
-#include "game/player.h"
 #include "game/stars.h"
 #include "library/readdir.h"
+#include "player/player.h"
+#include "render/video.h"
 #include "render/screen_name.h"
 #include "render/video.h"
 

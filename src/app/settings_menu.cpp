@@ -6,6 +6,7 @@
 #include "app/settings_save.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "app/net_consent.h"
 #include "online/net.h"
 #include "render/video.h"
 #include "settings/settings.h"

@@ -9,7 +9,7 @@
 #include "app/flow.h"
 #include "audio/audio.h"
 #include "device/input_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/library_cache.h"
 #include "library/readdir.h"
 #include "library/song_check.h"

@@ -9,7 +9,7 @@
 #include "device/platform_wiz.h"
 #include "menu/menu.h"
 #include "render/video.h"
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 #include "settings/settings.h"
 #include "render/screen_name.h"
 

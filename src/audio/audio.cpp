@@ -8,6 +8,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "audio/playClock.h"
 #include "device/audio_wiz.h"
 #include "device/strfunc.h"
 
@@ -73,6 +74,17 @@ void initAudio()
     ReadSFX("./sfx/applause.ogg", &startSound[0]);
     ReadSFX("./sfx/in.ogg", &inSound[0]);
     ReadSFX("./sfx/out.ogg", &outSound[0]);
+    openAudioOutput();
+}
+
+void connectAudioOutput()
+{
+    setAudioOutputClient(audio_callback2, setPlayClockLatency);
+}
+
+void openAudioOutput()
+{
+    connectAudioOutput();
     initAudio_sys();
 }
 

@@ -1,7 +1,5 @@
 #include "audio/audioProvider.h"
 
-#include <SDL.h>
-
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -368,7 +366,7 @@ void setNewAudioProvider(TAudioProvider* provider)
         // Two handovers within one block: let the audio thread take the first one before the
         // second is queued. It starts a block every 23 ms; the limit only guards a stalled device.
         for (int waited = 0; waited < 1000 && cleanupAudioProvider.load(std::memory_order_acquire); waited++)
-            SDL_Delay(1);
+            sleepMs(1);
     }
     currentAudioProvider.store(provider, std::memory_order_release);
     TAudioProvider* stale = cleanupAudioProvider.exchange(old, std::memory_order_acq_rel);

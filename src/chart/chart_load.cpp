@@ -13,7 +13,6 @@
 #include "chart/chart_text.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
-#include "library/songinfo.h"
 
 namespace {
 
@@ -200,13 +199,6 @@ int TTrackInfo::load(const char* songDir, const TChartRules& rules)
     int result = loadMidi(*this, path, rules);
     nprintf(file, sizeof file, "%s", kind == CHART_FILE_MIDI ? name : "notes.mid");
     return result;
-}
-
-int TTrackInfo::load(const char* songDir)
-{
-    TChartRules rules;
-    readChartRules(songDir, rules);
-    return load(songDir, rules);
 }
 
 std::vector<std::pair<std::string, std::string>> chartAudioStreams(const char* songDir)

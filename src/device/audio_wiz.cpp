@@ -7,8 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/audio.h"
-#include "audio/playClock.h"
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
 
@@ -19,6 +17,21 @@ static int S_BlockRequest = AUDIO_BLOCK_FRAMES;
 // Whether the block is scaled by wizVolume here: decided once when the device opens, so the
 // audio thread never reads the backend pointer.
 static std::atomic<bool> S_SoftwareVolume{true};
+// Set by the audio layer before the output opens; the audio thread only reads S_Fill.
+static TAudioFill S_Fill = nullptr;
+static TAudioLatencyReport S_ReportLatency = nullptr;
+
+void setAudioOutputClient(TAudioFill fill, TAudioLatencyReport latency)
+{
+    S_Fill = fill;
+    S_ReportLatency = latency;
+}
+
+static void reportLatency(int ms)
+{
+    if (S_ReportLatency)
+        S_ReportLatency(ms);
+}
 
 void applyMasterVolume(short* samples, int count, int volume)
 {
@@ -34,7 +47,8 @@ void audio_callback(void* userdata, unsigned char* stream, int len)
 {
     // SDL2 hands over the block as it is; the mixer adds to silence.
     memset(stream, 0, (size_t)len);
-    audio_callback2(userdata, stream, len);
+    if (S_Fill)
+        S_Fill(userdata, stream, len);
     if (S_SoftwareVolume.load(std::memory_order_relaxed)) {
         // wizVolume is one aligned word stored by the main thread; a block-old value is fine.
         int volume = wizVolume.load(std::memory_order_relaxed);
@@ -54,7 +68,7 @@ static void playSilently(const char* reason)
 {
     fprintf(stderr, "%s (%s)\n", noSoundDeviceNotice, reason);
     S_BlockFrames = 0;
-    setPlayClockLatency(0);  // nothing is buffered anywhere
+    reportLatency(0);  // nothing is buffered anywhere
     S_SilentLast = getTime();
     S_SilentMs = 0;
     S_SilentFrames = 0;
@@ -127,7 +141,7 @@ void initAudio_sys()
     // What is heard lags the stream by the block the device holds; SDL reports no further delay
     // of its own, so the obtained block is the output latency the play clock subtracts.
     S_BlockFrames = obtained.samples;
-    setPlayClockLatency(obtained.samples * 1000 / obtained.freq);
+    reportLatency(obtained.samples * 1000 / obtained.freq);
     S_AudioRunning.store(true);
     SDL_PauseAudioDevice(S_AudioDevice, 0);
 }
@@ -155,7 +169,7 @@ void closeAudio_sys()
     }
     S_AudioRunning.store(false);
     S_Silent.store(false);
-    setPlayClockLatency(0);  // no output, nothing buffered
+    reportLatency(0);  // no output, nothing buffered
     if (SDL_WasInit(SDL_INIT_AUDIO))
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }

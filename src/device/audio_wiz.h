@@ -1,11 +1,23 @@
 // The sound device: one stereo output stream at 44100 Hz, signed 16-bit little-endian, pulled in
-// blocks of about 1024 frames by the audio thread, which calls the mixer (audio/audio.h).
+// blocks of about 1024 frames by the audio thread, which calls the fill function the audio layer
+// handed over (its mixer, audio/audio.h). The device layer knows nothing above it.
 #pragma once
+
+// Adds the sound of a block of len bytes (16-bit stereo) to the cleared block, on the audio
+// thread. userdata is null.
+typedef void (*TAudioFill)(void* userdata, unsigned char* stream, int len);
+// Told the output latency in milliseconds whenever it changes: when the output opens, goes
+// silent or closes (0 then: nothing is buffered).
+typedef void (*TAudioLatencyReport)(int ms);
+
+// Hands the output what it plays and whom it tells its latency; either may be null (silence,
+// nobody told). Call before initAudio_sys, while no output runs.
+void setAudioOutputClient(TAudioFill fill, TAudioLatencyReport reportLatency);
 
 // Opens and starts the output. Without a sound device that plays 44100 Hz 16-bit stereo (none
 // at all, or the backend says there is none) it prints one line,
 // "No sound device: playing silently (<reason>)", and the game plays silently: no audio thread,
-// and the play clock drives the mixer from the device timer instead (runSilentOutput).
+// and the play clock drives the fill function from the device timer instead (runSilentOutput).
 void initAudio_sys();
 
 // The notice the main menu shows while the game plays without sound.
@@ -21,7 +33,7 @@ bool audioOutputSilent();
 // Does nothing while a real output runs.
 void runSilentOutput();
 
-// The callback handed to the audio layer: clears the block, mixes into it, then applies the
+// The output's callback: clears the block, lets the fill function add to it, then applies the
 // master volume when the platform has no hardware mixer.
 void audio_callback(void* userdata, unsigned char* stream, int len);
 
@@ -31,7 +43,7 @@ const int AUDIO_BLOCK_FRAMES = 1024;
 void setAudioOutputBlockRequest(int frames);
 
 // Frames per block the output obtained (0 before it opened). Its length is also the output
-// latency handed to the play clock (audio/playClock.h).
+// latency reported to the client (the play clock, audio/playClock.h).
 int audioOutputBlockFrames();
 
 // True while the audio thread runs (from initAudio_sys until closeAudio_sys).

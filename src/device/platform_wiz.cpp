@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/system_wiz.h"
+
 int S_MemFD = -1;
 volatile uint32_t* MEMREGS32 = nullptr;
 volatile uint16_t* MEMREGS16 = nullptr;
@@ -45,14 +47,13 @@ void initPlatform()
     TDeviceBackend* backend = deviceBackend();
     S_MemFD = backend->openMemory();
     if (S_MemFD < 0) {
-        fputs("/dev/mem open failed.", stderr);
-        exit(255);
+        fatalError("/dev/mem open failed.");
     }
     atexit(exitPlatform);
 
     void* window = backend->mapRegisters(S_MemFD);
     if (!window)
-        exit(255);
+        fatalError("Mapping the register window failed.");
     MEMREGS32 = static_cast<volatile uint32_t*>(window);
     MEMREGS16 = static_cast<volatile uint16_t*>(window);
 

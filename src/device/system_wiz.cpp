@@ -2,6 +2,9 @@
 
 #include <SDL.h>
 
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #include "device/platform_wiz.h"
@@ -66,4 +69,35 @@ void unlockMutex(void* mutex)
 void destroyMutex(void* mutex)
 {
     SDL_DestroyMutex(static_cast<SDL_mutex*>(mutex));
+}
+
+void fatalError(const char* format, ...)
+{
+    if (format) {
+        va_list args;
+        va_start(args, format);
+        vfprintf(stderr, format, args);
+        va_end(args);
+        fputc('\n', stderr);
+    }
+    fflush(stderr);
+    exit(255);
+}
+
+void initSystemLibrary()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (SDL_Init(0) != 0)
+        fatalError("SDL initialization failed: %s", SDL_GetError());
+    atexit(SDL_Quit);
+}
+
+void hideMousePointer()
+{
+    SDL_ShowCursor(SDL_DISABLE);
+}
+
+void sleepMs(int ms)
+{
+    SDL_Delay(ms > 0 ? (Uint32)ms : 0);
 }

@@ -5,8 +5,8 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
 #include "game/star_power.h"
+#include "player/player.h"
 
 // One player's progress through the list.
 struct TAutoPlayer {

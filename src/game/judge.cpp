@@ -8,8 +8,8 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
 #include "game/solo.h"
+#include "player/player.h"
 #include "game/star_power.h"
 
 #include <climits>

@@ -8,7 +8,7 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "game/solo.h"
 #include "render/video.h"

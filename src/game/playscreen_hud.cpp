@@ -8,7 +8,7 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "game/star_power.h"
 #include "device/system_wiz.h"

@@ -13,7 +13,7 @@
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/playscreen.h"
 #include "game/star_power.h"
 #include "render/GLAPI.h"

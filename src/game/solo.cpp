@@ -8,7 +8,7 @@
 #include "chart/chart.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 
 void resetSolos(TPlayer& record, TNote* head)
 {

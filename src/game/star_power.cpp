@@ -6,7 +6,7 @@
 
 #include "chart/chart.h"
 #include "device/input_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 
 double beatPosition(int ms)
 {

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "device/safe_file.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
@@ -201,18 +202,6 @@ void fileStamp(const char* dir, const char* name, int64_t& time, int64_t& size)
     size = (int64_t)info.st_size;
 }
 
-bool writeAll(int fd, const std::string& data)
-{
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = write(fd, data.data() + done, data.size() - done);
-        if (n <= 0)
-            return false;
-        done += (size_t)n;
-    }
-    return true;
-}
-
 }  // namespace
 
 TLibraryCache::TLibraryCache(const char* fileName) : fileName(fileName) {}
@@ -329,19 +318,10 @@ int TLibraryCache::save()
     put32(data, checksum((const unsigned char*)payload.data(), payload.size()));
     data += payload;
 
-    // As settings.ini: a temporary file renamed over the old one, so a crash or a full disk
-    // leaves the previous cache whole.
-    std::string temp = fileName + ".tmp";
-    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
+    // Saved all or nothing (device/safe_file.h): a crash or a full disk leaves the previous
+    // cache whole.
+    if (saveFileSafely(fileName.c_str(), data.data(), data.size(), 0666) != 0)
         return 1;
-    bool written = writeAll(fd, data);
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temp.c_str(), fileName.c_str()) != 0) {
-        unlink(temp.c_str());
-        return 1;
-    }
     changed = false;
     return 0;
 }

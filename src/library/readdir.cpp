@@ -10,6 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
+#include "device/places_wiz.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 #include "library/library_cache.h"
@@ -27,13 +28,7 @@ namespace {
 const char* findSecondSongFolder()
 {
     static char path[1024];
-#ifdef CHORDVOLT_WIZ
-    nprintf(path, sizeof path, "/mnt/sd/songs");
-#else
-    const char* home = getenv("HOME");
-    if (home && home[0])
-        nprintf(path, sizeof path, "%s/Music/Chordvolt", home);
-#endif
+    secondSongFolder(path, sizeof path);
     return path;
 }
 

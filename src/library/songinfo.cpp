@@ -12,6 +12,7 @@
 
 #include "chart/chart_load.h"
 #include "chart/chart_text.h"
+#include "device/safe_file.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 
@@ -342,6 +343,13 @@ void readChartRules(const char* songDir, TChartRules& rules)
     rules = info.rules;
 }
 
+int loadSongChart(TTrackInfo& chart, const char* songDir)
+{
+    TChartRules rules;
+    readChartRules(songDir, rules);
+    return chart.load(songDir, rules);
+}
+
 // Tags of the rich-text markup that song titles and artists sometimes carry.
 static const char* const richTextTags[] = {
     "b", "i", "u", "s", "sub", "sup", "color", "size", "align", "alpha", "mark", "font",
@@ -447,8 +455,8 @@ void TSongInfo::highscoreFilename(char* buf, int size) const
     nprintf(buf, (unsigned)size, "./%s", base);
 }
 
-// The table is written to a temporary file beside the old one and renamed over it, so a crash
-// or a full disk while saving leaves the previous table intact instead of an empty file.
+// Saved all or nothing (device/safe_file.h), so a crash or a full disk while saving leaves the
+// previous table intact instead of an empty file.
 int TSongInfo::saveHighscores() const
 {
     unsigned char data[HIGHSCORE_FILE_WITH_STARS];
@@ -469,18 +477,7 @@ int TSongInfo::saveHighscores() const
         p[4 + k] = (unsigned char)(stars >= 0 && stars <= 5 ? stars : 0);
     }
 
-    char target[1024], temp[1040];
+    char target[1024];
     highscoreFilename(target, sizeof target);
-    nprintf(temp, sizeof temp, "%s.tmp", target);
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return 1;
-    bool written = write(fd, data, sizeof data) == (ssize_t)sizeof data;
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temp, target) != 0) {
-        unlink(temp);
-        return 1;
-    }
-    return 0;
+    return saveFileSafely(target, data, sizeof data, 0666) == 0 ? 0 : 1;
 }

@@ -87,6 +87,10 @@ public:
 // song.ini.
 void readChartRules(const char* songDir, TChartRules& rules);
 
+// Replaces chart by the one in songDir read with the rules of songDir/song.ini (TTrackInfo::load).
+// Returns 0, or a CHART_LOAD_* code.
+int loadSongChart(TTrackInfo& chart, const char* songDir);
+
 // Removes the rich-text tags song.ini values may carry ("<color=#00FF00>", "</b>", ...), in
 // place; only known tags, so a literal "<" stays.
 void stripRichText(char* text);

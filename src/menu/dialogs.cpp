@@ -4,7 +4,7 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "menu/menu.h"
 #include "render/video.h"
 #include "render/screen_name.h"

@@ -8,7 +8,7 @@
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/video.h"
 
 TFireParticle fireParticle[FIRE_PARTICLES];

@@ -6,9 +6,7 @@
 #include "chart/chart.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
-#include "game/player.h"
 #include "library/readdir.h"
-#include "menu/menu.h"
 #include "online/http.h"
 #include "render/video.h"
 #include "settings/settings.h"
@@ -18,12 +16,6 @@
 #endif
 
 char scoreServerBase[256] = CHORDVOLT_SCORE_SERVER;
-
-static char netKey[32];
-
-int netFeaturesEnabled() { return netEnabled; }
-const char* getNetKey() { return netKey; }
-void setNetKey(const char* key) { nprintf(netKey, sizeof netKey, "%s", key ? key : ""); }
 
 // The server's replies are a status text, the byte 0x01 and a payload. Splits the body at the
 // first 0x01; false when there is none. Lengths count bytes, so a zero byte is never mistaken
@@ -83,7 +75,6 @@ int generateKey()
     char url[256];
     char key[32];
 
-    showStatus("Getting unique key");
     if (!serverUrl(url, sizeof url, ""))
         return 1;
     HTTPDownload newKey(url, nullptr);
@@ -120,7 +111,7 @@ int generateKey()
 
 int netSubmitScore(const char* playerName, int difficulty, int instrument, int score, int hitRate)
 {
-    if (netStatus() != 1 || !netKey[0] || !netFeaturesEnabled())
+    if (netStatus() != 1 || !getNetKey()[0] || !netFeaturesEnabled())
         return 0;
 
     // The song just played: its title and artist (empty when it has none) and its chart.
@@ -132,7 +123,7 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
     char encoded[32 * 3];
     char query[256];
     char url[1024];
-    urlEncode(encoded, sizeof encoded, netKey);
+    urlEncode(encoded, sizeof encoded, getNetKey());
     nprintf(query, sizeof query, "?KEY=%s&DIFF=%i&INSTR=%i&SIGN=%i&SCORE=%i&HIT=%i", encoded,
             difficulty, instrument, signature, score, hitRate);
     if (!serverUrl(url, sizeof url, query))
@@ -150,45 +141,4 @@ int netSubmitScore(const char* playerName, int difficulty, int instrument, int s
         reply.payloadLength != 0)
         return 1000;
     return 0;
-}
-
-void buildConsentText(char* text, int size)
-{
-    nprintf(text, (unsigned)size,
-            "Are you sure you want to\nenable internet features?\n\nThis will report scores\n"
-            "and usage statistics.\n\n %c Accept  %c Cancel",
-            FONT_BUTTON_CONFIRM, FONT_BUTTON_BACK);
-}
-
-void netSetFeaturesEnabled(int on)
-{
-    if (!on) {
-        netEnabled = 0;  // the key stays for the next time
-        return;
-    }
-    if (netStatus() != 1) {
-        showMessage("You need a working\nnetwork connection\nfor internet features");
-        return;
-    }
-    if (netEnabled || netKey[0]) {
-        netEnabled = 1;
-        return;
-    }
-
-    // The first time: ask, register with the server, and make sure scores go out under a name
-    // the player chose rather than the default one.
-    char text[256];
-    buildConsentText(text, sizeof text);
-    if (showMessage(text) != 0)
-        return;
-    int result = generateKey();
-    if (result != 0) {
-        char message[128];
-        nprintf(message, sizeof message, "Failed to get unique key...\n%i", result);
-        showMessage(message);
-        return;
-    }
-    if (strcmp(player[0].name, "Player1") == 0)
-        enterText(player[0].name, sizeof player[0].name, "Please choose a proper name", -1);
-    netEnabled = 1;
 }

@@ -1,13 +1,10 @@
 // Registration with the score server and score submission.
 #pragma once
 
-int netFeaturesEnabled();
-const char* getNetKey();  // never null
-void setNetKey(const char* key);
-void netSetFeaturesEnabled(int on);
-// The question asked before the internet features are switched on for the first time, with
-// the confirm and back buttons' marks before "Accept" and "Cancel".
-void buildConsentText(char* text, int size);
+#include "settings/settings.h"  // netFeaturesEnabled, getNetKey, setNetKey: kept with the settings
+
+// Asks the score server for a key and confirms it; the key is kept only when the server
+// confirmed it. 0, or the code of the step that failed (1 to 7).
 int generateKey();
 int netSubmitScore(const char* playerName, int difficulty, int instrument, int score, int hitRate);
 

@@ -1,10 +1,9 @@
 #include "render/video.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
@@ -23,18 +22,10 @@ static void applyViewport()
 
 void initVideoSys()
 {
-    // SDL leaves SIGINT and SIGTERM to the process's default handling.
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-    // SDL itself only: the audio output starts its own subsystem later and plays silently when
-    // there is no sound device, so a machine without one still gets this far.
-    if (SDL_Init(0) != 0) {
-        fprintf(stderr, "SDL initialization failed: %s\n", SDL_GetError());
-        exit(-1);
-    }
-    atexit(SDL_Quit);
+    initSystemLibrary();
     if (!GLAPI_Init())
-        exit(-1);
-    SDL_ShowCursor(SDL_DISABLE);
+        fatalError(nullptr);  // GLAPI_Init printed the reason
+    hideMousePointer();
 
     GL->glCullFace(GL_BACK);
     GL->glFrontFace(GL_CCW);

@@ -1,9 +1,5 @@
 #include "settings/settings.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -12,16 +8,21 @@
 #include <strings.h>
 
 #include "device/input_wiz.h"
+#include "device/safe_file.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
-#include "online/net.h"
+#include "player/player.h"
 
 int useUSBdrive = 0;
 int songSortOrder = 0;
 std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
 char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
+static char netKey[32];
+
+int netFeaturesEnabled() { return netEnabled; }
+const char* getNetKey() { return netKey; }
+void setNetKey(const char* key) { nprintf(netKey, sizeof netKey, "%s", key ? key : ""); }
 
 static const char settingsFileName[] = "./settings.ini";
 
@@ -255,13 +256,7 @@ void loadSettings()
     updateOldSettings();
 }
 
-// The reason of the call that just failed, never 0.
-static int failureCode()
-{
-    return errno ? errno : EIO;
-}
-
-static bool writeSettings(FILE* file)
+static void writeSettings(FILE* file)
 {
     for (int i = 0; i < MAX_PLAYERS; i++) {
         const TPlayer& p = player[i];
@@ -289,42 +284,26 @@ static bool writeSettings(FILE* file)
     fprintf(file, "smbshare:0 = %s\n", smbShare);
     fprintf(file, "smbserver:0 = %s\n", smbServer);
     fprintf(file, "wizvolume:0 = %i\n", wizVolume.load());
-    return fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
 }
 
-// The new contents go to a private temporary file beside the old one, which is then renamed
-// over it: a crash or a full disk while writing leaves the previous settings intact. mkstemp
-// creates the file with mode 0600, since the file carries the online key and a password.
+// The new contents are formatted in memory and saved all or nothing (device/safe_file.h), with
+// mode 0600: the file carries the online key and a password.
 int saveSettings()
 {
     if (!settingsChanged())
         return 0;
-    char tempName[] = "./settings.ini.XXXXXX";
-    int fd = mkstemp(tempName);
-    if (fd < 0)
-        return failureCode();
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
-        int code = failureCode();
-        close(fd);
-        unlink(tempName);
+    char* text = nullptr;
+    size_t length = 0;
+    FILE* file = open_memstream(&text, &length);
+    if (!file)
+        return ENOMEM;
+    writeSettings(file);
+    bool formatted = !ferror(file);
+    formatted = fclose(file) == 0 && formatted;
+    int code = formatted ? saveFileSafely(settingsFileName, text, length, 0600) : ENOMEM;
+    free(text);
+    if (code != 0)
         return code;
-    }
-    errno = 0;
-    bool written = writeSettings(file);
-    int code = failureCode();
-    if (fclose(file) != 0 && written) {
-        written = false;
-        code = failureCode();
-    }
-    if (written && rename(tempName, settingsFileName) != 0) {
-        written = false;
-        code = failureCode();
-    }
-    if (!written) {
-        unlink(tempName);
-        return code;
-    }
     updateOldSettings();
     return 0;
 }

@@ -10,6 +10,11 @@ const int SONG_SORT_MAX = 7;
 // words; read them once into an int where a plain value is needed (printf, pointers).
 extern std::atomic<int> effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume;
 extern int netEnabled;
+// The online switch and the key the score server issued (online/net.h registers it); both are
+// persisted here, so the settings file never reaches up into the network code.
+int netFeaturesEnabled();
+const char* getNetKey();  // never null
+void setNetKey(const char* key);  // cut to 31 characters; null clears it
 // A network share's details, carried along only so that a rewrite keeps them. smbPass is a
 // password: never print or log it.
 extern char smbUser[64], smbPass[64], smbShare[64], smbServer[64];

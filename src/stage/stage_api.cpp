@@ -6,7 +6,7 @@
 
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
 

@@ -13,7 +13,7 @@
 
 #include "audio/audio.h"
 #include "device/strfunc.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
 #include "render/screen_name.h"

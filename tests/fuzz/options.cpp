@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "audio/playClock.h"
-#include "settings/desktopOptions.h"
+#include "app/desktopOptions.h"
 #include "song_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

@@ -11,7 +11,7 @@
 
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "online/net.h"
 #include "settings/settings.h"
 #include "song_folder.h"

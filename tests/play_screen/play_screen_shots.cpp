@@ -17,7 +17,7 @@
 #include "device/video_wiz.h"
 #include "game/game.h"
 #include "chart/chart.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/star_power.h"
 #include "support/scripted_device.h"
 #include "support/play_scene.h"

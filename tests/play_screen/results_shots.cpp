@@ -15,7 +15,7 @@
 #include "app/flow.h"
 #include "chart/chart.h"
 #include "device/video_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/menu_harness.h"

@@ -3,7 +3,7 @@
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
 

@@ -9,7 +9,7 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/player.h"
+#include "player/player.h"
 #include "game/star_power.h"
 #include "render/GLAPI.h"
 #include "render/models.h"

@@ -1,4 +1,4 @@
-#include "game/player.h"
+#include "player/player.h"
 
 TPlayer player[MAX_PLAYERS];
 int perPlayerQuality = 0;

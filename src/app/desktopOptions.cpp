@@ -1,7 +1,4 @@
-#include "settings/desktopOptions.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+#include "app/desktopOptions.h"
 
 #include <cerrno>
 #include <climits>
@@ -11,6 +8,7 @@
 #include <strings.h>
 
 #include "audio/playClock.h"
+#include "device/safe_file.h"
 #include "device/strfunc.h"
 
 static int oldCalibration = 0;  // as last loaded or saved
@@ -84,36 +82,17 @@ bool desktopOptionsChanged()
     return calibrationOffset() != oldCalibration;
 }
 
-static bool writeOptions(FILE* file)
-{
-    fprintf(file, "# Chordvolt desktop options\n");
-    fprintf(file, "calibration = %i\n", calibrationOffset());
-    return fflush(file) == 0 && !ferror(file) && fsync(fileno(file)) == 0;
-}
 
-// The same safe save as settings.ini: a private temporary file beside the old one, renamed over
-// it, so a crash or a full disk while writing never loses the previous options.
+// Saved all or nothing (device/safe_file.h), so a crash or a full disk while writing never
+// loses the previous options.
 int saveDesktopOptions()
 {
     if (!desktopOptionsChanged())
         return 0;
-    char tempName[] = "./options.ini.XXXXXX";
-    int fd = mkstemp(tempName);
-    if (fd < 0)
+    char text[64];
+    nprintf(text, sizeof text, "# Chordvolt desktop options\ncalibration = %i\n", calibrationOffset());
+    if (saveFileSafely(DESKTOP_OPTIONS_FILE, text, strlen(text), 0600) != 0)
         return -1;
-    FILE* file = fdopen(fd, "w");
-    if (!file) {
-        close(fd);
-        unlink(tempName);
-        return -1;
-    }
-    bool written = writeOptions(file);
-    if (fclose(file) != 0)
-        written = false;
-    if (!written || rename(tempName, DESKTOP_OPTIONS_FILE) != 0) {
-        unlink(tempName);
-        return -1;
-    }
     oldCalibration = calibrationOffset();
     return 0;
 }

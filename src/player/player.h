@@ -1,5 +1,7 @@
 // The five player records, shared by the set-up screen, the play loop, judging, the play screen,
-// the stage scripts and the settings file, and the tables the gameplay rules are tuned by.
+// the stage scripts and the settings file, and the tables the gameplay rules are tuned by. They
+// sit in a layer of their own, just above the device layer, so that every one of those can
+// include them without reaching up.
 #pragma once
 
 class TNote;

@@ -4,7 +4,8 @@
 //   calibration = <ms>   the play clock's calibration offset, -500..500 (audio/playClock.h)
 //
 // A file that is missing or damaged (a line that is not a known key with a whole number) gives
-// the defaults; an offset outside -500..500 is refused and the default kept.
+// the defaults; an offset outside -500..500 is refused and the default kept. Loading sets the
+// play clock's offset, so the file is read and written from here, above the audio layer.
 #pragma once
 
 const char DESKTOP_OPTIONS_FILE[] = "./options.ini";

@@ -1,0 +1,13 @@
+#include "device/places_wiz.h"
+#include "device/strfunc.h"
+
+void secondSongFolder(char* path, unsigned size)
+{
+    if (path && size > 0)
+        nprintf(path, size, "/mnt/sd/songs");
+}
+
+bool gameFolderIsSearched()
+{
+    return false;
+}
