@@ -54,7 +54,7 @@ TEST_F(SongInfo, ReadsSongIni)
         {"delay=+40\nDelay=\n", "Folder", nullptr, nullptr, 0},
         {"\t unlock_id \t=\t 07 \t\nartist = a = b\n", "Folder", "a = b", "07", 0},
         {"name=First\nname=Second\nalbum=Z\njust text\n=value\n", "Second", nullptr, nullptr, 0},
-        {"name=\n", "", nullptr, nullptr, 0},
+        {"name=\n", "Folder", nullptr, nullptr, 0},  // an empty title keeps the folder name
         // A UTF-8 byte-order mark before the first key, as editors save it; only at the start.
         {"\xEF\xBB\xBFname=Marked\n", "Marked", nullptr, nullptr, 0},
         {"\xEF\xBB\xBF[song]\ndelay=5\n", "Folder", nullptr, nullptr, 5},
