@@ -351,8 +351,7 @@ TEST(PracticeRecord, BestRatesPerSectionAndSpeedSavedSafely)
     EXPECT_TRUE(bestPracticeRate(reread, 20000, &speed, &rate));
 
     // A save that cannot write its temporary file fails and leaves the record file alone.
-    std::string blocked = tmp.mkdir("blocked") + "/practice.txt";
-    tmp.mkdir("blocked/practice.txt.tmp");  // a folder where the temporary file would go
+    std::string blocked = tmp.mkdir("blocked") + "/gone/practice.txt";  // no folder to write in
     EXPECT_EQ(savePracticeRecord(blocked.c_str(), record), 1);
     EXPECT_EQ(savePracticeRecord(path.c_str(), reread), 0);
     std::ifstream in(path);

@@ -62,8 +62,9 @@ shot() {
 # A tap: the game keeps a key that went down between two of its frames until the next frame
 # reads it, so however slow the game is, the tap is seen once.
 key() {
-    xdotool keydown "$1"
-    xdotool keyup "$1"
+    # Down and up from one xdotool: two processes could be minutes apart on a busy machine,
+    # long enough for the menus' key repeat to take the held key as several presses.
+    xdotool keydown "$1" keyup "$1"
 }
 
 alive() {

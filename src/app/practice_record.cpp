@@ -1,13 +1,11 @@
 #include "app/practice_record.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "device/safe_file.h"
 #include "device/strfunc.h"
 #include "library/songinfo.h"
 
@@ -59,19 +57,7 @@ int savePracticeRecord(const char* path, const TPracticeRecord& record)
         nprintf(line, sizeof line, "%d %d %d\n", best.sectionMs, best.speed, best.rate);
         text += line;
     }
-    char temp[1040];
-    nprintf(temp, sizeof temp, "%s.tmp", path);
-    int fd = open(temp, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (fd < 0)
-        return 1;
-    bool written = write(fd, text.data(), text.size()) == (ssize_t)text.size();
-    written = fsync(fd) == 0 && written;
-    written = close(fd) == 0 && written;
-    if (!written || rename(temp, path) != 0) {
-        unlink(temp);
-        return 1;
-    }
-    return 0;
+    return saveFileSafely(path, text.data(), text.size(), 0666) == 0 ? 0 : 1;
 }
 
 bool notePracticeRate(TPracticeRecord& record, int sectionMs, int speed, int rate)
