@@ -125,15 +125,8 @@ int inspectChart(const std::string& songDir)
     if (!isReadableFile(chartPath))
         return fail("cannot read", chartPath.c_str());
 
-    // Load the chart as song loading does, with the song's own song.ini values. The MIDI
-    // reader reports its failures on standard output; keep them out of the JSON.
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
-    loadSongChart(track, songDir.c_str());
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
+    // Load the chart as song loading does, with the song's own song.ini values.
+    loadChartQuietly(songDir);
 
     printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
            track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());

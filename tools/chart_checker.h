@@ -8,6 +8,11 @@
 // else 0.
 int checkSong(const std::string& songDir);
 
+// Loads the song's chart into `track` as song loading does. The MIDI reader reports its
+// failures on standard output; they go to standard error here, so that they never mix with
+// the JSON or the findings a command prints.
+void loadChartQuietly(const std::string& songDir);
+
 // "audio SONGDIR": the stems the game finds, as JSON: file, role, codec, rate, channels and
 // lengthMs of each (or an error), and the song's length. Returns 0.
 int inspectAudio(const std::string& songDir);

@@ -125,18 +125,6 @@ int playUsage()
     return 2;
 }
 
-// The chart as song loading reads it; the MIDI reader's own reports go to standard error.
-void loadChartQuietly(const std::string& songDir)
-{
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
-    loadSongChart(track, songDir.c_str());
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
-}
-
 int lastNoteEnd(const TNote* head)
 {
     long long end = INT_MIN;

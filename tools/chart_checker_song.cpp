@@ -107,13 +107,7 @@ void checkDelay(const std::string& songDir, TFindings& out)
 void checkLoadedChart(const std::string& songDir, const char* chartName, bool midi, TFindings& out)
 {
     track.reset();
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
-    loadSongChart(track, songDir.c_str());
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
+    loadChartQuietly(songDir);
 
     for (const std::string& line : track.warnings)
         out.say(false, "%s: %s", chartName, line.c_str());
@@ -238,4 +232,15 @@ int checkSong(const std::string& songDir)
     else if (out.lines.empty())
         printf("No problems found.\n");
     return out.unplayable ? 1 : 0;
+}
+
+void loadChartQuietly(const std::string& songDir)
+{
+    fflush(stdout);
+    int savedOut = dup(1);
+    dup2(2, 1);
+    loadSongChart(track, songDir.c_str());
+    fflush(stdout);
+    dup2(savedOut, 1);
+    close(savedOut);
 }
