@@ -196,16 +196,6 @@ void formatLength(char* out, int size, int32_t ms)
         nprintf(out, size, "%d:%02d", ms / 60000, ms / 1000 % 60);
 }
 
-// Stars for a best score: the stars rule is not part of the song list; until it is wired in
-// here the details show the score alone (-1 = no stars to show).
-int songListStars(const TSongInfo& info, int instrument, int difficulty)
-{
-    if (instrument < 0 || instrument >= INSTRUMENT_COUNT || difficulty < 0 || difficulty >= DIFFICULTY_COUNT)
-        return -1;
-    int stars = info.highscore[instrument][difficulty].stars;
-    return stars > 0 ? stars : -1;  // 0: a score kept before stars were
-}
-
 // The details of the highlighted song, in the column right of the rows: album, year, genre,
 // charter, length, the rating of the player's instrument, the parts it has, the best score.
 void songDetailLines(const TSongInfo& info, char lines[8][48])
@@ -237,14 +227,12 @@ void songDetailLines(const TSongInfo& info, char lines[8][48])
         nprintf(lines[7], 48, "Best: -");
         return;
     }
-    int stars = songListStars(info, instrument, bestDifficulty);
-    if (stars >= 0) {
-        char glyphs[8];
-        highscoreStars(&info, instrument, bestDifficulty, glyphs, sizeof glyphs);
-        nprintf(lines[7], 48, "Best: %d %s", best, glyphs);
-    } else {
+    char stars[8];  // none for a score kept before stars were
+    highscoreStars(&info, instrument, bestDifficulty, stars, sizeof stars);
+    if (stars[0])
+        nprintf(lines[7], 48, "Best: %d %s", best, stars);
+    else
         nprintf(lines[7], 48, "Best: %d", best);
-    }
 }
 
 void drawDetails(TDirEntry* entry)
