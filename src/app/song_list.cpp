@@ -8,8 +8,12 @@
 
 #include "app/flow.h"
 #include "audio/audio.h"
+#include "audio/previewProvider.h"
+#include "audio/songPreview.h"
 #include "device/input_wiz.h"
+#include "device/system_wiz.h"
 #include "player/player.h"
+#include "library/album_art.h"
 #include "library/library_cache.h"
 #include "library/readdir.h"
 #include "library/song_check.h"
@@ -290,7 +294,57 @@ void drawSearch(const TSongListState& s)
     drawQuad(0.018f, 0.006f, keyColor[0], 255);
 }
 
-void drawSongList(const TSongListState& s)
+// The highlighted song's album art: found and decoded by the loader's thread, uploaded here
+// the frame it arrives, and shown only while it belongs to the highlighted song. The texture
+// is dropped when the list closes.
+struct TSongArt {
+    TArtLoader loader;
+    std::string songDir;
+    bool uploaded = false;
+    TArtImage* image = new TArtImage();
+
+    TSongArt() = default;
+    TSongArt(const TSongArt&) = delete;
+    TSongArt& operator=(const TSongArt&) = delete;
+    ~TSongArt()
+    {
+        setArtTexture(nullptr, 0);
+        delete image;
+    }
+
+    // Follows the highlight; takes a picture that has arrived into the texture.
+    void follow(TDirEntry* entry)
+    {
+        char path[1024] = "";
+        const char* cover = nullptr;
+        if (entry && entry->kind == DIRENTRY_SONG && entry->songInfo) {
+            entry->getFullPath(path, sizeof path);
+            cover = entry->songInfo->cover;
+        }
+        if (songDir != path) {
+            songDir = path;
+            uploaded = false;
+            loader.want(path, cover);
+        }
+        if (songListWaitsForArt)
+            loader.waitDone();
+        if (loader.takeImage(*image)) {
+            setArtTexture(image->pixels, ART_SIDE);
+            uploaded = true;
+        }
+    }
+
+    // Below the details, square on the 4:3 screen.
+    void draw()
+    {
+        if (!uploaded || loader.state() != ART_STATE_READY)
+            return;
+        setDrawPos(DETAILS_X + 0.345f, -0.6f, -1.0f);
+        drawArtTexture(0.165f, 0.22f, 255);
+    }
+};
+
+void drawSongList(const TSongListState& s, TSongArt& art)
 {
     int h = s.selected - s.firstVisible;
     setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
@@ -305,12 +359,58 @@ void drawSongList(const TSongListState& s)
     for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
         drawRow(s.entry(s.firstVisible + r), r);
     drawDetails(s.highlighted());
+    art.draw();
     drawStatus(s);
     if (s.searching)
         drawSearch(s);
     else if (s.flat && s.count() == 0)
         drawText("No song matches", -0.65f, 0.6f, 1.5f);
 }
+
+// The highlighted song's music as a preview once the highlight has rested on it; moving on
+// stops it, and so does leaving the list.
+struct TSongPreview {
+    std::string songDir;
+    int since = 0;               // getTime() when the highlight arrived
+    TAudioProvider* playing = nullptr;  // the preview made current, not owned
+    bool tried = false;
+
+    TSongPreview() = default;
+    TSongPreview(const TSongPreview&) = delete;
+    TSongPreview& operator=(const TSongPreview&) = delete;
+    ~TSongPreview() { stop(); }
+
+    void stop()
+    {
+        if (playing && currentAudioProvider.load() == playing)
+            setNewAudioProvider(nullptr);
+        playing = nullptr;
+    }
+
+    void follow(TDirEntry* entry)
+    {
+        char path[1024] = "";
+        bool song = entry && entry->kind == DIRENTRY_SONG && entry->songInfo;
+        if (song)
+            entry->getFullPath(path, sizeof path);
+        int now = getTime();
+        if (songDir != path) {
+            stop();
+            songDir = path;
+            since = now;
+            tried = false;
+        }
+        if (!song || tried || !previewDue(now - since))
+            return;
+        tried = true;
+        TPreviewProvider* preview = openSongPreview(path, entry->songInfo->preview_start_time,
+                                                    entry->songInfo->lengthMs());
+        if (preview) {
+            setNewAudioProvider(preview);
+            playing = preview;
+        }
+    }
+};
 
 // A song the game cannot play is refused with the reason; true when it may be played.
 bool acceptSong(TDirEntry* song)
@@ -326,6 +426,8 @@ bool acceptSong(TDirEntry* song)
 }
 
 }  // namespace
+
+bool songListWaitsForArt = false;
 
 int songListFirstVisible(int firstVisible, int selected)
 {
@@ -397,6 +499,8 @@ TDirEntry* selectSong(TDirEntry* current)
     }
     s.view.build(getBaseDirList(), songSortOrder, TSongFilter());
     chooseLayout(s);
+    TSongArt art;
+    TSongPreview preview;
     for (;;) {
         drawFire();
         updateInputs(1);
@@ -464,7 +568,9 @@ TDirEntry* selectSong(TDirEntry* current)
         // A list just entered or left gets its window before it is drawn.
         s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
         nameSongList(screen, s);
-        drawSongList(s);
+        art.follow(s.highlighted());
+        preview.follow(s.highlighted());
+        drawSongList(s, art);
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();
     }
