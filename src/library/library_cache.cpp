@@ -9,6 +9,7 @@
 
 #include "device/safe_file.h"
 #include "device/strfunc.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
 
@@ -356,6 +357,9 @@ int scanLibraryWithCache(TLibraryCache& cache)
 
 int scanGameLibrary()
 {
+    // The main menu's scan, not finished yet, reads the rest now.
+    if (runningLibraryScan)
+        runningLibraryScan->finish();
     if (useUSBdrive ? baseDirListUSB : baseDirList)
         return getBaseDirList()->songCount();
     TLibraryCache cache(LIBRARY_CACHE_FILE);
