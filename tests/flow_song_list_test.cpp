@@ -13,12 +13,14 @@
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
+#include "audio/previewProvider.h"
 #include "chart/chart.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "settings/settings.h"
 #include "render/png_image.h"
 #include "support/flow_library.h"
+#include "support/audio_state.h"
 #include "support/ogg_fixture.h"
 #include "support/text_log.h"
 
@@ -614,6 +616,38 @@ TEST(FlowSongList, ScreenshotWithAlbumArt)
             EXPECT_LT(warm[0], 100);
             EXPECT_LT(cool[2], 100);
         }
+    }
+}
+
+// The preview on the device's scripted clock: it starts once the highlight has rested half a
+// second on a song with music and stops when the list closes; scrolling on every frame, or a
+// clock that stands still, starts none. The stopped preview waits for the audio thread in
+// cleanupAudioProvider, where the test finds it.
+TEST(FlowSongList, PreviewStartsAfterTheHighlightRests)
+{
+    const struct {
+        const char* name;
+        int frameMs;
+        std::vector<uint32_t> keys;
+        bool preview;
+    } cases[] = {
+        {"rests", 100, {0, 0, 0, 0, 0, 0, 0, 0, KEY_BACK}, true},
+        {"clock stands still", 0, {0, 0, 0, 0, 0, 0, 0, 0, KEY_BACK}, false},
+        {"scrolls on", 100, {KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_BACK}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlowLibrary lib;
+        playableSong(lib, "A", "name = Alpha\npreview_start_time = 1000");
+        playableSong(lib, "B", "name = Beta");
+        resetAudioState();
+        lib.device->frameMs = c.frameMs;
+        lib.device->press(c.keys);
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        EXPECT_EQ(currentAudioProvider.load(), nullAudioProvider);
+        TAudioProvider* stopped = cleanupAudioProvider.load();
+        EXPECT_EQ(dynamic_cast<TPreviewProvider*>(stopped) != nullptr, c.preview);
+        resetAudioState();
     }
 }
 
