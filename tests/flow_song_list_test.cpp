@@ -15,6 +15,7 @@
 #include "audio/audioProvider.h"
 #include "audio/previewProvider.h"
 #include "chart/chart.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "settings/settings.h"
@@ -27,6 +28,8 @@
 namespace {
 
 const uint32_t KEY_PAUSE = 1u << 7;
+// Frames enough for the scan of the larger test library to end inside the song list.
+const int SCAN_FRAMES = 40;
 
 std::string twoDigits(int n)
 {
@@ -649,6 +652,53 @@ TEST(FlowSongList, PreviewStartsAfterTheHighlightRests)
         EXPECT_EQ(dynamic_cast<TPreviewProvider*>(stopped) != nullptr, c.preview);
         resetAudioState();
     }
+}
+
+// A scan the main menu started and has not finished: the list opens at once with the songs
+// read so far, takes in the rest as the scan goes on a few folders a frame, shows the progress
+// until the end, and the whole library in the end.
+TEST(FlowSongList, ShowsTheSongsScannedSoFar)
+{
+    TFlowLibrary lib;
+    for (int g = 0; g < 12; g++)
+        for (int n = 0; n < 5; n++)
+            lib.song("Group " + twoDigits(g) + "/Song " + twoDigits(n),
+                     "name = Song " + twoDigits(g) + twoDigits(n));
+    int savedOrder = songSortOrder;
+    songSortOrder = SORT_TITLE;
+    resetBaseDirLists();
+    TTextLog log(lib.device);
+    {
+        TLibraryScan scan(lib.path("library.cache").c_str());
+        while (scan.counting())
+            scan.step();
+        runningLibraryScan = &scan;
+        lib.device->hold(0, 2 * SCAN_FRAMES);
+        lib.device->press({KEY_BACK});
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        runningLibraryScan = nullptr;
+        EXPECT_TRUE(scan.done());
+    }
+    songSortOrder = savedOrder;
+    std::vector<int> counts;
+    std::vector<bool> progress;
+    for (int f = firstFrame(log); f <= log.lastFrame(); f++) {
+        int shown = shownCount(log, f);
+        if (shown < 0)
+            continue;
+        counts.push_back(shown);
+        bool scanning = false;
+        for (const TDrawnText& t : log.frame(f))
+            scanning = scanning || t.text.rfind("Scanning songs: ", 0) == 0;
+        progress.push_back(scanning);
+    }
+    ASSERT_GE(counts.size(), 3u) << textsSeen(log);
+    EXPECT_LT(counts.front(), 60) << textsSeen(log);
+    EXPECT_EQ(counts.back(), 60);
+    for (size_t k = 1; k < counts.size(); k++)
+        EXPECT_GE(counts[k], counts[k - 1]);
+    EXPECT_TRUE(progress.front());
+    EXPECT_FALSE(progress.back());
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "player/player.h"
 #include "library/album_art.h"
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
@@ -412,6 +413,44 @@ struct TSongPreview {
     }
 };
 
+// Frames between two refreshes of the flat view while the scan runs: each refresh sorts the
+// whole view again.
+const int SCAN_REFRESH_FRAMES = 30;
+
+// A scan the main menu started, going on while the list is open: a few steps a frame, the
+// flat view taking in the songs read now and then and at the end, the progress at the foot.
+struct TListScan {
+    TLibraryScan* scan = nullptr;
+    int frames = 0;
+
+    // True while the scan still runs.
+    bool step(TSongListState& s)
+    {
+        if (!scan)
+            return false;
+        for (int k = 0; k < LIBRARY_SCAN_STEPS_PER_FRAME && scan->step(); k++) {
+        }
+        bool finished = scan->done();
+        if (finished || ++frames % SCAN_REFRESH_FRAMES == 0) {
+            s.view.build(getBaseDirList(), s.view.order(), s.view.filter(), !finished);
+            if (s.flat)
+                chooseLayout(s);
+        }
+        if (finished)
+            scan = nullptr;
+        return scan != nullptr;
+    }
+
+    void draw(const TSongListState& s) const
+    {
+        if (!scan || s.searching)
+            return;
+        char line[64];
+        formatScanProgress(line, sizeof line, scan->songsRead(), scan->songsTotal());
+        drawText(line, -0.95f, -0.9f, 1.0f);
+    }
+};
+
 // A song the game cannot play is refused with the reason; true when it may be played.
 bool acceptSong(TDirEntry* song)
 {
@@ -486,7 +525,13 @@ static void listKeys(TSongListState& s, uint32_t press, const char* typed)
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
-    scanGameLibrary();
+    // The main menu's scan, when it still runs, goes on here; otherwise the whole library is
+    // listed first.
+    TListScan listScan;
+    if (runningLibraryScan && !runningLibraryScan->done())
+        listScan.scan = runningLibraryScan;
+    else
+        scanGameLibrary();
     TSongListState s;
     s.list = getBaseDirList();
     if (current && current->parent)
@@ -497,7 +542,7 @@ TDirEntry* selectSong(TDirEntry* current)
         showMessage("No songs found...");
         return nullptr;
     }
-    s.view.build(getBaseDirList(), songSortOrder, TSongFilter());
+    s.view.build(getBaseDirList(), songSortOrder, TSongFilter(), listScan.scan != nullptr);
     chooseLayout(s);
     TSongArt art;
     TSongPreview preview;
@@ -568,9 +613,12 @@ TDirEntry* selectSong(TDirEntry* current)
         // A list just entered or left gets its window before it is drawn.
         s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
         nameSongList(screen, s);
+        listScan.step(s);
+        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
         art.follow(s.highlighted());
         preview.follow(s.highlighted());
         drawSongList(s, art);
+        listScan.draw(s);
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();
     }
