@@ -122,4 +122,30 @@ TEST(AudioPreview, ProviderFadesTheMusicAtTheMenuVolume)
     effectVolume = savedVolume;
 }
 
+// Moving on fades the preview away over PREVIEW_STOP_FADE_MS from where the mixer is, then
+// it has ended.
+TEST(AudioPreview, FadeOutEndsThePreviewSoon)
+{
+    int savedVolume = effectVolume;
+    effectVolume = 10;
+    TPreviewProvider preview(new TLevelMusic(44100 * 60), 0);
+    std::vector<short> block(2 * 44100);
+    for (int second = 0; second < 2; second++)  // past the fade-in: full level
+        ASSERT_EQ(preview.read(block.data(), 44100), 44100);
+    EXPECT_EQ(block[2 * 44099], 20000);
+    preview.fadeOut();
+    EXPECT_FALSE(preview.reachedEnd());  // the mixer has not read since
+    const int fadeFrames = PREVIEW_STOP_FADE_MS * 441 / 10;
+    int got = preview.read(block.data(), 44100);
+    EXPECT_EQ(got, fadeFrames);
+    EXPECT_TRUE(preview.reachedEnd());
+    EXPECT_EQ(block[0], 20000);
+    EXPECT_NEAR(block[2 * (fadeFrames / 2)], 10000, 2);
+    for (int i = 1; i < got; i++)
+        ASSERT_LE(block[2 * i], block[2 * (i - 1)]) << i;
+    EXPECT_LT(block[2 * (got - 1)], 100);
+    EXPECT_EQ(preview.read(block.data(), 1000), 0);
+    effectVolume = savedVolume;
+}
+
 }  // namespace

@@ -369,11 +369,12 @@ void drawSongList(const TSongListState& s, TSongArt& art)
 }
 
 // The highlighted song's music as a preview once the highlight has rested on it; moving on
-// stops it, and so does leaving the list.
+// fades it away, leaving the list stops it.
 struct TSongPreview {
     std::string songDir;
     int since = 0;               // getTime() when the highlight arrived
-    TAudioProvider* playing = nullptr;  // the preview made current, not owned
+    TPreviewProvider* playing = nullptr;  // the preview playing for the highlight, not owned
+    TPreviewProvider* made = nullptr;     // the last preview made current, maybe fading away
     bool tried = false;
 
     TSongPreview() = default;
@@ -381,10 +382,19 @@ struct TSongPreview {
     TSongPreview& operator=(const TSongPreview&) = delete;
     ~TSongPreview() { stop(); }
 
+    // Leaving the list ends the preview at once (what comes next brings its own music).
     void stop()
     {
-        if (playing && currentAudioProvider.load() == playing)
+        if (made && currentAudioProvider.load() == made)
             setNewAudioProvider(nullptr);
+        playing = made = nullptr;
+    }
+
+    // Moving on fades the preview away; the next one replaces it.
+    void fadeAway()
+    {
+        if (playing && currentAudioProvider.load() == playing)
+            playing->fadeOut();
         playing = nullptr;
     }
 
@@ -396,7 +406,7 @@ struct TSongPreview {
             entry->getFullPath(path, sizeof path);
         int now = getTime();
         if (songDir != path) {
-            stop();
+            fadeAway();
             songDir = path;
             since = now;
             tried = false;
@@ -408,7 +418,7 @@ struct TSongPreview {
                                                     entry->songInfo->lengthMs());
         if (preview) {
             setNewAudioProvider(preview);
-            playing = preview;
+            playing = made = preview;
         }
     }
 };

@@ -20,11 +20,26 @@ TPreviewProvider::~TPreviewProvider()
     delete music;
 }
 
+int TPreviewProvider::endFrame() const
+{
+    int end = msToFrames(PREVIEW_LENGTH_MS);
+    int stop = stopFrame.load(std::memory_order_relaxed);
+    if (stop >= 0 && stop + msToFrames(PREVIEW_STOP_FADE_MS) < end)
+        end = stop + msToFrames(PREVIEW_STOP_FADE_MS);
+    return end;
+}
+
 int TPreviewProvider::read(short* buffer, int frames)
 {
-    const int lengthFrames = msToFrames(PREVIEW_LENGTH_MS);
-    if (frames > lengthFrames - played)
-        frames = lengthFrames - played;
+    const int stopFrames = msToFrames(PREVIEW_STOP_FADE_MS);
+    int at = played.load(std::memory_order_relaxed);
+    if (stopFrame.load(std::memory_order_relaxed) < 0 &&
+        stopRequested.load(std::memory_order_relaxed))
+        stopFrame.store(at, std::memory_order_relaxed);
+    int stop = stopFrame.load(std::memory_order_relaxed);
+    int end = endFrame();
+    if (frames > end - at)
+        frames = end - at;
     if (frames <= 0)
         return 0;
     int got = music->read(buffer, frames);
@@ -32,17 +47,19 @@ int TPreviewProvider::read(short* buffer, int frames)
         got = 0;
     int volume = effectVolume.load(std::memory_order_relaxed);
     for (int i = 0; i < got; i++) {
-        float gain = previewGain(framesToMs(played + i)) * volume / 10.0f;
+        float gain = previewGain(framesToMs(at + i)) * volume / 10.0f;
+        if (stop >= 0)
+            gain *= 1.0f - (float)(at + i - stop) / stopFrames;
         buffer[2 * i] = (short)clampSample((int)(buffer[2 * i] * gain));
         buffer[2 * i + 1] = (short)clampSample((int)(buffer[2 * i + 1] * gain));
     }
-    played += got;
+    played.store(at + got, std::memory_order_relaxed);
     return got;
 }
 
 int TPreviewProvider::reachedEnd()
 {
-    return played >= msToFrames(PREVIEW_LENGTH_MS) || music->reachedEnd();
+    return played.load(std::memory_order_relaxed) >= endFrame() || music->reachedEnd();
 }
 
 TPreviewProvider* openSongPreview(const char* songDir, int previewStartTime, int songLengthMs)

@@ -3,7 +3,12 @@
 // fades follow the frames read, so they do not depend on when the audio thread runs.
 #pragma once
 
+#include <atomic>
+
 #include "audio/audioProvider.h"
+
+// How long a preview takes to fade away when the highlight moves on.
+const int PREVIEW_STOP_FADE_MS = 300;
 
 class TPreviewProvider : public TAudioProvider {
 public:
@@ -13,16 +18,26 @@ public:
     TPreviewProvider(const TPreviewProvider&) = delete;
     TPreviewProvider& operator=(const TPreviewProvider&) = delete;
 
+    // Main thread: fades the preview out over PREVIEW_STOP_FADE_MS from where the mixer is,
+    // after which it has ended.
+    void fadeOut() { stopRequested.store(true, std::memory_order_relaxed); }
+
     int read(short* buffer, int frames) override;
     int reachedEnd() override;
-    int position() override { return framesToMs(played); }
+    int position() override { return framesToMs(played.load(std::memory_order_relaxed)); }
     int preloadTotal() override { return music->preloadTotal(); }
     int preloadDone() override { return music->preloadDone(); }
     void doPreloadStep() override { music->doPreloadStep(); }
 
 private:
     TAudioProvider* music;
-    int played = 0;  // frames given to the mixer since the start
+    // Frames given to the mixer since the start; written by the audio thread, read by any.
+    std::atomic<int> played{0};
+    std::atomic<bool> stopRequested{false};
+    // Where the fade-out began, -1 while none; set by the audio thread, read by any.
+    std::atomic<int> stopFrame{-1};
+    // The frame the preview ends at: its length, or the end of the fade-out.
+    int endFrame() const;
 };
 
 // Opens the preview of songDir: its preview stem when it has one, else all its stems, from
