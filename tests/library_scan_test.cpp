@@ -138,6 +138,42 @@ TEST_F(LibraryScan, AnEmptyLibraryEndsAtOnce)
     EXPECT_EQ(scan.songsTotal(), 0);
 }
 
+// With the second song folder switched on, the scan counts and reads both roots, and the
+// cache it saves serves both on the next start.
+TEST_F(LibraryScan, TheSecondSongFolderJoinsTheScanAndTheCache)
+{
+    library();
+    tmp.mkdir("drive");
+    for (const char* name : {"Drive One", "Drive Two"}) {
+        std::string dir = tmp.mkdir(std::string("drive/") + name);
+        FILE* ini = fopen((dir + "/song.ini").c_str(), "w");
+        ASSERT_TRUE(ini);
+        fprintf(ini, "name = %s\n", name);
+        fclose(ini);
+    }
+    TDirBase drive = {"./drive", 1};
+    TDirBase* both[3] = {&base, &drive, nullptr};
+    dirBaseList = both;
+    useUSBdrive = 1;
+    {
+        TLibraryScan scan(LIBRARY_CACHE_FILE);
+        while (scan.counting())
+            scan.step();
+        EXPECT_EQ(scan.songsTotal(), 13);
+        scan.finish();
+        EXPECT_EQ(scan.songsRead(), 13);
+    }
+    EXPECT_EQ(getBaseDirList()->songCount(), 13);
+    resetBaseDirLists();
+    TLibraryCache cache(LIBRARY_CACHE_FILE);
+    ASSERT_EQ(cache.load(), LIBRARY_CACHE_OK);
+    EXPECT_EQ(scanLibraryWithCache(cache), 13);
+    EXPECT_EQ(cache.reused, 13);
+    EXPECT_EQ(cache.scanned, 0);
+    resetBaseDirLists();
+    dirBaseList = bases;
+}
+
 TEST(LibraryScanProgress, GroupsThousands)
 {
     const struct {
