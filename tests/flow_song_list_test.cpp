@@ -1,6 +1,7 @@
 // The song list through the scripted device (window, folders, random song, medals), song
 // loading with the loading screen, and a library whose folder links lead back up the tree.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,18 +13,23 @@
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
+#include "audio/previewProvider.h"
 #include "chart/chart.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "settings/settings.h"
 #include "render/png_image.h"
 #include "support/flow_library.h"
+#include "support/audio_state.h"
 #include "support/ogg_fixture.h"
 #include "support/text_log.h"
 
 namespace {
 
 const uint32_t KEY_PAUSE = 1u << 7;
+// Frames enough for the scan of the larger test library to end inside the song list.
+const int SCAN_FRAMES = 40;
 
 std::string twoDigits(int n)
 {
@@ -519,6 +525,180 @@ TEST(FlowSongList, ScreenshotWithDetailsAndSearch)
         EXPECT_EQ(selectSong(nullptr), nullptr);
         EXPECT_TRUE(capturedFlip()) << name;
     }
+}
+
+// A square PNG of colour bands (top half warm, bottom half cool, a light frame) as album art.
+bool writeBandArt(const std::string& path, int side)
+{
+    FILE* file = fopen(path.c_str(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(side * 3);
+    for (int y = 0; y < side; y++) {
+        for (int x = 0; x < side; x++) {
+            bool frame = x < side / 16 || y < side / 16 || x >= side - side / 16 || y >= side - side / 16;
+            uint8_t* p = &row[x * 3];
+            p[0] = frame ? 240 : y < side / 2 ? 230 : 30;
+            p[1] = frame ? 240 : y < side / 2 ? 90 + x * 100 / side : 60;
+            p[2] = frame ? 240 : y < side / 2 ? 20 : 200;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    fclose(file);
+    return true;
+}
+
+// The highlighted song's art below its details: drawn where the details column ends, and
+// gone on a song without art. Saved as build/screenshots/song_list_art.png (run with
+// CHORDVOLT_TEST_SURFACE=960x720 for the desktop window's size).
+TEST(FlowSongList, ScreenshotWithAlbumArt)
+{
+    TFlowLibrary lib;
+    lib.song("First", "name = Night Drive\nartist = The Volts\nalbum = Neon Roads\nyear = 2019\n"
+                      "genre = Synthwave\ncover = art/front.png",
+             chartOf({3 * 3 + 0}, 12));
+    lib.song("Second", "name = No Art Here\nartist = Someone");
+    mkdir(lib.path("songs/First/art").c_str(), 0755);
+    ASSERT_TRUE(writeBandArt(lib.path("songs/First/art/front.png"), 300));
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/song_list_art.png", plain = dir + "/song_list_no_art.png";
+    unlink(shot.c_str());
+    unlink(plain.c_str());
+    songListWaitsForArt = true;
+    lib.device->hold(0, 3);
+    lib.device->press({KEY_BACK});
+    captureFlip(shot.c_str(), 2);
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    EXPECT_TRUE(capturedFlip());
+    // One step down: the second song has no art, and nothing of the first one's stays.
+    lib.device->press({KEY_DOWN, 0, 0, 0, 0, KEY_BACK});
+    captureFlip(plain.c_str(), 3);
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    EXPECT_TRUE(capturedFlip());
+    songListWaitsForArt = false;
+
+    // The art's spot: right of the details' text column, low on the screen.
+    const struct {
+        const char* file;
+        bool art;
+    } shots[] = {{shot.c_str(), true}, {plain.c_str(), false}};
+    for (const auto& c : shots) {
+        SCOPED_TRACE(c.file);
+        TPngImage* image = pngOpen(c.file);
+        ASSERT_NE(image, nullptr);
+        int w = 0, h = 0;
+        ASSERT_EQ(pngGetSize(image, &w, &h), 0);
+        std::vector<uint8_t> pixels(static_cast<size_t>(w) * h * 4);
+        ASSERT_EQ(pngDecodeRGBA8(image, pixels.data()), 0);
+        pngClose(image);
+        // Screen x 0.665, y -0.50 (upper, warm half) and -0.70 (lower, cool half).
+        int x = (int)((0.665f + 1.0f) / 2.0f * w);
+        int warmY = (int)((1.0f + 0.50f) / 2.0f * h), coolY = (int)((1.0f + 0.70f) / 2.0f * h);
+        const uint8_t* warm = &pixels[(static_cast<size_t>(warmY) * w + x) * 4];
+        const uint8_t* cool = &pixels[(static_cast<size_t>(coolY) * w + x) * 4];
+        if (c.art) {
+            EXPECT_GT(warm[0], 150);
+            EXPECT_LT(warm[2], 80);
+            EXPECT_GT(cool[2], 130);
+            EXPECT_LT(cool[0], 80);
+        } else {
+            EXPECT_LT(warm[0], 100);
+            EXPECT_LT(cool[2], 100);
+        }
+    }
+}
+
+// The preview on the device's scripted clock: it starts once the highlight has rested half a
+// second on a song with music and stops when the list closes; scrolling on every frame, or a
+// clock that stands still, starts none. The stopped preview waits for the audio thread in
+// cleanupAudioProvider, where the test finds it.
+TEST(FlowSongList, PreviewStartsAfterTheHighlightRests)
+{
+    const struct {
+        const char* name;
+        int frameMs;
+        std::vector<uint32_t> keys;
+        bool preview;
+    } cases[] = {
+        {"rests", 100, {0, 0, 0, 0, 0, 0, 0, 0, KEY_BACK}, true},
+        {"clock stands still", 0, {0, 0, 0, 0, 0, 0, 0, 0, KEY_BACK}, false},
+        {"scrolls on", 100, {KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_BACK}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TFlowLibrary lib;
+        playableSong(lib, "A", "name = Alpha\npreview_start_time = 1000");
+        playableSong(lib, "B", "name = Beta");
+        resetAudioState();
+        lib.device->frameMs = c.frameMs;
+        lib.device->press(c.keys);
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        EXPECT_EQ(currentAudioProvider.load(), nullAudioProvider);
+        TAudioProvider* stopped = cleanupAudioProvider.load();
+        EXPECT_EQ(dynamic_cast<TPreviewProvider*>(stopped) != nullptr, c.preview);
+        resetAudioState();
+    }
+}
+
+// A scan the main menu started and has not finished: the list opens at once with the songs
+// read so far, takes in the rest as the scan goes on a few folders a frame, shows the progress
+// until the end, and the whole library in the end.
+TEST(FlowSongList, ShowsTheSongsScannedSoFar)
+{
+    TFlowLibrary lib;
+    for (int g = 0; g < 12; g++)
+        for (int n = 0; n < 5; n++)
+            lib.song("Group " + twoDigits(g) + "/Song " + twoDigits(n),
+                     "name = Song " + twoDigits(g) + twoDigits(n));
+    int savedOrder = songSortOrder;
+    songSortOrder = SORT_TITLE;
+    resetBaseDirLists();
+    TTextLog log(lib.device);
+    {
+        TLibraryScan scan(lib.path("library.cache").c_str());
+        while (scan.counting())
+            scan.step();
+        runningLibraryScan = &scan;
+        lib.device->hold(0, 2 * SCAN_FRAMES);
+        lib.device->press({KEY_BACK});
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        runningLibraryScan = nullptr;
+        EXPECT_TRUE(scan.done());
+    }
+    songSortOrder = savedOrder;
+    std::vector<int> counts;
+    std::vector<bool> progress;
+    for (int f = firstFrame(log); f <= log.lastFrame(); f++) {
+        int shown = shownCount(log, f);
+        if (shown < 0)
+            continue;
+        counts.push_back(shown);
+        bool scanning = false;
+        for (const TDrawnText& t : log.frame(f))
+            scanning = scanning || t.text.rfind("Scanning songs: ", 0) == 0;
+        progress.push_back(scanning);
+    }
+    ASSERT_GE(counts.size(), 3u) << textsSeen(log);
+    EXPECT_LT(counts.front(), 60) << textsSeen(log);
+    EXPECT_EQ(counts.back(), 60);
+    for (size_t k = 1; k < counts.size(); k++)
+        EXPECT_GE(counts[k], counts[k - 1]);
+    EXPECT_TRUE(progress.front());
+    EXPECT_FALSE(progress.back());
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ std::string describe(const TSongInfo& s)
     auto text = [](const char* t) { return t ? std::string(t) : std::string("-"); };
     out << text(s.name) << "|" << text(s.artist) << "|" << text(s.unlock_id) << "|" << text(s.album)
         << "|" << text(s.genre) << "|" << text(s.year) << "|" << text(s.charter) << "|"
-        << text(s.chartFile) << "|" << s.delay << "|" << s.song_length << "|"
-        << s.preview_start_time << "|" << s.diff_guitar << "|" << s.diff_drums << "|"
+        << text(s.chartFile) << "|" << text(s.cover) << "|" << s.delay << "|" << s.song_length
+        << "|" << s.preview_start_time << "|" << s.diff_guitar << "|" << s.diff_drums << "|"
         << s.chartKind << "|" << s.chartLengthMs << "|" << s.rules.hopoFrequency << "|"
         << s.rules.proDrums << "|" << s.highscore[0][3].score;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
@@ -127,7 +127,8 @@ protected:
         writeSong(tmp.file("songs/Mid"),
                   "name = Midi Song\nartist = Band\nalbum = Record\ngenre = Rock\nyear = 1999\n"
                   "charter = Someone\nsong_length = 61000\npreview_start_time = 5000\n"
-                  "diff_guitar = 4\ndiff_drums = -1\nhopo_frequency = 80\npro_drums = true\n",
+                  "diff_guitar = 4\ndiff_drums = -1\nhopo_frequency = 80\npro_drums = true\n"
+                  "cover = art/front.jpg\n",
                   generatedChart(12));
         tmp.mkdir("songs/Group/Charted");
         writeFile(tmp.file("songs/Group/Charted/notes.chart"), textChart(11));

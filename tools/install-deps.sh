@@ -9,7 +9,8 @@
 set -e
 PLAY="build-essential cmake pkg-config
 libsdl2-dev libx11-dev libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
-libvorbis-dev libopusfile-dev libmpg123-dev libsoxr-dev libsoundtouch-dev liblua5.1-0-dev libpng-dev"
+libvorbis-dev libopusfile-dev libmpg123-dev libsoxr-dev libsoundtouch-dev liblua5.1-0-dev libpng-dev
+libjpeg62-turbo-dev"
 TEST="$PLAY python3 libgtest-dev googletest
 clang libclang-rt-dev xvfb xauth libts-dev
 vorbis-tools opus-tools lame mpg123 sox espeak-ng midicsv fonts-dejavu-core python3-pil

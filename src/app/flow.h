@@ -15,6 +15,9 @@ class TSongInfo;
 // Runs the song list until a song is chosen: that song, or null when the player backs out of
 // the top level or the library holds no song. `current` is highlighted first (in its folder).
 TDirEntry* selectSong(TDirEntry* current);
+// Tests and screenshots set this so each frame of the song list waits for the highlighted
+// song's art to be decoded; the game never waits (the art appears when it is ready).
+extern bool songListWaitsForArt;
 
 // The song list's rows on screen: which entry is shown in the top row for a highlight, given
 // the top row of the previous frame, so the highlight stays inside the 8-row window.

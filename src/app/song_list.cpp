@@ -8,9 +8,14 @@
 
 #include "app/flow.h"
 #include "audio/audio.h"
+#include "audio/previewProvider.h"
+#include "audio/songPreview.h"
 #include "device/input_wiz.h"
+#include "device/system_wiz.h"
 #include "player/player.h"
+#include "library/album_art.h"
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
@@ -278,7 +283,57 @@ void drawSearch(const TSongListState& s)
     drawQuad(0.018f, 0.006f, keyColor[0], 255);
 }
 
-void drawSongList(const TSongListState& s)
+// The highlighted song's album art: found and decoded by the loader's thread, uploaded here
+// the frame it arrives, and shown only while it belongs to the highlighted song. The texture
+// is dropped when the list closes.
+struct TSongArt {
+    TArtLoader loader;
+    std::string songDir;
+    bool uploaded = false;
+    TArtImage* image = new TArtImage();
+
+    TSongArt() = default;
+    TSongArt(const TSongArt&) = delete;
+    TSongArt& operator=(const TSongArt&) = delete;
+    ~TSongArt()
+    {
+        setArtTexture(nullptr, 0);
+        delete image;
+    }
+
+    // Follows the highlight; takes a picture that has arrived into the texture.
+    void follow(TDirEntry* entry)
+    {
+        char path[1024] = "";
+        const char* cover = nullptr;
+        if (entry && entry->kind == DIRENTRY_SONG && entry->songInfo) {
+            entry->getFullPath(path, sizeof path);
+            cover = entry->songInfo->cover;
+        }
+        if (songDir != path) {
+            songDir = path;
+            uploaded = false;
+            loader.want(path, cover);
+        }
+        if (songListWaitsForArt)
+            loader.waitDone();
+        if (loader.takeImage(*image)) {
+            setArtTexture(image->pixels, ART_SIDE);
+            uploaded = true;
+        }
+    }
+
+    // Below the details, square on the 4:3 screen.
+    void draw()
+    {
+        if (!uploaded || loader.state() != ART_STATE_READY)
+            return;
+        setDrawPos(DETAILS_X + 0.345f, -0.6f, -1.0f);
+        drawArtTexture(0.165f, 0.22f, 255);
+    }
+};
+
+void drawSongList(const TSongListState& s, TSongArt& art)
 {
     int h = s.selected - s.firstVisible;
     setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
@@ -293,12 +348,106 @@ void drawSongList(const TSongListState& s)
     for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
         drawRow(s.entry(s.firstVisible + r), r);
     drawDetails(s.highlighted());
+    art.draw();
     drawStatus(s);
     if (s.searching)
         drawSearch(s);
     else if (s.flat && s.count() == 0)
         drawText("No song matches", -0.65f, 0.6f, 1.5f);
 }
+
+// The highlighted song's music as a preview once the highlight has rested on it; moving on
+// fades it away, leaving the list stops it.
+struct TSongPreview {
+    std::string songDir;
+    int since = 0;               // getTime() when the highlight arrived
+    TPreviewProvider* playing = nullptr;  // the preview playing for the highlight, not owned
+    TPreviewProvider* made = nullptr;     // the last preview made current, maybe fading away
+    bool tried = false;
+
+    TSongPreview() = default;
+    TSongPreview(const TSongPreview&) = delete;
+    TSongPreview& operator=(const TSongPreview&) = delete;
+    ~TSongPreview() { stop(); }
+
+    // Leaving the list ends the preview at once (what comes next brings its own music).
+    void stop()
+    {
+        if (made && currentAudioProvider.load() == made)
+            setNewAudioProvider(nullptr);
+        playing = made = nullptr;
+    }
+
+    // Moving on fades the preview away; the next one replaces it.
+    void fadeAway()
+    {
+        if (playing && currentAudioProvider.load() == playing)
+            playing->fadeOut();
+        playing = nullptr;
+    }
+
+    void follow(TDirEntry* entry)
+    {
+        char path[1024] = "";
+        bool song = entry && entry->kind == DIRENTRY_SONG && entry->songInfo;
+        if (song)
+            entry->getFullPath(path, sizeof path);
+        int now = getTime();
+        if (songDir != path) {
+            fadeAway();
+            songDir = path;
+            since = now;
+            tried = false;
+        }
+        if (!song || tried || !previewDue(now - since))
+            return;
+        tried = true;
+        TPreviewProvider* preview = openSongPreview(path, entry->songInfo->preview_start_time,
+                                                    entry->songInfo->lengthMs());
+        if (preview) {
+            setNewAudioProvider(preview);
+            playing = made = preview;
+        }
+    }
+};
+
+// Frames between two refreshes of the flat view while the scan runs: each refresh sorts the
+// whole view again.
+const int SCAN_REFRESH_FRAMES = 30;
+
+// A scan the main menu started, going on while the list is open: a few steps a frame, the
+// flat view taking in the songs read now and then and at the end, the progress at the foot.
+struct TListScan {
+    TLibraryScan* scan = nullptr;
+    int frames = 0;
+
+    // True while the scan still runs.
+    bool step(TSongListState& s)
+    {
+        if (!scan)
+            return false;
+        for (int k = 0; k < LIBRARY_SCAN_STEPS_PER_FRAME && scan->step(); k++) {
+        }
+        bool finished = scan->done();
+        if (finished || ++frames % SCAN_REFRESH_FRAMES == 0) {
+            s.view.build(getBaseDirList(), s.view.order(), s.view.filter(), !finished);
+            if (s.flat)
+                chooseLayout(s);
+        }
+        if (finished)
+            scan = nullptr;
+        return scan != nullptr;
+    }
+
+    void draw(const TSongListState& s) const
+    {
+        if (!scan || s.searching)
+            return;
+        char line[64];
+        formatScanProgress(line, sizeof line, scan->songsRead(), scan->songsTotal());
+        drawText(line, -0.95f, -0.9f, 1.0f);
+    }
+};
 
 // A song the game cannot play is refused with the reason; true when it may be played.
 bool acceptSong(TDirEntry* song)
@@ -314,6 +463,8 @@ bool acceptSong(TDirEntry* song)
 }
 
 }  // namespace
+
+bool songListWaitsForArt = false;
 
 int songListFirstVisible(int firstVisible, int selected)
 {
@@ -372,7 +523,13 @@ static void listKeys(TSongListState& s, uint32_t press, const char* typed)
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
-    scanGameLibrary();
+    // The main menu's scan, when it still runs, goes on here; otherwise the whole library is
+    // listed first.
+    TListScan listScan;
+    if (runningLibraryScan && !runningLibraryScan->done())
+        listScan.scan = runningLibraryScan;
+    else
+        scanGameLibrary();
     TSongListState s;
     s.list = getBaseDirList();
     if (current && current->parent)
@@ -383,8 +540,10 @@ TDirEntry* selectSong(TDirEntry* current)
         showMessage("No songs found...");
         return nullptr;
     }
-    s.view.build(getBaseDirList(), songSortOrder, TSongFilter());
+    s.view.build(getBaseDirList(), songSortOrder, TSongFilter(), listScan.scan != nullptr);
     chooseLayout(s);
+    TSongArt art;
+    TSongPreview preview;
     for (;;) {
         drawFire();
         updateInputs(1);
@@ -452,7 +611,12 @@ TDirEntry* selectSong(TDirEntry* current)
         // A list just entered or left gets its window before it is drawn.
         s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
         nameSongList(screen, s);
-        drawSongList(s);
+        listScan.step(s);
+        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        art.follow(s.highlighted());
+        preview.follow(s.highlighted());
+        drawSongList(s, art);
+        listScan.draw(s);
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         flipBuffers();
     }

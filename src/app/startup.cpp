@@ -7,6 +7,9 @@
 #include "device/hw_desktop.h"
 #include "device/net_wiz.h"
 #include "device/platform_wiz.h"
+#include "library/library_cache.h"
+#include "library/library_scan.h"
+#include "library/readdir.h"
 #include "menu/menu.h"
 #include "render/video.h"
 #include "app/desktopOptions.h"
@@ -56,13 +59,39 @@ TMenu* createMainMenu()
     return menu;
 }
 
+// The first listing of the library, stepped by the main menu's frames with its progress under
+// the menu; null once it is done.
+static TLibraryScan* mainMenuScan = nullptr;
+
+static void stepMainMenuScan()
+{
+    if (!mainMenuScan || mainMenuScan->done())
+        return;
+    for (int k = 0; k < LIBRARY_SCAN_STEPS_PER_FRAME && mainMenuScan->step(); k++) {
+    }
+    if (mainMenuScan->done())
+        return;
+    char line[64];
+    formatScanProgress(line, sizeof line, mainMenuScan->songsRead(), mainMenuScan->songsTotal());
+    drawTextCenter(line, 0.0f, -0.72f, 1.0f);
+}
+
 int runMainMenu()
 {
     TScreenName screen("Main menu");
     TMenu* menu = createMainMenu();
+    // Nothing listed yet: the library is read while the menu is in use.
+    TLibraryScan* scan = nullptr;
+    if (!(useUSBdrive ? baseDirListUSB : baseDirList)) {
+        scan = new TLibraryScan(LIBRARY_CACHE_FILE);
+        runningLibraryScan = mainMenuScan = scan;
+        menu->eachFrame = stepMainMenuScan;
+    }
     // Backing out of the main menu does not end the game; only Quit closes it.
     while (menu->itemCount > 0 && menu->run() == -1) {
     }
     delete menu;
+    runningLibraryScan = mainMenuScan = nullptr;
+    delete scan;
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "device/safe_file.h"
 #include "device/strfunc.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
 
@@ -133,7 +134,7 @@ std::string encodeSong(const TSongInfo& info)
 {
     std::string out;
     for (const char* text : {info.name, info.artist, info.unlock_id, info.album, info.genre,
-                             info.year, info.charter, info.chartFile})
+                             info.year, info.charter, info.chartFile, info.cover})
         putText(out, text);
     for (int32_t v : {info.delay, info.song_length, info.preview_start_time, info.diff_guitar,
                       info.diff_bass, info.diff_drums, info.diff_rhythm, info.diff_keys,
@@ -158,7 +159,8 @@ bool decodeSong(const std::string& data, TSongInfo& info)
 {
     TReader in{(const unsigned char*)data.data(), (const unsigned char*)data.data() + data.size()};
     char** texts[] = {&info.name,  &info.artist, &info.unlock_id, &info.album,
-                      &info.genre, &info.year,   &info.charter,   &info.chartFile};
+                      &info.genre, &info.year,   &info.charter,   &info.chartFile,
+                      &info.cover};
     for (char** field : texts)
         setText(*field, in.getText());
     int32_t* numbers[] = {&info.delay,       &info.song_length, &info.preview_start_time,
@@ -355,6 +357,9 @@ int scanLibraryWithCache(TLibraryCache& cache)
 
 int scanGameLibrary()
 {
+    // The main menu's scan, not finished yet, reads the rest now.
+    if (runningLibraryScan)
+        runningLibraryScan->finish();
     if (useUSBdrive ? baseDirListUSB : baseDirList)
         return getBaseDirList()->songCount();
     TLibraryCache cache(LIBRARY_CACHE_FILE);

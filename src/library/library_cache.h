@@ -16,7 +16,7 @@
 
 // Raised whenever the record layout or the chart reading behind the note counts changes, so a
 // cache written by another version is refused and the library scanned again.
-enum { LIBRARY_CACHE_VERSION = 1 };
+enum { LIBRARY_CACHE_VERSION = 2 };
 
 enum {
     LIBRARY_CACHE_OK = 0,

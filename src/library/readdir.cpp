@@ -98,6 +98,22 @@ bool linksUpward(TDirBase* base, TDirEntry* parent, const char* path)
     return base && holdsFolder(real, base->path);
 }
 
+
+bool baseWanted(int index)
+{
+    TDirBase* base = dirBaseList[index];
+    if (!base->path || !base->path[0])
+        return false;
+    if (base->kind == 1 && !useUSBdrive)
+        return false;
+    for (int k = 0; k < index; k++)
+        if (baseWanted(k) && foldersOverlap(dirBaseList[k]->path, base->path))
+            return false;
+    return true;
+}
+
+}  // namespace
+
 // A song folder holds song.ini, notes.chart or notes.mid (the chart names in any case: charts
 // made on other systems spell them freely; song.ini as the song record reads it).
 bool holdsSong(const char* path)
@@ -117,21 +133,6 @@ bool holdsSong(const char* path)
     closedir(dir);
     return found;
 }
-
-bool baseWanted(int index)
-{
-    TDirBase* base = dirBaseList[index];
-    if (!base->path || !base->path[0])
-        return false;
-    if (base->kind == 1 && !useUSBdrive)
-        return false;
-    for (int k = 0; k < index; k++)
-        if (baseWanted(k) && foldersOverlap(dirBaseList[k]->path, base->path))
-            return false;
-    return true;
-}
-
-}  // namespace
 
 TDirBase** dirBaseList = defaultBases;
 

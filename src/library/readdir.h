@@ -78,6 +78,9 @@ private:
 // with ".") and a folder named "tutorial" are left out; a folder that cannot be read adds nothing.
 void readAddDir(TDirBase* base, TDirEntry* parent, const char* path, TDirList* list);
 
+// Whether the folder at path is a song folder: it holds song.ini, notes.chart or notes.mid.
+bool holdsSong(const char* path);
+
 // Positive when a must come after b.
 int direntry_cmp(TDirEntry* a, TDirEntry* b);
 

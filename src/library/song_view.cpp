@@ -130,14 +130,14 @@ void sortKey(const TSongInfo& info, int order, std::string& key)
 }
 
 // The songs under list in depth-first order (the order songNum counts them in), in one walk.
-void collectSongs(TDirList* list, std::vector<TDirEntry*>& songs)
+void collectSongs(TDirList* list, std::vector<TDirEntry*>& songs, bool readOnly)
 {
     for (int k = 0; k < list->count; k++) {
         TDirEntry* entry = list->entries[k];
         if (entry->kind == DIRENTRY_SONG && entry->songInfo)
             songs.push_back(entry);
-        else if (entry->kind == DIRENTRY_GROUP)
-            collectSongs(entry->getDirList(), songs);
+        else if (entry->kind == DIRENTRY_GROUP && (!readOnly || entry->children))
+            collectSongs(entry->getDirList(), songs, readOnly);
     }
 }
 
@@ -188,11 +188,11 @@ bool songHasPart(const TSongInfo& info, int instrument, int difficulty)
     return false;
 }
 
-void TSongView::build(TDirList* top, int order, const TSongFilter& filter)
+void TSongView::build(TDirList* top, int order, const TSongFilter& filter, bool readOnly)
 {
     items.clear();
     std::vector<TDirEntry*> songs;
-    collectSongs(top, songs);
+    collectSongs(top, songs, readOnly);
     items.reserve(songs.size());
     for (size_t k = 0; k < songs.size(); k++) {
         TDirEntry* entry = songs[k];

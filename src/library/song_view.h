@@ -51,8 +51,9 @@ bool songHasPart(const TSongInfo& info, int instrument, int difficulty);
 class TSongView {
 public:
     // Every song under top, depth-first (the folder order), with its keys; then sorted by
-    // order and filtered by filter.
-    void build(TDirList* top, int order, const TSongFilter& filter);
+    // order and filtered by filter. With readOnly, only the folders read so far are walked
+    // (the library scan is still running) and no folder is read here.
+    void build(TDirList* top, int order, const TSongFilter& filter, bool readOnly = false);
     // Sorts again (stable: songs with equal keys keep the folder order) and re-applies the
     // filter.
     void sortBy(int order);

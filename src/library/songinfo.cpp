@@ -231,6 +231,7 @@ TSongInfo::~TSongInfo()
     free(year);
     free(charter);
     free(chartFile);
+    free(cover);
 }
 
 void TSongInfo::readIni(FILE* ini)
@@ -295,6 +296,8 @@ void TSongInfo::readIniLine(char* line)
         replaceText(album, value);
     else if (keyEquals(key, "genre"))
         replaceText(genre, value);
+    else if (keyEquals(key, "cover"))
+        replaceString(cover, value);
     else if (keyEquals(key, "year"))
         replaceText(year, value);
     else if (keyEquals(key, "charter"))

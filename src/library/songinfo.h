@@ -35,6 +35,7 @@ public:
     char* charter = nullptr;
     int32_t song_length = -1;         // milliseconds
     int32_t preview_start_time = -1;  // milliseconds
+    char* cover = nullptr;  // album art's file name in the song folder, as song.ini gives it
     // Difficulty ratings per part (-1 = none): a rating, not a sign that the part exists.
     int32_t diff_guitar = -1, diff_bass = -1, diff_drums = -1, diff_rhythm = -1, diff_keys = -1;
     // The song.ini values that change how the chart is read (delay included).

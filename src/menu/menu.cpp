@@ -185,6 +185,8 @@ int TMenu::run()
         drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
         if (notice)
             drawTextCenter(notice, 0.0f, -0.85f, 1.0f);
+        if (eachFrame)
+            eachFrame();
         flipBuffers();
     } while (r == 0);
     return r == 1 ? selected : -1;

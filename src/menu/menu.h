@@ -65,6 +65,9 @@ public:
     int showNetStatus; // non-zero: draw the network indicator
     int visibleRows;   // rows shown at once
     const char* notice = nullptr;  // a line run() shows at the foot of the screen, or null
+    // Called by run() every frame after the menu is drawn, or null: work that goes on while the
+    // menu is in use (the main menu's library scan) and what it shows.
+    void (*eachFrame)() = nullptr;
 
 private:
     bool append(TMenuItemBase* item);

@@ -138,6 +138,48 @@ void drawTexturedQuad(ETextureType slot, int tex, float u, float v, float du, fl
     GL->DrawQuad_VxTx(u, v, du, dv, halfW, halfH);
 }
 
+// The album art's GL texture name; 0 when there is none.
+static unsigned int artTextureId = 0;
+
+void setArtTexture(const unsigned char* rgba, int side)
+{
+    if (!GL)
+        return;
+    if (!rgba || side <= 0) {
+        if (artTextureId)
+            GL->glDeleteTextures(1, &artTextureId);
+        artTextureId = 0;
+        return;
+    }
+    if (!artTextureId)
+        GL->glGenTextures(1, &artTextureId);
+    GL->glBindTexture(GL_TEXTURE_2D, artTextureId);
+    GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    GL->glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    {
+        TDriverAllocations driver;
+        GL->glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, side, side, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+    GL->glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+}
+
+bool hasArtTexture()
+{
+    return artTextureId != 0;
+}
+
+void drawArtTexture(float halfW, float halfH, int alpha)
+{
+    if (!GL || !artTextureId)
+        return;
+    GL->glEnable(GL_TEXTURE_2D);
+    GL->glBindTexture(GL_TEXTURE_2D, artTextureId);
+    GL->glColor4ub(255, 255, 255, byteOf(alpha));
+    GL->DrawQuad_VxTx(0.0f, 0.0f, 1.0f, 1.0f, halfW, halfH);
+}
+
 void drawTexturedQuadFade(ETextureType slot, int tex, float u, float v, float du, float dv,
                           float halfW, float halfH, int alphaTop, int alphaBottom)
 {

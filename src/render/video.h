@@ -51,6 +51,15 @@ int loadTexture(const char* pngPath, ETextureType slot);
 // Deletes every texture of the slot; indices restart at 0.
 void freeTextures(ETextureType slot);
 
+// ---- Album art: one texture of its own, refilled by the song list -----------------------------
+
+// Replaces the art texture by a side x side RGBA picture (side a power of two), or drops it when
+// rgba is null. The song list owns it: it drops it when it closes.
+void setArtTexture(const unsigned char* rgba, int side);
+bool hasArtTexture();
+// Draws the art texture whole on a quad centred on the drawing position; nothing when none.
+void drawArtTexture(float halfW, float halfH, int alpha);
+
 // ---- Quad primitives: centred on the drawing position, in its z = 0 plane ----------------------
 // A colour is three ints R, G, B (0..255); alpha 0..255. (u, v) is the top-left corner of the
 // texture area, du its width, dv its height, v growing downwards like the image rows. An index
