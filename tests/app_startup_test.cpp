@@ -14,6 +14,7 @@
 #include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"
+#include "library/readdir.h"
 #include "menu/menu.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
@@ -160,6 +161,50 @@ TEST(AppMainMenu, NoSoundDeviceNoticeAtTheFoot)
     menu = createMainMenu();
     EXPECT_EQ(menu->notice, nullptr);
     delete menu;
+}
+
+// A first start reads the library while the main menu is in use, with the progress at the foot
+// of the menu; the player can leave before it ends. The frame is saved in build/screenshots.
+TEST(AppMainMenu, FirstScanShowsItsProgressUnderTheMenu)
+{
+    TTempDir folder;
+    TChdir inFolder(folder.path());
+    for (int g = 0; g < 10; g++)
+        for (int s = 0; s < 4; s++) {
+            std::string dir = folder.mkdir("songs/Group " + std::to_string(g) + "/Song " + std::to_string(s));
+            FILE* ini = fopen((dir + "/song.ini").c_str(), "w");
+            ASSERT_TRUE(ini);
+            fprintf(ini, "[song]\nname = Song %i\n", s);
+            fclose(ini);
+        }
+    TDirBase** savedBases = dirBaseList;
+    int savedUSB = useUSBdrive;
+    TDirBase base = {"./songs", 0};
+    TDirBase* bases[2] = {&base, nullptr};
+    resetBaseDirLists();
+    dirBaseList = bases;
+    useUSBdrive = 0;
+
+    TScriptedBackend* device = startMenuTest();
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/main_menu_scanning.png";
+    {
+        TTextLog log(device);
+        device->hold(0, 3);
+        captureFlip(shot.c_str(), 2);
+        tap(device, {KEY_DOWN, KEY_DOWN, KEY_DOWN});
+        device->press({KEY_CONFIRM});
+        EXPECT_EQ(runMainMenu(), 0);
+        EXPECT_TRUE(capturedFlip());
+        bool progress = false;
+        for (const TDrawnText& t : log.all())
+            progress = progress || (t.text.rfind("Scanning songs: ", 0) == 0 && t.y < -0.5f);
+        EXPECT_TRUE(progress);
+    }
+    resetBaseDirLists();
+    dirBaseList = savedBases;
+    useUSBdrive = savedUSB;
 }
 
 TEST(AppMainMenu, BackingOutKeepsTheGameRunningOnTheSameRow)
