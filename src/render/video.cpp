@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/fatal_error.h"
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "render/GLAPI.h"
