@@ -23,11 +23,7 @@ KNOWN_EXCEPTIONS=''
 # (playscreen_hud.cpp belongs with playscreen.h); a .cpp without a header of its own is a module
 # by itself. Circles allowed for now, one a line as "folder: module module ..." (the modules of
 # the circle in sorted order), then " # " and the reason. Same rule: keep it short.
-KNOWN_CIRCLES='chart: chart_load midi # midi.cpp takes the chart file size limit from chart_load.h
-device: input_axes input_wiz # input_axes.cpp takes the input-word bits from input_wiz.h
-device: platform_wiz system_wiz # platform_wiz.cpp reports a failed start-up through fatalError
-library: library_cache library_scan readdir # the cache file holds the whole-library scans
-stage: stage stage_api # the stage functions read the loaded stage folder from stage.cpp'
+KNOWN_CIRCLES=''
 
 cd "${1:-$(dirname "$0")/..}" || exit 1
 
