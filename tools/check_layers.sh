@@ -21,8 +21,10 @@ KNOWN_EXCEPTIONS=''
 # Inside a folder the includes point one way too, so every module can be read and tested on top
 # of the ones it uses. A module is a header with its .cpp and any other .cpp named after it
 # (playscreen_hud.cpp belongs with playscreen.h); a .cpp without a header of its own is a module
-# by itself. Circles allowed for now, one a line as "folder: module module ..." (the modules of
-# the circle in sorted order), then " # " and the reason. Same rule: keep it short.
+# by itself, so what a .cpp defines belongs in its own module's header: declared in another
+# module's header, its arrows are hidden from this check. Circles allowed for now, one a line as
+# "folder: module module ..." (the modules of the circle in sorted order), then " # " and the
+# reason. Keep this empty too.
 KNOWN_CIRCLES=''
 
 cd "${1:-$(dirname "$0")/..}" || exit 1
