@@ -16,6 +16,7 @@
 
 #include "bench_util.h"
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "settings/settings.h"

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "bench_util.h"

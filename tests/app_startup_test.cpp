@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "app/modes.h"
 #include "app/settings_save.h"
 #include "app/startup.h"

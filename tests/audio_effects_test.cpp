@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "device/audio_wiz.h"
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "audio/audioProvider.h"
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "audio/songStems.h"

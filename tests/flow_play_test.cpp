@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "app/flow.h"
 #include "app/modes.h"
 #include "audio/audioProvider.h"

@@ -18,6 +18,7 @@
 #include "chart/chart_load.h"
 #include "library/files.h"
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
 #include "support/midi_writer.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "support/flow_library.h"

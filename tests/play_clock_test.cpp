@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "device/audio_wiz.h"

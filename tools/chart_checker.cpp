@@ -30,6 +30,7 @@
 #include "chart/midi.h"
 #include "chart_checker.h"
 #include "library/library_cache.h"
+#include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
 

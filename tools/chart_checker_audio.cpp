@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "audio/audioProvider.h"
 #include "audio/practiceProvider.h"
 #include "audio/songStems.h"

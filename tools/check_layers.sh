@@ -1,9 +1,10 @@
 #!/bin/sh
 # Fails when a file under src/ includes a header from a layer above its own (or from a peer on
-# the same line), so that the arrows between the source folders keep pointing down, or when a
-# file outside src/device includes SDL (the device layer is the only code that touches the
-# platform). The layers, lowest first; folders on one line are peers that know nothing of each
-# other:
+# the same line), so that the arrows between the source folders keep pointing down; when the
+# modules of one folder include each other in a circle; or when a file outside src/device
+# includes SDL (the device layer is the only code that touches the platform). Checks the tree
+# the script lies in, or the one given as its argument. The layers, lowest first; folders on one
+# line are peers that know nothing of each other:
 LAYERS='device
 player
 settings
@@ -17,11 +18,141 @@ app'
 # Includes allowed against the order, each as "including file: included header" with the
 # reason. Keep this empty: a new entry is a debt to pay back, not a way around the check.
 KNOWN_EXCEPTIONS=''
+# Inside a folder the includes point one way too, so every module can be read and tested on top
+# of the ones it uses. A module is a header with its .cpp and any other .cpp named after it
+# (playscreen_hud.cpp belongs with playscreen.h); a .cpp without a header of its own is a module
+# by itself, so what a .cpp defines belongs in its own module's header: declared in another
+# module's header, its arrows are hidden from this check. Circles allowed for now, one a line as
+# "folder: module module ..." (the modules of the circle in sorted order), then " # " and the
+# reason. Keep this empty too.
+KNOWN_CIRCLES=''
 
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}" || exit 1
 
 rank() {
     echo "$LAYERS" | awk -v folder="$1" '{ for (i = 1; i <= NF; i++) if ($i == folder) print NR }'
+}
+
+# The circles among the modules of one folder, each as "src/F: circle a -> b -> a" with the
+# include behind each arrow; and the known circles that no longer exist.
+circles() {
+    folder=$1
+    headers=$(cd "src/$folder" && for h in *.h; do [ -f "$h" ] && echo "${h%.h}"; done)
+    grep -n "^[[:space:]]*#[[:space:]]*include[[:space:]]*\"$folder/[^\"/]*\.h\"" \
+        "src/$folder"/*.h "src/$folder"/*.cpp 2>/dev/null |
+        awk -v folder="$folder" -v headers="$headers" -v known="$KNOWN_CIRCLES" '
+        function moduleOf(base,   best, h) {
+            if (base in isHeader)
+                return base
+            best = ""
+            for (h in isHeader)
+                if (index(base, h "_") == 1 && length(h) > length(best))
+                    best = h
+            return best == "" ? base : best
+        }
+        # Tarjan: every strongly connected set of modules gets one number in scc[].
+        function visit(v,   i, w) {
+            order[v] = low[v] = ++counter
+            stack[++depth] = v
+            onStack[v] = 1
+            for (i = 1; i <= outCount[v]; i++) {
+                w = out[v, i]
+                if (!(w in order)) {
+                    visit(w)
+                    if (low[w] < low[v]) low[v] = low[w]
+                } else if (onStack[w] && order[w] < low[v])
+                    low[v] = order[w]
+            }
+            if (low[v] == order[v]) {
+                sccCount++
+                do {
+                    w = stack[depth--]
+                    onStack[w] = 0
+                    scc[w] = sccCount
+                } while (w != v)
+            }
+        }
+        BEGIN {
+            n = split(headers, list, "\n")
+            for (i = 1; i <= n; i++) isHeader[list[i]] = 1
+            n = split(known, list, "\n")
+            for (i = 1; i <= n; i++) {
+                entry = list[i]
+                sub(/[[:space:]]*#.*/, "", entry)
+                if (index(entry, folder ": ") == 1) knownCircle[entry] = 1
+            }
+        }
+        {
+            file = $0; sub(/:.*/, "", file)
+            rest = substr($0, length(file) + 2)
+            line = rest; sub(/:.*/, "", line)
+            header = rest; sub(/^[^"]*"/, "", header); sub(/".*/, "", header)
+            base = file; sub(/.*\//, "", base); sub(/\.[^.]*$/, "", base)
+            target = header; sub(/.*\//, "", target); sub(/\.h$/, "", target)
+            if (!(target in isHeader)) next
+            from = moduleOf(base)
+            to = target
+            if (from == to || ((from, to) in via)) next
+            via[from, to] = file ":" line ": includes " header
+            out[from, ++outCount[from]] = to
+            modules[from] = modules[to] = 1
+        }
+        END {
+            for (v in modules)
+                if (!(v in order)) visit(v)
+            for (v in modules) {
+                size[scc[v]]++
+                if (!(scc[v] in first) || v < first[scc[v]]) first[scc[v]] = v
+            }
+            for (c = 1; c <= sccCount; c++) {
+                if (size[c] < 2) continue
+                # Its modules in sorted order name the circle for KNOWN_CIRCLES.
+                name = ""; last = ""
+                for (k = 1; k <= size[c]; k++) {
+                    next_ = ""
+                    for (v in modules)
+                        if (scc[v] == c && v > last && (next_ == "" || v < next_)) next_ = v
+                    name = name " " next_
+                    last = next_
+                }
+                name = folder ":" name
+                if (name in knownCircle) {
+                    seen[name] = 1
+                    continue
+                }
+                # The shortest way round from the first module, breadth first inside the set.
+                split("", parent); split("", queue)
+                start = first[c]; head = 1; tail = 1; queue[1] = start; found = ""
+                while (head <= tail && found == "") {
+                    v = queue[head++]
+                    for (i = 1; i <= outCount[v]; i++) {
+                        w = out[v, i]
+                        if (scc[w] != c) continue
+                        if (w == start) { found = v; break }
+                        if (!(w in parent)) { parent[w] = v; queue[++tail] = w }
+                    }
+                }
+                path = start; v = found
+                while (v != start) { path = v " -> " path; v = parent[v] }
+                path = start " -> " path
+                others = ""
+                for (v in modules)
+                    if (scc[v] == c && index(" -> " path " -> ", " -> " v " -> ") == 0)
+                        others = others " " v
+                print "src/" folder ": circle " path (others == "" ? "" : "  (tied in with" others ")")
+                n = split(path, step, " -> ")
+                for (i = 1; i < n; i++) print "    " via[step[i], step[i + 1]]
+            }
+            for (name in knownCircle) {
+                # Only a circle whose modules are all still here can be gone.
+                n = split(substr(name, length(folder) + 3), list, " ")
+                here = 1
+                for (i = 1; i <= n; i++)
+                    if (!(list[i] in isHeader) && !(list[i] in modules)) here = 0
+                if (here && !(name in seen))
+                    print "KNOWN_CIRCLES lists \"" name "\", which is no circle any more: remove it"
+            }
+        }'
 }
 
 violations=$(for dir in src/*/; do
@@ -52,9 +183,15 @@ violations=$(for dir in src/*/; do
 done
 grep -rn '^[[:space:]]*#[[:space:]]*include[[:space:]]*<SDL' src --include='*.cpp' --include='*.h' |
     grep -v '^src/device/' | sed 's/$/  (SDL belongs to src\/device)/')
+circled=$(for dir in src/*/; do circles "$(basename "$dir")"; done)
 if [ -n "$violations" ]; then
     echo "$violations"
-    echo "check_layers: includes against the layer order (see tools/check_layers.sh)"
+fi
+if [ -n "$circled" ]; then
+    echo "$circled"
+fi
+if [ -n "$violations$circled" ]; then
+    echo "check_layers: includes against the layer order or in a circle (see tools/check_layers.sh)"
     exit 1
 fi
-echo "check_layers: every include points down"
+echo "check_layers: every include points down, and one way inside each folder"

@@ -8,10 +8,8 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
-#include "game/stars.h"
 #include "player/player.h"
 #include "library/readdir.h"
-#include "online/net.h"
 #include "stage/stage_select.h"
 
 void resetPlayerRecords()
@@ -48,13 +46,9 @@ int leadInFrame(int startTimeMs)
     return (int)(seconds * (float)AUDIO_FREQUENCY);
 }
 
-// Which players' scores recordResults put into the table, for the result screen.
-static int newHighscore[MAX_PLAYERS];
-
 int playWithRestarts()
 {
-    for (int& mark : newHighscore)
-        mark = 0;  // until this play's results are recorded
+    forgetNewHighscores();  // until this play's results are recorded
     int result;
     do {
         currentAudioProvider.load()->seek(leadInFrame(chartStartTime()));
@@ -81,81 +75,6 @@ int runSongScreens()
     if (prepareSongScreens() == SONG_BACK)
         return SONG_BACK;
     return playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
-}
-
-void playerHits(int p, int* hits, int* notes)
-{
-    *hits = *notes = 0;
-    int d = player[p].playDifficulty, i = player[p].playInstrument;
-    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
-        return;
-    for (const TNote* note = track.difficulty[d].notes[i]; note; note = note->next) {
-        (*notes)++;
-        if (note->hit[p])
-            (*hits)++;
-    }
-}
-
-int hitRate(int hits, int notes)
-{
-    return notes > 0 ? (int)((long long)hits * 10000 / notes) : 0;
-}
-
-int isNewHighscore(int p)
-{
-    return p >= 0 && p < MAX_PLAYERS ? newHighscore[p] : 0;
-}
-
-// Puts one finished player's result into the table; true when a cell changed.
-static bool recordPlayer(TSongInfo* info, int p, int rate)
-{
-    TPlayer& pl = player[p];
-    int d = pl.playDifficulty, i = pl.playInstrument;
-    if (!info || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
-        return false;
-    THighscore& cell = info->highscore[i][d];
-    bool changed = false;
-    if (pl.score > cell.score) {
-        cell.score = pl.score;
-        cell.stars = starsFor(pl.score, baseScore(track.difficulty[d].notes[i]));
-        nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
-        newHighscore[p] = 1;
-        changed = true;
-    }
-    if (rate > cell.percentage) {
-        cell.percentage = rate;
-        nprintf(cell.percentageName, sizeof cell.percentageName, "%s", pl.name);
-        changed = true;
-    }
-    return changed;
-}
-
-int recordResults()
-{
-    TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
-    bool changed = false;
-    for (int& mark : newHighscore)
-        mark = 0;
-    for (int p = 0; p < MAX_PLAYERS; p++) {
-        TPlayer& pl = player[p];
-        if (!pl.playing || pl.quality <= 0)
-            continue;  // a failed player keeps the table as it was and reports nothing
-        int hits, notes;
-        playerHits(p, &hits, &notes);
-        int rate = hitRate(hits, notes);
-        if (recordPlayer(info, p, rate))
-            changed = true;
-        int error = netSubmitScore(pl.name, pl.playDifficulty, pl.playInstrument, pl.score, rate);
-        if (error) {
-            char text[128];
-            nprintf(text, sizeof text, "Failed to submit score: %i", error);
-            showMessage(text);
-        }
-    }
-    // A table that cannot be written stays in memory with the new values until the game ends.
-    if (changed && info)
-        info->saveHighscores();
-    return changed ? 1 : 0;
 }
 
 int quickPlay(TMenu*, TDefaultMenuItem*)

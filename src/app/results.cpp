@@ -1,13 +1,15 @@
 // The result screen: the song, the part played, score and stars, hit rate, longest streak, star
 // phrases, the mean timing of the hits and a scrolling list of hit rates per section; Continue
 // or Retry. A player who failed sees all of it, marked "Did not finish".
+#include "app/results.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/scores.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"

@@ -3,6 +3,7 @@
 #include "app/modes.h"
 #include "app/settings_save.h"
 #include "audio/audio.h"
+#include "audio/mixer.h"
 #include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/net_wiz.h"

@@ -8,8 +8,6 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
-#include "audio/playClock.h"
-#include "device/audio_wiz.h"
 #include "device/strfunc.h"
 
 TSFX errorSound[6];
@@ -66,7 +64,7 @@ static void readFamily(TSFX* voices, int count, const char* pattern)
     }
 }
 
-void initAudio()
+void readSoundEffects()
 {
     readFamily(errorSound, 6, "./sfx/fiba%i.ogg");
     readFamily(crunchSound, 3, "./sfx/crunch%i.ogg");
@@ -74,18 +72,6 @@ void initAudio()
     ReadSFX("./sfx/applause.ogg", &startSound[0]);
     ReadSFX("./sfx/in.ogg", &inSound[0]);
     ReadSFX("./sfx/out.ogg", &outSound[0]);
-    openAudioOutput();
-}
-
-void connectAudioOutput()
-{
-    setAudioOutputClient(audio_callback2, setPlayClockLatency);
-}
-
-void openAudioOutput()
-{
-    connectAudioOutput();
-    initAudio_sys();
 }
 
 static void start(TSFX& voice)

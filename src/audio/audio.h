@@ -1,8 +1,6 @@
-// Sound effects and the audio output's mixer.
+// Sound effects: the voices the mixer adds, and the main thread's way to start them.
 #pragma once
 #include <atomic>
-
-void initAudio();  // loads the effects, then opens the output and starts the audio thread
 
 // Fire-and-forget effects, main thread only.
 void playStart();
@@ -33,12 +31,5 @@ extern TSFX outSound[1];     // "./sfx/out.ogg"
 // the voice empty and silent. Replaces what the voice held, so call it only while the output is
 // closed.
 void ReadSFX(const char* fileName, TSFX* sfx);
-
-// The mixer: adds the playing voices and the current provider's music to the block of len
-// bytes (16-bit stereo) on the audio thread. userdata is not read.
-void audio_callback2(void* userdata, unsigned char* stream, int len);
-
-// Hands the device's output the mixer to run and the play clock to tell its latency.
-void connectAudioOutput();
-// connectAudioOutput, then opens the output (initAudio_sys, device/audio_wiz.h).
-void openAudioOutput();
+// Decodes every effect file into its voice (initAudio does this before opening the output).
+void readSoundEffects();

@@ -1,9 +1,12 @@
 // The mixer, run by the audio thread once per output block: sound effects first, in a fixed
 // order of families, then the music. Integer arithmetic throughout; every addition is clamped,
 // so when the sum saturates the order of families and voices is part of the result.
+#include "audio/mixer.h"
+
 #include "audio/audio.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
+#include "device/audio_wiz.h"
 #include "settings/settings.h"
 
 struct TSFXFamily {
@@ -66,4 +69,21 @@ void audio_callback2(void* userdata, unsigned char* stream, int len)
     playClockBlockStart();
     mixMusic(out, len / 4);
     playClockBlockDone(len / 4);
+}
+
+void initAudio()
+{
+    readSoundEffects();
+    openAudioOutput();
+}
+
+void connectAudioOutput()
+{
+    setAudioOutputClient(audio_callback2, setPlayClockLatency);
+}
+
+void openAudioOutput()
+{
+    connectAudioOutput();
+    initAudio_sys();
 }

@@ -71,6 +71,8 @@ public:
 };
 
 enum { CHART_FILE_NAME_SIZE = 256 };
+// Larger chart files are not read: a real chart is well under a megabyte.
+const long CHART_FILE_MAX_SIZE = 64L * 1024 * 1024;
 
 class TTrackInfo {
 public:
@@ -105,3 +107,12 @@ extern char difficultyName[DIFFICULTY_COUNT][32];
 void freeNoteList(TNote*& head);
 // Number of notes in a list.
 int countNotes(const TNote* head);
+
+// Inserts one note into track: key 60..64, 72..76, 84..88, 96..100 picks difficulty and lane.
+// A note starting at the same time as one already in the list adds its lane to that note and
+// keeps that note's length; otherwise the new note goes before the first later note.
+void set_note(int instrument, int key, int start, int length);
+// set_note keeps a lookup from start time to note for each list. This marks every lookup as
+// stale; the next insertion into a list rebuilds it from the list. Called whenever notes are
+// freed or re-timed outside set_note.
+void forgetNoteIndex();

@@ -13,7 +13,6 @@
 #include <map>
 #include <new>
 
-#include "chart/note_index.h"
 
 namespace {
 

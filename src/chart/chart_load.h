@@ -9,8 +9,6 @@
 
 enum { CHART_FILE_NONE = 0, CHART_FILE_TEXT = 1, CHART_FILE_MIDI = 2 };
 enum { CHART_LOAD_OK = 0, CHART_LOAD_UNREADABLE = 1, CHART_LOAD_DAMAGED = 2 };
-// Larger chart files are not read: a real chart is well under a megabyte.
-const long CHART_FILE_MAX_SIZE = 64L * 1024 * 1024;
 
 // Which chart file of songDir the game reads: notes.mid (any case) when it exists, else
 // notes.chart, else a .chart whose name marks forced notes ("[Y]", "[F]", "(Y)", "(F)"), else

@@ -31,8 +31,3 @@ int open_midi(const char* path);
 // Reads a MIDI file image of size bytes into track, replacing what it held, with no song delay.
 void parseMidi(const unsigned char* data, long size);
 
-// Inserts one note into track: key 60..64, 72..76, 84..88, 96..100 picks difficulty and lane.
-// A note starting at the same time as one already in the list adds its lane to that note and
-// keeps that note's length; otherwise the new note goes before the first later note.
-void set_note(int instrument, int key, int start, int length);
-

@@ -1,6 +1,6 @@
 #include "device/input_axes.h"
 
-#include "device/input_wiz.h"
+#include "device/input_bits.h"
 #include "device/platform_wiz.h"
 
 static float whammyNow = 0.0f;

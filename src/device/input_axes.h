@@ -16,3 +16,8 @@ void updateInputAxes();
 uint32_t axisInputBits(int player);
 // Back to no controller: whammy 0, angle INPUT_ANGLE_NONE, not tilted.
 void resetInputAxes();
+
+// Player 0's whammy bar (0..1) and neck tilt in degrees (-90..90; INPUT_ANGLE_NONE without a
+// sensor). Other players read as having no controller; -1 reads player 0.
+float getInputWhammy(int player);
+int getInputAngle(int player);

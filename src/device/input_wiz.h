@@ -2,31 +2,10 @@
 #pragma once
 #include <cstdint>
 
-enum : uint32_t {
-    INPUT_GUITAR_CONTROLLER = 0x00000001,
-    INPUT_DRUM_CONTROLLER = 0x00000002,
-    INPUT_BUILTIN_PAD = 0x00000004,
-    INPUT_CONTROLLER_MASK = 0x0000000F,
-    INPUT_FRET_GREEN = 0x00000010,
-    INPUT_FRET_RED = 0x00000020,
-    INPUT_FRET_YELLOW = 0x00000040,
-    INPUT_FRET_BLUE = 0x00000080,
-    INPUT_FRET_ORANGE = 0x00000100,
-    INPUT_STRUM_UP = 0x00001000,
-    INPUT_STRUM_DOWN = 0x00002000,
-    INPUT_PAUSE = 0x00004000,
-    INPUT_STAR_POWER = 0x00008000,  // switches star power on during play
-    INPUT_DRUM_LANE0 = 0x00010000,
-    INPUT_DRUM_LANE1 = 0x00020000,
-    INPUT_DRUM_LANE2 = 0x00040000,
-    INPUT_DRUM_LANE3 = 0x00080000,
-    INPUT_DRUM_LANE4_MASK = 0x00300000,
-    INPUT_MENU_UP = 0x00401000,
-    INPUT_MENU_DOWN = 0x00802000,
-    INPUT_MENU_CONFIRM = 0x00040010,
-    INPUT_MENU_BACK = 0x00200020,
-    INPUT_REPEAT_MASK = 0x00FFFFF0,
-};
+// The input-word bits and the guitar's analogue inputs have headers of their own, which the
+// axes code reads without the rest of this one.
+#include "device/input_axes.h"
+#include "device/input_bits.h"
 
 // Device button word bits (bit n set = button n held).
 enum {
@@ -56,8 +35,6 @@ extern TWizInput S_WizInput;
 void updateInputs(int withRepeat);
 uint32_t getInputState(int player);
 uint32_t getInputPress(int player);
-float getInputWhammy(int player);
-int getInputAngle(int player);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "device/system_wiz.h"
+#include "device/fatal_error.h"
 
 int S_MemFD = -1;
 volatile uint32_t* MEMREGS32 = nullptr;

@@ -2,11 +2,10 @@
 
 #include <SDL.h>
 
-#include <cstdarg>
-#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 
+#include "device/fatal_error.h"
 #include "device/platform_wiz.h"
 
 std::atomic<int> wizVolume(100);
@@ -69,19 +68,6 @@ void unlockMutex(void* mutex)
 void destroyMutex(void* mutex)
 {
     SDL_DestroyMutex(static_cast<SDL_mutex*>(mutex));
-}
-
-void fatalError(const char* format, ...)
-{
-    if (format) {
-        va_list args;
-        va_start(args, format);
-        vfprintf(stderr, format, args);
-        va_end(args);
-        fputc('\n', stderr);
-    }
-    fflush(stderr);
-    exit(255);
 }
 
 void initSystemLibrary()

@@ -11,12 +11,6 @@ extern std::atomic<int> wizVolume;
 int GetVolume();
 void SetVolume(int volume);
 
-// Ends the game after a failure it cannot go on from: prints the reason (a printf format) as
-// one line on standard error, then leaves with status 255 through the exit handlers registered
-// so far (GL, SDL, the device layer, in reverse order). A null reason prints nothing: the code
-// that failed has already said why.
-[[noreturn]] void fatalError(const char* format, ...) __attribute__((format(printf, 1, 2)));
-
 // Starts the platform library itself, no subsystem yet (the audio output starts its own and
 // plays silently without a sound device), leaving SIGINT and SIGTERM to the process's default
 // handling, and registers its shutdown as an exit handler. Ends the game (fatalError) when it

@@ -9,9 +9,6 @@
 
 #include "device/safe_file.h"
 #include "device/strfunc.h"
-#include "library/library_scan.h"
-#include "library/readdir.h"
-#include "settings/settings.h"
 
 const char* const LIBRARY_CACHE_FILE = "./library.cache";
 TLibraryCache* libraryCache = nullptr;
@@ -338,31 +335,4 @@ void TLibraryCache::keepOutside(const std::vector<std::string>& roots)
         if (!inside)
             item.second.seen = true;
     }
-}
-
-int scanLibraryWithCache(TLibraryCache& cache)
-{
-    TLibraryCache* saved = libraryCache;
-    libraryCache = &cache;
-    int songs = getBaseDirList()->songCount();
-    libraryCache = saved;
-    std::vector<std::string> listed;
-    for (int k = 0; dirBaseList[k]; k++)
-        if (baseListed(k))
-            listed.push_back(dirBaseList[k]->path);
-    cache.keepOutside(listed);
-    cache.save();
-    return songs;
-}
-
-int scanGameLibrary()
-{
-    // The main menu's scan, not finished yet, reads the rest now.
-    if (runningLibraryScan)
-        runningLibraryScan->finish();
-    if (useUSBdrive ? baseDirListUSB : baseDirList)
-        return getBaseDirList()->songCount();
-    TLibraryCache cache(LIBRARY_CACHE_FILE);
-    cache.load();
-    return scanLibraryWithCache(cache);
 }

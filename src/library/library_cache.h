@@ -68,12 +68,3 @@ private:
 
 // The cache the song tree reads through; null (the default) scans every folder each time.
 extern TLibraryCache* libraryCache;
-
-// Lists the whole library (both roots as the settings ask) through cache, loaded beforehand,
-// and saves it afterwards. Returns the number of songs. The game does this with its own file
-// the first time it needs the song list; the inspector with the file it is given.
-int scanLibraryWithCache(TLibraryCache& cache);
-
-// The game's listing: the first call for each useUSBdrive value lists the library through
-// LIBRARY_CACHE_FILE; later calls only count. Returns the number of songs.
-int scanGameLibrary();

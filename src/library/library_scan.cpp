@@ -4,9 +4,12 @@
 #include <sys/stat.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "device/strfunc.h"
 #include "library/readdir.h"
+#include "settings/settings.h"
 
 TLibraryScan* runningLibraryScan = nullptr;
 
@@ -132,4 +135,31 @@ void formatScanProgress(char* out, int size, int done, int total)
     withCommas(doneText, sizeof doneText, done);
     withCommas(totalText, sizeof totalText, total);
     nprintf(out, size, "Scanning songs: %s / %s", doneText, totalText);
+}
+
+int scanLibraryWithCache(TLibraryCache& cache)
+{
+    TLibraryCache* saved = libraryCache;
+    libraryCache = &cache;
+    int songs = getBaseDirList()->songCount();
+    libraryCache = saved;
+    std::vector<std::string> listed;
+    for (int k = 0; dirBaseList[k]; k++)
+        if (baseListed(k))
+            listed.push_back(dirBaseList[k]->path);
+    cache.keepOutside(listed);
+    cache.save();
+    return songs;
+}
+
+int scanGameLibrary()
+{
+    // The main menu's scan, not finished yet, reads the rest now.
+    if (runningLibraryScan)
+        runningLibraryScan->finish();
+    if (useUSBdrive ? baseDirListUSB : baseDirList)
+        return getBaseDirList()->songCount();
+    TLibraryCache cache(LIBRARY_CACHE_FILE);
+    cache.load();
+    return scanLibraryWithCache(cache);
 }

@@ -1,6 +1,7 @@
 // The first listing of the library in small steps, so the main menu stays usable while it runs:
 // first the song folders are counted (one folder read per step), then the tree is read one
-// group folder per step, every song through the library cache, which is saved at the end.
+// group folder per step, every song through the library cache, which is saved at the end. And
+// the whole listing at once, through the cache, for the song list and the tools.
 #pragma once
 
 #include <sys/types.h>
@@ -57,3 +58,12 @@ const int LIBRARY_SCAN_STEPS_PER_FRAME = 4;
 
 // "Scanning songs: 12,345 / 50,000" (thousands separated by commas).
 void formatScanProgress(char* out, int size, int done, int total);
+
+// Lists the whole library (both roots as the settings ask) through cache, loaded beforehand,
+// and saves it afterwards. Returns the number of songs. The game does this with its own file
+// the first time it needs the song list; the inspector with the file it is given.
+int scanLibraryWithCache(TLibraryCache& cache);
+
+// The game's listing: the first call for each useUSBdrive value lists the library through
+// LIBRARY_CACHE_FILE; later calls only count. Returns the number of songs.
+int scanGameLibrary();

@@ -1,8 +1,11 @@
+#include "render/text.h"
+
 #include <cmath>
 #include <cstring>
 
 #include "render/GLAPI.h"
-#include "render/video.h"
+#include "render/texture.h"
+#include "render/view.h"
 
 int fontTexture = -1;
 int objectsTexture = -1;

@@ -1,10 +1,11 @@
+#include "render/texture.h"
+
 #include <cstdlib>
 #include <cstring>
 
 #include "render/GLAPI.h"
 #include "render/leak_check.h"
 #include "render/png_image.h"
-#include "render/video.h"
 
 #ifndef GL_GENERATE_MIPMAP
 #define GL_GENERATE_MIPMAP 0x8191

@@ -3,13 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/fatal_error.h"
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
-
-static const float frustumNear = 1.0f;
-static const float frustumFar = 10240.0f;
 
 // The viewport is the largest centred 4:3 area of the surface: the whole 320 x 240 screen on
 // the handheld, the letterboxed middle of a desktop window.
@@ -52,58 +50,6 @@ void initVideo()
     defaultNoteModel = new T3DModel("./gfx/note.raw");
     defaultNotePullModel = new T3DModel("./gfx/note_pull.raw");
     defaultNoteBgModel = new T3DModel("./gfx/note_bg.raw");
-}
-
-void setFrustum(float left, float right, float bottom, float top)
-{
-    GL->glMatrixMode(GL_PROJECTION);
-    GL->glLoadIdentity();
-    GL->glFrustumf(left, right, bottom, top, frustumNear, frustumFar);
-    GL->glMatrixMode(GL_MODELVIEW);
-    GL->glLoadIdentity();
-}
-
-void setDefaultFrustum()
-{
-    setFrustum(-1.0f, 1.0f, -1.0f, 1.0f);
-}
-
-void setDrawPos(float x, float y, float z)
-{
-    GL->glLoadIdentity();
-    GL->glTranslatef(x, y, z);
-}
-
-void setDrawPos(float x, float y, float z, float rotX, float tx, float ty, float tz, float rotY,
-                float rotX2, float rotZ)
-{
-    GL->glLoadIdentity();
-    GL->glTranslatef(x, y, z);
-    GL->glRotatef(rotX, 1, 0, 0);
-    GL->glTranslatef(tx, ty, tz);
-    GL->glRotatef(rotY, 0, 1, 0);
-    GL->glRotatef(rotX2, 1, 0, 0);
-    GL->glRotatef(rotZ, 0, 0, 1);
-}
-
-// Whether the depth test is on now, so that the volume display can put it back.
-static int zBufferOn = 1;
-
-int zBufferState()
-{
-    return zBufferOn;
-}
-
-void setZBuffer(int on)
-{
-    zBufferOn = on ? 1 : 0;
-    if (on) {
-        GL->glEnable(GL_DEPTH_TEST);
-        GL->glDepthMask(GL_TRUE);
-    } else {
-        GL->glDisable(GL_DEPTH_TEST);
-        GL->glDepthMask(GL_FALSE);
-    }
 }
 
 void flipBuffers()

@@ -1,11 +1,15 @@
 // The volume display: for about a second after the volume buttons were used, a small panel at
 // the top of the screen shows the new master volume over whatever screen is up (menus, the play
 // screen, loading), so the player sees what the buttons did.
+#include "render/volume_display.h"
+
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "render/GLAPI.h"
-#include "render/video.h"
+#include "render/text.h"
+#include "render/texture.h"
+#include "render/view.h"
 
 namespace {
 

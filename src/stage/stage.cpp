@@ -29,7 +29,7 @@ static void failScript()
 static int runScriptFile(lua_State* L)
 {
     const char* path = static_cast<const char*>(lua_touserdata(L, 1));
-    registerStageFunctions(L);
+    registerStageFunctions(L, luaSavedPathBuffer);
     if (loadSandboxFile(L, path, "@stage.lua") != 0)
         return lua_error(L);
     lua_call(L, 0, 0);

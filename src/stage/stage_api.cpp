@@ -8,7 +8,6 @@
 #include "device/system_wiz.h"
 #include "player/player.h"
 #include "render/video.h"
-#include "stage/stage.h"
 
 bool isStageFileNameSafe(const char* name)
 {
@@ -42,13 +41,15 @@ static float checkFloat(lua_State* L, int arg)
     return static_cast<float>(luaL_checknumber(L, arg));
 }
 
-// loadTexture(file): a texture of the stage's own folder in TEXTURE_STAGE, or -1.
+// loadTexture(file): a texture of the stage's own folder in TEXTURE_STAGE, or -1. The folder's
+// name below ./stage is the function's upvalue.
 static int luaLoadTexture(lua_State* L)
 {
     const char* name = luaL_checkstring(L, 1);
+    const char* folder = lua_tostring(L, lua_upvalueindex(1));
     int texture = -1;
     char path[1024];
-    int written = snprintf(path, sizeof path, "./stage/%s/%s", getStagePath(), name);
+    int written = snprintf(path, sizeof path, "./stage/%s/%s", folder ? folder : "", name);
     if (isStageFileNameSafe(name) && written > 0 && written < int(sizeof path) &&
         textureSet[TEXTURE_STAGE].count < STAGE_MAX_TEXTURES)
         texture = loadTexture(path, TEXTURE_STAGE);
@@ -184,10 +185,12 @@ static int luaHasBit(lua_State* L)
     return 1;
 }
 
-void registerStageFunctions(lua_State* L)
+void registerStageFunctions(lua_State* L, const char* stageFolder)
 {
+    lua_pushstring(L, stageFolder);
+    lua_pushcclosure(L, luaLoadTexture, 1);
+    lua_setglobal(L, "loadTexture");
     static const luaL_Reg functions[] = {
-        {"loadTexture", luaLoadTexture},
         {"setPos", luaSetPos},
         {"drawQuad", luaDrawQuad},
         {"drawTexture", luaDrawTexture},

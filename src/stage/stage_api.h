@@ -9,8 +9,8 @@ const int STAGE_MAX_TEXTURES = 256;
 
 // Registers the stage functions as globals of the state: loadTexture, setPos, drawQuad,
 // drawTexture, getTime, getInput, getInputPress, getInputAngle, getInputWhammy, getInputTouch,
-// getPlayerInfo, hasBit.
-void registerStageFunctions(lua_State* L);
+// getPlayerInfo, hasBit. loadTexture reads the files of stageFolder (its name below ./stage).
+void registerStageFunctions(lua_State* L, const char* stageFolder);
 
 // True when a script may name this file of its folder: a relative path without any ".."
 // component (and not empty).

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "audio/mixer.h"
 #include "settings/settings.h"
 
 static void clearFamily(TSFX* voices, int count)

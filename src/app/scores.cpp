@@ -1,0 +1,95 @@
+// A finished play's score keeping: the hits of each player, the high-score table update and the
+// score server, and the marks of new high scores for the result screen.
+#include "app/scores.h"
+
+#include "chart/chart.h"
+#include "device/strfunc.h"
+#include "game/stars.h"
+#include "library/readdir.h"
+#include "menu/menu.h"
+#include "online/net.h"
+#include "player/player.h"
+
+// Which players' scores recordResults put into the table, for the result screen.
+static int newHighscore[MAX_PLAYERS];
+
+void forgetNewHighscores()
+{
+    for (int& mark : newHighscore)
+        mark = 0;
+}
+
+void playerHits(int p, int* hits, int* notes)
+{
+    *hits = *notes = 0;
+    int d = player[p].playDifficulty, i = player[p].playInstrument;
+    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+        return;
+    for (const TNote* note = track.difficulty[d].notes[i]; note; note = note->next) {
+        (*notes)++;
+        if (note->hit[p])
+            (*hits)++;
+    }
+}
+
+int hitRate(int hits, int notes)
+{
+    return notes > 0 ? (int)((long long)hits * 10000 / notes) : 0;
+}
+
+int isNewHighscore(int p)
+{
+    return p >= 0 && p < MAX_PLAYERS ? newHighscore[p] : 0;
+}
+
+// Puts one finished player's result into the table; true when a cell changed.
+static bool recordPlayer(TSongInfo* info, int p, int rate)
+{
+    TPlayer& pl = player[p];
+    int d = pl.playDifficulty, i = pl.playInstrument;
+    if (!info || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+        return false;
+    THighscore& cell = info->highscore[i][d];
+    bool changed = false;
+    if (pl.score > cell.score) {
+        cell.score = pl.score;
+        cell.stars = starsFor(pl.score, baseScore(track.difficulty[d].notes[i]));
+        nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
+        newHighscore[p] = 1;
+        changed = true;
+    }
+    if (rate > cell.percentage) {
+        cell.percentage = rate;
+        nprintf(cell.percentageName, sizeof cell.percentageName, "%s", pl.name);
+        changed = true;
+    }
+    return changed;
+}
+
+int recordResults()
+{
+    TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    bool changed = false;
+    for (int& mark : newHighscore)
+        mark = 0;
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        TPlayer& pl = player[p];
+        if (!pl.playing || pl.quality <= 0)
+            continue;  // a failed player keeps the table as it was and reports nothing
+        int hits, notes;
+        playerHits(p, &hits, &notes);
+        int rate = hitRate(hits, notes);
+        if (recordPlayer(info, p, rate))
+            changed = true;
+        int error = netSubmitScore(pl.name, pl.playDifficulty, pl.playInstrument, pl.score, rate);
+        if (error) {
+            char text[128];
+            nprintf(text, sizeof text, "Failed to submit score: %i", error);
+            showMessage(text);
+        }
+    }
+    // A table that cannot be written stays in memory with the new values until the game ends.
+    if (changed && info)
+        info->saveHighscores();
+    return changed ? 1 : 0;
+}
