@@ -96,20 +96,20 @@ static void drawPart(int part, int pos, TNote* notes)
         break;
     case PART_NECK:
         player[0].firstNote = nullptr;
-        drawNeck(0, pos, pose);
+        drawNeck(player[0], 0, pos, pose, playNoteModels());
         player[0].firstNote = notes;
         break;
     case PART_NOTES:
-        drawNeck(0, pos, pose);
+        drawNeck(player[0], 0, pos, pose, playNoteModels());
         break;
     case PART_HUD:
         setZBuffer(0);
-        drawNeckHud(0, pose);
+        drawNeckHud(player[0], 0, pose);
         setZBuffer(1);
         break;
     case PART_TEXTS:
         setDefaultFrustum();
-        drawPlayerTexts(0);
+        drawPlayerTexts(player[0]);
         break;
     case PART_FRAME:
         drawPlayFrame(frame);
@@ -131,6 +131,7 @@ static void followSong(int pos, TNote*& first)
         if (n->length > 0)
             pl.heldNote = n;
     }
+    expireStreakMessage(pl, getTime());  // the play loop's update step, as in a song
     if (pl.messageTime == -1)
         pl.messageTime = getTime();
 }

@@ -13,6 +13,7 @@
 #include "app/calibrate.h"
 #include "audio/playClock.h"
 #include "game/game.h"
+#include "player/player.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
 #include "app/desktopOptions.h"
@@ -215,6 +216,42 @@ TEST_F(CalibrationScreen, BackStopsTheRunAndKeepsTheOffset)
     std::string hint = std::string(1, FONT_BUTTON_BACK) + " Back: stop";
     EXPECT_NE(std::find(calibrationTexts.begin(), calibrationTexts.end(), hint),
               calibrationTexts.end());
+}
+
+// The run's neck is drawn from the screen's own record and the default models: while it runs,
+// the game's player records and the play's note models stay as they were.
+TEST_F(CalibrationScreen, TheRunDrawsItsNeckWithoutTouchingThePlayers)
+{
+    T3DModel* playModels[3] = {noteModel, notePullModel, noteBgModel};
+    noteModel = notePullModel = noteBgModel = nullptr;
+    for (TPlayer& record : player) {
+        record = TPlayer();
+        record.visibleTime = 777;
+        record.messageTime = 1234;
+    }
+    player[2].playing = 1;
+    int framesChecked = 0;
+    onFrame = [&](int pos) {
+        framesChecked++;
+        for (int p = 0; p < MAX_PLAYERS; p++) {
+            EXPECT_EQ(player[p].playing, p == 2 ? 1 : 0) << p;
+            EXPECT_EQ(player[p].visibleTime, 777) << p;
+            EXPECT_EQ(player[p].messageTime, 1234) << p;
+            EXPECT_EQ(player[p].firstNote, nullptr) << p;
+        }
+        EXPECT_EQ(noteModel, nullptr);
+        EXPECT_EQ(noteBgModel, nullptr);
+        if (pos > 1500 && pos <= 1516)
+            device->press({KEY_BACK, 0});
+    };
+    char message[96];
+    runCalibration(message, sizeof message);
+    EXPECT_GT(framesChecked, 50);
+    noteModel = playModels[0];
+    notePullModel = playModels[1];
+    noteBgModel = playModels[2];
+    for (TPlayer& record : player)
+        record = TPlayer();
 }
 
 TEST_F(CalibrationScreen, StepsByFiveResetsAndSavesOnlyAChange)

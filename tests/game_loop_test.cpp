@@ -339,6 +339,28 @@ TEST_F(PlayLoop, OldNotesAreLeftBehindOnePerFrame)
     EXPECT_EQ(player[0].nextNote, nullptr);  // judging moved past all of them in frame 1
 }
 
+// The streak message leaves in the frame's update, drawn or not: a play run without drawing
+// clears it as soon as it is STREAK_MESSAGE_MS old, and not before.
+TEST_F(PlayLoop, TheStreakMessageIsClearedByTheUpdateStep)
+{
+    track.difficulty[3].notes[0] = makeList({{60000, 1, 0, 0}});
+    stream.framePos = 0;
+    playScreenDrawn = 0;
+    const int setAt = device->timeMs - (STREAK_MESSAGE_MS - 5 * FRAME_MS);
+    player[0].messageTime = setAt;
+    std::vector<int> seen;  // what frames 1, 2, ... left behind
+    play([&](int n) {
+        if (n > 1)
+            seen.push_back(player[0].messageTime);
+    }, 10);
+    playScreenDrawn = 1;
+    // Frame n reads the clock at setAt + 3000 - 5 * 17 + 17 n: the message is 3000 ms old or
+    // more from frame 5 on.
+    ASSERT_GE(seen.size(), 6u);
+    for (int n = 1; n <= 6; n++)
+        EXPECT_EQ(seen[n - 1], n < 5 ? setAt : -1) << "frame " << n;
+}
+
 TEST_F(PlayLoop, AStageWithoutItsOwnArtUsesTheSharedArtAndTheDefaultModels)
 {
     // The stage has only a note model; ./gfx has only the neck strip.

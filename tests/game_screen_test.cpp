@@ -736,6 +736,9 @@ TEST_F(GameScreen, StreakMessageFromItsFirstFrameToItsLast)
         player[0].messageTime = setAt;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         int changed = changeBetween(none, f).pixels;
+        EXPECT_EQ(player[0].messageTime, setAt);  // drawing only reads the record
+        // The frame's update step clears a message once it is no longer drawn.
+        expireStreakMessage(player[0], getTime());
         if (c.drawn) {
             EXPECT_GT(changed, 30);
             EXPECT_EQ(player[0].messageTime, setAt);
@@ -803,7 +806,7 @@ TFrame hudOnlyFrame()
     TNeckPose pose = neckPose(sceneFrame(POS));
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
     setZBuffer(0);
-    drawNeckHud(0, pose);
+    drawNeckHud(player[0], 0, pose);
     setZBuffer(1);
     setDefaultFrustum();
     return readHeadlessFrame();

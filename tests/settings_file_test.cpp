@@ -164,6 +164,81 @@ TEST_F(SettingsFile, WritesTheExactSixtyLines)
     EXPECT_EQ(std::string(smbShare), "share");
 }
 
+// A file of the game's own making, every value away from its default, comes back byte for
+// byte when it is rewritten: players' files and other tools rely on the exact lines.
+TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
+{
+    std::string text;
+    for (int n = 1; n <= 5; n++) {
+        std::string i = std::to_string(n);
+        text += "leftyFlip:" + i + " = " + std::to_string(n % 2) + "\nprecisionMode:" + i + " = " +
+                std::to_string((n + 1) % 2) + "\ninstrument:" + i + " = " + std::to_string(n % 3) +
+                "\ndifficulty:" + i + " = " + std::to_string(n % 4) + "\nhyperspeed:" + i + " = " +
+                std::to_string(n) + "\nname:" + i + " = Name " + i + "!\n";
+    }
+    for (int n = 1; n <= 16; n++)
+        text += "keymap:" + std::to_string(n) + " = " + std::to_string(96 + n) + "\n";
+    text += "useusbdrive:0 = 1\nsongsort:0 = 7\neffectVolume:0 = 1\nguitarVolume:0 = 2\n"
+            "bassVolume:0 = 3\ndrumVolume:0 = 11\nrhythmVolume:0 = 0\nnetkey:0 = K3y-value\n"
+            "netenabled:0 = 1\nsmbuser:0 = u\nsmbpass:0 = p w\nsmbshare:0 = s\n"
+            "smbserver:0 = host:445\nwizvolume:0 = 30\n";
+    load(text);
+    EXPECT_FALSE(settingsChanged());
+    // Change one value and save, then undo it and save again: the second file is the first.
+    bassVolume = 4;
+    ASSERT_EQ(saveSettings(), 0);
+    EXPECT_NE(saved(), text);
+    bassVolume = 3;
+    EXPECT_TRUE(settingsChanged());
+    ASSERT_EQ(saveSettings(), 0);
+    EXPECT_EQ(saved(), text);
+}
+
+// Every persisted value but the share details decides on its own whether the file is rewritten;
+// a value set back to what was loaded counts as unchanged.
+TEST_F(SettingsFile, EveryTrackedValueCountsAsAChange)
+{
+    struct TCase {
+        const char* what;
+        void (*change)();
+        bool tracked;
+    } cases[] = {
+        {"leftyFlip", [] { player[4].leftyFlip = 1; }, true},
+        {"precisionMode", [] { player[4].precisionMode = 1; }, true},
+        {"instrument", [] { player[4].instrument = 2; }, true},
+        {"difficulty", [] { player[4].difficulty = 3; }, true},
+        {"hyperspeed", [] { player[4].hyperspeed = 5; }, true},
+        {"name", [] { snprintf(player[4].name, sizeof player[4].name, "Player6"); }, true},
+        {"keymap", [] { setKeyboardKey(15, 'q'); }, true},
+        {"useusbdrive", [] { useUSBdrive = 1; }, true},
+        {"songsort", [] { songSortOrder = 3; }, true},
+        {"effectVolume", [] { effectVolume = 1; }, true},
+        {"guitarVolume", [] { guitarVolume = 1; }, true},
+        {"bassVolume", [] { bassVolume = 1; }, true},
+        {"drumVolume", [] { drumVolume = 1; }, true},
+        {"rhythmVolume", [] { rhythmVolume = 1; }, true},
+        {"netkey", [] { setNetKey("x"); }, true},
+        {"netenabled", [] { netEnabled = 1; }, true},
+        {"wizvolume", [] { SetVolume(90); }, true},
+        {"smbuser", [] { snprintf(smbUser, sizeof smbUser, "x"); }, false},
+        {"smbpass", [] { snprintf(smbPass, sizeof smbPass, "x"); }, false},
+        {"smbshare", [] { snprintf(smbShare, sizeof smbShare, "x"); }, false},
+        {"smbserver", [] { snprintf(smbServer, sizeof smbServer, "x"); }, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        setKeyboardKey(15, 0);
+        resetSettingsToDefaults();
+        loadSettings();  // no file: the defaults are the snapshot
+        ASSERT_FALSE(settingsChanged());
+        c.change();
+        EXPECT_EQ(settingsChanged(), c.tracked);
+        setKeyboardKey(15, 0);
+        resetSettingsToDefaults();
+        EXPECT_FALSE(settingsChanged());
+    }
+}
+
 TEST_F(SettingsFile, NoRewriteWhenNothingChanged)
 {
     // A hand-written file that sets nothing different: kept as it is.

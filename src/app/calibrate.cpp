@@ -100,24 +100,14 @@ private:
 
 // ---- drawing ----
 //
-// The run is drawn on the play screen's own neck: for the time of the run, player 0 plays a
-// list of one green note per click, and everything a song's play would change (the player
-// records, the play-screen art) is put back afterwards.
+// The run is drawn on the play screen's own neck, from a record of its own: one green note per
+// click, for the input of player 0. The game's player records and the play's note models are
+// left alone; the neck is drawn with the default models.
 
 class TCalibrationNeck {
 public:
     TCalibrationNeck()
     {
-        for (int p = 0; p < MAX_PLAYERS; p++) {
-            savedPlayer[p] = player[p];
-            player[p].playing = 0;
-        }
-        savedModels[0] = noteModel;
-        savedModels[1] = notePullModel;
-        savedModels[2] = noteBgModel;
-        noteModel = defaultNoteModel;
-        notePullModel = defaultNotePullModel;
-        noteBgModel = defaultNoteBgModel;
         // Before the first song no neck art is loaded; a later play frees these with the rest
         // of its slot when it loads its own.
         if (neckTexture < 0)
@@ -131,23 +121,14 @@ public:
             note.time = k * CALIBRATION_PERIOD_MS;
             note.next = k + 1 < CALIBRATION_CLICKS ? &notes[k + 1] : nullptr;
         }
-        TPlayer& record = player[0];
+        record = TPlayer();
         record.playing = 1;
-        record.leftyFlip = savedPlayer[0].leftyFlip;
+        record.leftyFlip = player[0].leftyFlip;
         record.visibleTime = 1500;
         record.quality = 500;
-        record.streak = 0;
-        record.heldNote = nullptr;
         record.messageTime = -1;
+        record.soloBonusTime = -1;
         record.firstNote = record.nextNote = &notes[0];
-    }
-    ~TCalibrationNeck()
-    {
-        for (int p = 0; p < MAX_PLAYERS; p++)
-            player[p] = savedPlayer[p];
-        noteModel = savedModels[0];
-        notePullModel = savedModels[1];
-        noteBgModel = savedModels[2];
     }
     TCalibrationNeck(const TCalibrationNeck&) = delete;
     TCalibrationNeck& operator=(const TCalibrationNeck&) = delete;
@@ -158,19 +139,18 @@ public:
     void draw(int pos)
     {
         // As in a song, notes leave the list of drawn ones 400 ms after they have passed.
-        TPlayer& record = player[0];
         while (record.firstNote && record.firstNote->time - pos < -400)
             record.firstNote = record.firstNote->next;
         TPlayFrame frame = {pos, 0, 0, 0, -1};
+        TNoteModels models = {defaultNoteModel, defaultNotePullModel, defaultNoteBgModel};
         setZBuffer(1);
-        drawNeck(0, pos, neckPose(frame));
+        drawNeck(record, 0, pos, neckPose(frame), models);
         setZBuffer(0);
         setDefaultFrustum();
     }
 
 private:
-    TPlayer savedPlayer[MAX_PLAYERS];
-    T3DModel* savedModels[3];
+    TPlayer record;
     TNote notes[CALIBRATION_CLICKS];
 };
 

@@ -139,6 +139,12 @@ static int frameSongPosition()
     return updatePlayClock();
 }
 
+void expireStreakMessage(TPlayer& record, int now)
+{
+    if (record.messageTime != -1 && now - record.messageTime >= STREAK_MESSAGE_MS)
+        record.messageTime = -1;
+}
+
 // The pause menu "Resume", "Restart", "Quit" for one player's keys; may set the result.
 static void handlePauseMenu(int p, int* cursor, int* result)
 {
@@ -210,6 +216,7 @@ int playGame()
                 continue;
             if (record.quality > 0)
                 alive++;
+            expireStreakMessage(record, getTime());
             if (frame.pauseCursor == -1) {
                 if (getInputPress(p) & INPUT_PAUSE) {
                     frame.pauseCursor = 0;

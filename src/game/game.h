@@ -29,6 +29,11 @@ void hitNote(TNote* note, int player);
 // hammer-on while the player has a streak.
 bool playedByFretting(const TNote& note, const TPlayer& record);
 void misNote(int player);
+// How long a streak message shows, ms: drawn while younger, cleared by the next update after.
+const int STREAK_MESSAGE_MS = 3000;
+// The frame's update step for a player's streak message: one STREAK_MESSAGE_MS old or older
+// is cleared (messageTime -1). Drawing only reads the message.
+void expireStreakMessage(TPlayer& record, int now);
 
 // Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.
 struct TDisplayLoc {
@@ -46,6 +51,16 @@ extern T3DModel* noteModel;
 extern T3DModel* notePullModel;
 extern T3DModel* noteBgModel;
 extern const float noteModelType[4];  // light vector of every note model
+
+// The models a neck's notes are drawn with: the gem, the hammer-on ring and the dark base. A
+// null one is drawn with the matching default model.
+struct TNoteModels {
+    T3DModel* note;
+    T3DModel* pull;
+    T3DModel* base;
+};
+// The models of the current play (the stage's own, or the defaults).
+TNoteModels playNoteModels();
 
 // What the play screen needs from the loop for one frame.
 struct TPlayFrame {

@@ -22,6 +22,11 @@ T3DModel* notePullModel = nullptr;
 T3DModel* noteBgModel = nullptr;
 const float noteModelType[4] = {0.2f, 7.0f, 0.4f, 0.5f};
 
+TNoteModels playNoteModels()
+{
+    return TNoteModels{noteModel, notePullModel, noteBgModel};
+}
+
 const int EFFECT_CELLS = 16;
 
 void drawEffect(int cell, float halfSize, int alpha)
@@ -74,26 +79,27 @@ static void drawStreakCounter(const TPlayer& pl)
     drawTextCenter("streak", STREAK_COUNTER_X, STREAK_COUNTER_Y - 0.07f, 0.8f);
 }
 
-void drawPlayerTexts(int p)
+void drawPlayerTexts(const TPlayer& pl)
 {
-    TPlayer& pl = player[p];
     char text[128];
     nprintf(text, sizeof(text), "%i", pl.score);
     drawText(text, displayLoc.textLeft + 0.1f, 0.75f, 1.4f);
     drawStreakCounter(pl);
 
+    // An old message is cleared by the frame's update (expireStreakMessage); until then it is
+    // simply not drawn.
     if (pl.messageTime == -1)
         return;
     int age = getTime() - pl.messageTime;
+    if (age >= STREAK_MESSAGE_MS)
+        return;
     float x = displayLoc.textLeft + displayLoc.textHalfWidth;
     float angle = streakMessageAngle(age);
     if (age < 1000) {
         drawTextRotated(pl.message, x, 0.0f, 2.5f, angle);
-    } else if (age <= 2999) {
+    } else {
         // Shrinks through zero at about 2667 ms and comes back mirrored.
         drawTextRotated(pl.message, x, 0.0f, static_cast<float>(2.5 - 0.0015 * (age - 1000)), angle);
-    } else {
-        pl.messageTime = -1;
     }
 }
 
@@ -141,10 +147,10 @@ void drawPauseOverlay(int cursor)
 }
 
 // A solo's running percentage, then its bonus, in the free space above the far end of the neck.
-static void drawSoloText(int p)
+static void drawSoloText(const TPlayer& pl)
 {
     char text[48];
-    if (soloText(player[p], getTime(), text, sizeof text))
+    if (soloText(pl, getTime(), text, sizeof text))
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 
@@ -152,22 +158,24 @@ void drawPlayFrame(const TPlayFrame& frame)
 {
     drawStage();
     TNeckPose pose = neckPose(frame);
+    TNoteModels models = playNoteModels();
     for (int p = 0; p < MAX_PLAYERS; p++) {
-        if (!player[p].playing)
+        const TPlayer& pl = player[p];
+        if (!pl.playing)
             continue;
-        drawNeck(p, frame.pos, pose);
+        drawNeck(pl, p, frame.pos, pose, models);
         setZBuffer(0);
-        drawNeckHud(p, pose);
+        drawNeckHud(pl, p, pose);
         setZBuffer(1);
     }
     setDefaultFrustum();
-    for (int p = 0; p < MAX_PLAYERS; p++)
-        if (player[p].playing)
-            drawPlayerTexts(p);
+    for (const TPlayer& pl : player)
+        if (pl.playing)
+            drawPlayerTexts(pl);
     drawSectionName(frame.pos);
-    for (int p = 0; p < MAX_PLAYERS; p++)
-        if (player[p].playing)
-            drawSoloText(p);
+    for (const TPlayer& pl : player)
+        if (pl.playing)
+            drawSoloText(pl);
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
     flipBuffers();

@@ -3,6 +3,8 @@
 #pragma once
 
 struct TPlayFrame;
+struct TPlayer;
+struct TNoteModels;
 
 // Where the neck of this frame sits: neckY and neckTilt after the intro or ending swing.
 struct TNeckPose {
@@ -14,13 +16,18 @@ TNeckPose neckPose(const TPlayFrame& frame);
 // Lane k's position across the neck (-0.8 .. 0.8, mirrored for a lefty player).
 float lanePosition(int lane, int lefty);
 
+// The drawing functions only read the record they are given; number is the player's number,
+// whose input (held frets, whammy, battery) and hit marks in the notes they show.
+//
 // The neck of one active player with depth test: danger pulse, the scrolling strip, the beat
-// lines, the star-power glow, the fret markers, then every visible note with its tail.
-void drawNeck(int player, int pos, const TNeckPose& pose);
+// lines, the star-power glow, the fret markers, then every visible note with its tail, the
+// notes drawn with the given models.
+void drawNeck(const TPlayer& record, int number, int pos, const TNeckPose& pose,
+              const TNoteModels& models);
 // The items beside and over the neck without depth test: quality meter, streak dots,
 // multiplier badge, the early / late mark of the latest hit, battery warning and the flames of
 // a held note.
-void drawNeckHud(int player, const TNeckPose& pose);
+void drawNeckHud(const TPlayer& record, int number, const TNeckPose& pose);
 // The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
 // from its start; null when none shows.
 const int SECTION_NAME_MS = 2000;
@@ -31,7 +38,7 @@ const float MULTIPLIER_BADGE_X = 1.8f;
 const float STREAK_COUNTER_X = 0.5f;
 const float STREAK_COUNTER_Y = -0.42f;
 // Score, the streak counter and the spinning streak message in screen coordinates.
-void drawPlayerTexts(int player);
+void drawPlayerTexts(const TPlayer& record);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.
 void drawPauseOverlay(int cursor);
 

@@ -170,9 +170,8 @@ static void drawFlames(const TPlayer& pl, const TNeckPose& pose)
     }
 }
 
-void drawNeckHud(int p, const TNeckPose& pose)
+void drawNeckHud(const TPlayer& pl, int p, const TNeckPose& pose)
 {
-    const TPlayer& pl = player[p];
     if (perPlayerQuality)
         drawQualityMeter(pl, pose);
     drawEnergyBar(pl, pose);

@@ -156,10 +156,9 @@ static void drawTailPiece(float x, float tz, float halfLength, float w, bool hel
 
 // The sustain tail of one lane of a note, cut at the far end of the neck; the note being held
 // glows, and the whammy bar bends it.
-static void drawTail(int p, const TNote& note, float x, int pos, int const* color, int alpha,
-                     const TNeckPose& pose)
+static void drawTail(const TPlayer& pl, int p, const TNote& note, float x, int pos,
+                     int const* color, int alpha, const TNeckPose& pose)
 {
-    const TPlayer& pl = player[p];
     long long ahead = static_cast<long long>(note.time) - pos;
     long long visible = pl.visibleTime;
     long long length = note.length;
@@ -188,10 +187,10 @@ static void drawTail(int p, const TNote& note, float x, int pos, int const* colo
 // tap is the ring with a white core, so it reads apart from a hammer-on's dark hollow.
 // slot is the gem's colour slot: the lane's, or the star slot for a note of a phrase.
 static void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
-                     int alpha, const TNeckPose& pose)
+                     int alpha, const TNeckPose& pose, const TNoteModels& models)
 {
-    T3DModel* base = noteBgModel ? noteBgModel : defaultNoteBgModel;
-    T3DModel* gem = note.fretOnly() ? notePullModel : noteModel;
+    T3DModel* base = models.base ? models.base : defaultNoteBgModel;
+    T3DModel* gem = note.fretOnly() ? models.pull : models.note;
     if (!gem)
         gem = note.fretOnly() ? defaultNotePullModel : defaultNoteModel;
     neckFrame(pose, x, 0.01f, z, 0.0f, 0.0f, 0.0f);
@@ -228,9 +227,9 @@ static void drawOpenHead(const TNote& note, float z, int const* color, int alpha
     }
 }
 
-static void drawNotes(int p, int pos, const TNeckPose& pose)
+static void drawNotes(const TPlayer& pl, int p, int pos, const TNeckPose& pose,
+                      const TNoteModels& models)
 {
-    const TPlayer& pl = player[p];
     const long long visible = pl.visibleTime;
     int phrase = -1;
     for (const TNote* note = pl.firstNote; note; note = note->next) {
@@ -247,7 +246,7 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
             int const* color = gray ? grayColor : star ? starColor : openColor;
             // An open sustain trails down the middle of the neck.
             if (note->length > 150)
-                drawTail(p, *note, 0.0f, pos, color, alpha, pose);
+                drawTail(pl, p, *note, 0.0f, pos, color, alpha, pose);
             if (note->hit[p] == 0)
                 drawOpenHead(*note, z, color, alpha, pose);
             continue;
@@ -258,16 +257,15 @@ static void drawNotes(int p, int pos, const TNeckPose& pose)
             int const* color = gray ? grayColor : star ? starColor : keyColor[k];
             float x = lanePosition(k, pl.leftyFlip);
             if (note->length > 150)
-                drawTail(p, *note, x, pos, color, alpha, pose);
+                drawTail(pl, p, *note, x, pos, color, alpha, pose);
             if (note->hit[p] == 0)
-                drawHead(*note, k, star ? MODEL_SLOT_STAR : k, x, z, color, alpha, pose);
+                drawHead(*note, k, star ? MODEL_SLOT_STAR : k, x, z, color, alpha, pose, models);
         }
     }
 }
 
-void drawNeck(int p, int pos, const TNeckPose& pose)
+void drawNeck(const TPlayer& pl, int p, int pos, const TNeckPose& pose, const TNoteModels& models)
 {
-    const TPlayer& pl = player[p];
     // A record that was never set up for a song has no visibility yet; one millisecond keeps
     // the divisions below finite.
     float visible = static_cast<float>(pl.visibleTime > 0 ? pl.visibleTime : 1);
@@ -286,5 +284,5 @@ void drawNeck(int p, int pos, const TNeckPose& pose)
     drawStarGlow(pl, pose);
     drawFretMarkers(pl, heldFrets(p), pose);
     if (pl.visibleTime > 0)
-        drawNotes(p, pos, pose);
+        drawNotes(pl, p, pos, pose, models);
 }

@@ -1,11 +1,13 @@
 #include "settings/settings.h"
 
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <vector>
 
 #include "device/input_wiz.h"
 #include "device/safe_file.h"
@@ -26,82 +28,247 @@ void setNetKey(const char* key) { nprintf(netKey, sizeof netKey, "%s", key ? key
 
 static const char settingsFileName[] = "./settings.ini";
 
-// Snapshot of the values as last loaded or saved; the smb values are not tracked.
-static int oldSongSortOrder;
-static int oldUSBdrive, oldEffectVolume, oldGuitarVolume, oldBassVolume, oldDrumVolume,
-    oldRhythmVolume, oldWizVolume;
-static int oldKeyboardKey[KEYMAP_SIZE];
-static int oldLeftyFlip[MAX_PLAYERS], oldPercisionMode[MAX_PLAYERS], oldInstrument[MAX_PLAYERS],
-    oldDifficulty[MAX_PLAYERS], oldHyperspeed[MAX_PLAYERS];
-static char oldPlayerName[MAX_PLAYERS][16];
-static char oldNetKey[32];
-static int oldNetEnabled;
+// ---- where each setting lives ----
+//
+// Every persisted value is reached through a getter and a setter taking the 0-based index
+// (the player, the keyboard entry, or 0 for a global value), so one table can read, write,
+// reset and compare all of them alike.
 
-static void setDefaultNames()
+template <int TPlayer::*field>
+int playerNumber(int index)
 {
-    for (int i = 0; i < MAX_PLAYERS; i++)
-        nprintf(player[i].name, sizeof player[i].name, "Player%i", i + 1);
+    return player[index].*field;
+}
+template <int TPlayer::*field>
+void setPlayerNumber(int index, int value)
+{
+    player[index].*field = value;
+}
+static const char* playerName(int index) { return player[index].name; }
+static void setPlayerName(int index, const char* text)
+{
+    nprintf(player[index].name, sizeof player[index].name, "%s", text);
 }
 
-void resetSettingsToDefaults()
+template <std::atomic<int>* volume>
+int volumeNumber(int)
 {
-    for (TPlayer& p : player) {
-        p.leftyFlip = p.precisionMode = p.instrument = p.difficulty = p.hyperspeed = 0;
+    return volume->load();
+}
+template <std::atomic<int>* volume>
+void setVolumeNumber(int, int value)
+{
+    volume->store(value);
+}
+
+template <int* global>
+int globalNumber(int)
+{
+    return *global;
+}
+template <int* global>
+void setGlobalNumber(int, int value)
+{
+    *global = value;
+}
+
+// The share details: 64-byte fields, cut when longer.
+template <char* text>
+const char* globalText(int)
+{
+    return text;
+}
+template <char* text>
+void setGlobalText(int, const char* value)
+{
+    nprintf(text, 64, "%s", value);
+}
+
+static int keyboardKey(int index) { return getKeyboardKey(index); }
+static void setKeyboardKeyValue(int index, int value) { setKeyboardKey(index, value); }
+static const char* netKeyText(int) { return getNetKey(); }
+static void setNetKeyText(int, const char* value) { setNetKey(value); }
+static int masterVolume(int) { return wizVolume.load(); }
+static void setMasterVolume(int, int value) { SetVolume(value); }  // heard at once
+
+// ---- the table ----
+
+enum ESettingScope {
+    SCOPE_PLAYER,  // one value per player; the file's index 1..5 is player 0..4
+    SCOPE_KEYMAP,  // one value per keyboard entry; index 1..16 is entry 0..15
+    SCOPE_GLOBAL,  // one value; the index is ignored when read and written as 0
+};
+enum ESettingType {
+    SETTING_NUMBER,    // decimal, clamped to low..high when read
+    SETTING_KEY_CODE,  // a key code; a value that names no key is not taken
+    SETTING_TEXT,      // cut to its field when read
+};
+
+struct TSetting {
+    const char* key;  // as written; matched ignoring case when read
+    ESettingScope scope;
+    ESettingType type;
+    int low, high;      // numbers: the range
+    bool hasDefault;    // false: the keyboard map keeps the device's own defaults
+    int defaultNumber;
+    const char* defaultText;  // texts; a player's name adds the player number (Player1 ..)
+    bool tracked;  // counts for change detection; the share details are only carried along
+    int (*getNumber)(int index);
+    void (*setNumber)(int index, int value);
+    const char* (*getText)(int index);
+    void (*setText)(int index, const char* value);
+};
+
+static constexpr TSetting numberSetting(const char* key, ESettingScope scope, int low, int high,
+                                        int defaultNumber, int (*get)(int), void (*set)(int, int))
+{
+    return TSetting{key, scope, SETTING_NUMBER, low, high, true, defaultNumber, "", true,
+                    get, set, nullptr, nullptr};
+}
+
+static constexpr TSetting textSetting(const char* key, ESettingScope scope, const char* defaultText,
+                                      bool tracked, const char* (*get)(int),
+                                      void (*set)(int, const char*))
+{
+    return TSetting{key, scope, SETTING_TEXT, 0, 0, true, 0, defaultText, tracked,
+                    nullptr, nullptr, get, set};
+}
+
+// In the order of the file: for each player its six lines, then the keyboard map, then the
+// global values.
+static const TSetting settingsTable[] = {
+    numberSetting("leftyFlip", SCOPE_PLAYER, 0, 1, 0, playerNumber<&TPlayer::leftyFlip>,
+                  setPlayerNumber<&TPlayer::leftyFlip>),
+    numberSetting("precisionMode", SCOPE_PLAYER, 0, 1, 0, playerNumber<&TPlayer::precisionMode>,
+                  setPlayerNumber<&TPlayer::precisionMode>),
+    numberSetting("instrument", SCOPE_PLAYER, 0, 2, 0, playerNumber<&TPlayer::instrument>,
+                  setPlayerNumber<&TPlayer::instrument>),
+    numberSetting("difficulty", SCOPE_PLAYER, 0, 3, 0, playerNumber<&TPlayer::difficulty>,
+                  setPlayerNumber<&TPlayer::difficulty>),
+    numberSetting("hyperspeed", SCOPE_PLAYER, 0, 5, 0, playerNumber<&TPlayer::hyperspeed>,
+                  setPlayerNumber<&TPlayer::hyperspeed>),
+    textSetting("name", SCOPE_PLAYER, "Player", true, playerName, setPlayerName),
+    TSetting{"keymap", SCOPE_KEYMAP, SETTING_KEY_CODE, 0, 0, false, 0, "", true, keyboardKey,
+             setKeyboardKeyValue, nullptr, nullptr},
+    numberSetting("useusbdrive", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&useUSBdrive>,
+                  setGlobalNumber<&useUSBdrive>),
+    numberSetting("songsort", SCOPE_GLOBAL, 0, SONG_SORT_MAX, 0, globalNumber<&songSortOrder>,
+                  setGlobalNumber<&songSortOrder>),
+    numberSetting("effectVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&effectVolume>,
+                  setVolumeNumber<&effectVolume>),
+    numberSetting("guitarVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&guitarVolume>,
+                  setVolumeNumber<&guitarVolume>),
+    numberSetting("bassVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&bassVolume>,
+                  setVolumeNumber<&bassVolume>),
+    numberSetting("drumVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&drumVolume>,
+                  setVolumeNumber<&drumVolume>),
+    numberSetting("rhythmVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&rhythmVolume>,
+                  setVolumeNumber<&rhythmVolume>),
+    textSetting("netkey", SCOPE_GLOBAL, "", true, netKeyText, setNetKeyText),
+    numberSetting("netenabled", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&netEnabled>,
+                  setGlobalNumber<&netEnabled>),
+    textSetting("smbuser", SCOPE_GLOBAL, "", false, globalText<smbUser>, setGlobalText<smbUser>),
+    textSetting("smbpass", SCOPE_GLOBAL, "", false, globalText<smbPass>, setGlobalText<smbPass>),
+    textSetting("smbshare", SCOPE_GLOBAL, "", false, globalText<smbShare>,
+                setGlobalText<smbShare>),
+    textSetting("smbserver", SCOPE_GLOBAL, "", false, globalText<smbServer>,
+                setGlobalText<smbServer>),
+    numberSetting("wizvolume", SCOPE_GLOBAL, 0, 100, 100, masterVolume, setMasterVolume),
+};
+
+static int indexCount(const TSetting& setting)
+{
+    switch (setting.scope) {
+    case SCOPE_PLAYER:
+        return MAX_PLAYERS;
+    case SCOPE_KEYMAP:
+        return KEYMAP_SIZE;
+    default:
+        return 1;
     }
-    setDefaultNames();
-    useUSBdrive = 0;
-    songSortOrder = 0;
-    effectVolume = guitarVolume = bassVolume = drumVolume = rhythmVolume = 7;
-    netEnabled = 0;
-    setNetKey("");
-    smbUser[0] = smbPass[0] = smbShare[0] = smbServer[0] = 0;
-    SetVolume(100);
+}
+
+// The value as the file holds it: a number in decimal, a text as it is.
+static void formatValue(const TSetting& setting, int index, char* out, unsigned size)
+{
+    if (setting.type == SETTING_TEXT)
+        nprintf(out, size, "%s", setting.getText(index));
+    else
+        nprintf(out, size, "%i", setting.getNumber(index));
+}
+
+static void applyDefault(const TSetting& setting, int index)
+{
+    if (!setting.hasDefault)
+        return;
+    if (setting.type != SETTING_TEXT) {
+        setting.setNumber(index, setting.defaultNumber);
+    } else if (setting.scope == SCOPE_PLAYER && setting.defaultText[0]) {
+        char value[64];
+        nprintf(value, sizeof value, "%s%i", setting.defaultText, index + 1);
+        setting.setText(index, value);
+    } else {
+        setting.setText(index, setting.defaultText);
+    }
+}
+
+static const TSetting* findSetting(const char* key)
+{
+    for (const TSetting& setting : settingsTable)
+        if (strcasecmp(key, setting.key) == 0)
+            return &setting;
+    return nullptr;
+}
+
+// ---- the snapshot ----
+
+// The tracked values as last loaded or saved, each as the file holds it: one text per value,
+// in the order of the table. Values are compared as these texts, so a number and a name alike
+// count as changed exactly when their line in the file would change.
+const int SNAPSHOT_TEXT = 64;
+static std::vector<std::array<char, SNAPSHOT_TEXT>> snapshot;
+
+void updateOldSettings()
+{
+    snapshot.clear();
+    for (const TSetting& setting : settingsTable) {
+        if (!setting.tracked)
+            continue;
+        for (int i = 0; i < indexCount(setting); i++) {
+            snapshot.emplace_back();
+            formatValue(setting, i, snapshot.back().data(), SNAPSHOT_TEXT);
+        }
+    }
 }
 
 bool settingsChanged()
 {
-    if (useUSBdrive != oldUSBdrive || songSortOrder != oldSongSortOrder || effectVolume != oldEffectVolume ||
-        guitarVolume != oldGuitarVolume || bassVolume != oldBassVolume ||
-        drumVolume != oldDrumVolume || rhythmVolume != oldRhythmVolume || wizVolume != oldWizVolume)
-        return true;
-    for (int i = 0; i < KEYMAP_SIZE; i++)
-        if (getKeyboardKey(i) != oldKeyboardKey[i])
-            return true;
-    for (int i = 0; i < MAX_PLAYERS; i++) {
-        const TPlayer& p = player[i];
-        if (p.leftyFlip != oldLeftyFlip[i] || p.precisionMode != oldPercisionMode[i] ||
-            p.instrument != oldInstrument[i] || p.difficulty != oldDifficulty[i] ||
-            p.hyperspeed != oldHyperspeed[i] || strcmp(p.name, oldPlayerName[i]) != 0)
-            return true;
+    size_t slot = 0;
+    for (const TSetting& setting : settingsTable) {
+        if (!setting.tracked)
+            continue;
+        for (int i = 0; i < indexCount(setting); i++, slot++) {
+            char value[SNAPSHOT_TEXT];
+            formatValue(setting, i, value, sizeof value);
+            if (slot >= snapshot.size() || strcmp(value, snapshot[slot].data()) != 0)
+                return true;
+        }
     }
-    if (strcmp(getNetKey(), oldNetKey) != 0)
-        return true;
-    return netFeaturesEnabled() != oldNetEnabled;
+    return false;
 }
 
-void updateOldSettings()
+static void setDefaultNames()
 {
-    oldUSBdrive = useUSBdrive;
-    oldSongSortOrder = songSortOrder;
-    oldEffectVolume = effectVolume;
-    oldGuitarVolume = guitarVolume;
-    oldBassVolume = bassVolume;
-    oldDrumVolume = drumVolume;
-    oldRhythmVolume = rhythmVolume;
-    oldWizVolume = wizVolume;
-    for (int i = 0; i < KEYMAP_SIZE; i++)
-        oldKeyboardKey[i] = getKeyboardKey(i);
-    for (int i = 0; i < MAX_PLAYERS; i++) {
-        const TPlayer& p = player[i];
-        oldLeftyFlip[i] = p.leftyFlip;
-        oldPercisionMode[i] = p.precisionMode;
-        oldInstrument[i] = p.instrument;
-        oldDifficulty[i] = p.difficulty;
-        oldHyperspeed[i] = p.hyperspeed;
-        nprintf(oldPlayerName[i], sizeof oldPlayerName[i], "%s", p.name);
-    }
-    nprintf(oldNetKey, sizeof oldNetKey, "%s", getNetKey());
-    oldNetEnabled = netFeaturesEnabled();
+    const TSetting* names = findSetting("name");
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        applyDefault(*names, i);
+}
+
+void resetSettingsToDefaults()
+{
+    for (const TSetting& setting : settingsTable)
+        for (int i = 0; i < indexCount(setting); i++)
+            applyDefault(setting, i);
 }
 
 // Decimal integer as the file holds it; text that is not a number reads as 0 and numbers too
@@ -146,73 +313,20 @@ static bool readKeyCode(const char* text, int* code)
     return true;
 }
 
-struct TPlayerKey {
-    const char* key;
-    int TPlayer::*field;
-    int high;
-};
-static const TPlayerKey playerKeys[] = {
-    {"leftyFlip", &TPlayer::leftyFlip, 1},   {"precisionMode", &TPlayer::precisionMode, 1},
-    {"instrument", &TPlayer::instrument, 2}, {"difficulty", &TPlayer::difficulty, 3},
-    {"hyperspeed", &TPlayer::hyperspeed, 5},
-};
-
-struct TVolumeKey {
-    const char* key;
-    std::atomic<int>* value;
-};
-static const TVolumeKey volumeKeys[] = {
-    {"effectVolume", &effectVolume}, {"guitarVolume", &guitarVolume}, {"bassVolume", &bassVolume},
-    {"drumVolume", &drumVolume},     {"rhythmVolume", &rhythmVolume},
-};
-
-struct TTextKey {
-    const char* key;
-    char* value;
-};
-static const TTextKey textKeys[] = {
-    {"smbuser", smbUser}, {"smbpass", smbPass}, {"smbshare", smbShare}, {"smbserver", smbServer},
-};
-
-static bool applyPlayerKey(const char* key, int index, const char* value)
+// One value read from the file into its place, as the setting's type takes it.
+static void applyValue(const TSetting& setting, int index, const char* value)
 {
-    if (strcasecmp(key, "name") == 0) {
-        if (index >= 0 && index < MAX_PLAYERS)
-            nprintf(player[index].name, sizeof player[index].name, "%s", value);
-        return true;
+    if (setting.type == SETTING_TEXT) {
+        setting.setText(index, value);
+    } else if (setting.type == SETTING_KEY_CODE) {
+        // A value that names no key leaves the entry as it was (its default at start-up):
+        // storing it would unbind the key, and the next save would make that permanent.
+        int code;
+        if (readKeyCode(value, &code))
+            setting.setNumber(index, code);
+    } else {
+        setting.setNumber(index, readRanged(value, setting.low, setting.high));
     }
-    for (const TPlayerKey& k : playerKeys) {
-        if (strcasecmp(key, k.key) != 0)
-            continue;
-        if (index >= 0 && index < MAX_PLAYERS)
-            player[index].*k.field = readRanged(value, 0, k.high);
-        return true;
-    }
-    return false;
-}
-
-static void applyGlobalKey(const char* key, const char* value)
-{
-    for (const TVolumeKey& k : volumeKeys)
-        if (strcasecmp(key, k.key) == 0) {
-            k.value->store(readRanged(value, 0, VOLUME_MAX));
-            return;
-        }
-    for (const TTextKey& k : textKeys)
-        if (strcasecmp(key, k.key) == 0) {
-            nprintf(k.value, 64, "%s", value);
-            return;
-        }
-    if (strcasecmp(key, "useusbdrive") == 0)
-        useUSBdrive = readRanged(value, 0, 1);
-    else if (strcasecmp(key, "songsort") == 0)
-        songSortOrder = readRanged(value, 0, SONG_SORT_MAX);
-    else if (strcasecmp(key, "netenabled") == 0)
-        netEnabled = readRanged(value, 0, 1);
-    else if (strcasecmp(key, "netkey") == 0)
-        setNetKey(value);
-    else if (strcasecmp(key, "wizvolume") == 0)
-        SetVolume(readRanged(value, 0, 100));
 }
 
 // One line "key:index = value". Lines without ':' or '=' are ignored, as are unknown keys and
@@ -227,20 +341,15 @@ static void parseLine(char* line)
     *equals = 0;
     const char* key = trim(line);
     const char* value = trim(equals + 1);
+    const TSetting* setting = findSetting(key);
+    if (!setting)
+        return;
     // The index runs from after the ':' to the '=' when the '=' comes later; an '=' before the
     // ':' has already cut the key short, and the index is then the rest of the line.
-    int index = readIndex(trim(colon + 1));
-    if (applyPlayerKey(key, index, value))
+    int index = setting->scope == SCOPE_GLOBAL ? 0 : readIndex(trim(colon + 1));
+    if (index < 0 || index >= indexCount(*setting))
         return;
-    if (strcasecmp(key, "keymap") == 0) {
-        // A value that names no key leaves the entry as it was (its default at start-up):
-        // storing it would unbind the key, and the next save would make that permanent.
-        int code;
-        if (index >= 0 && index < KEYMAP_SIZE && readKeyCode(value, &code))
-            setKeyboardKey(index, code);
-        return;
-    }
-    applyGlobalKey(key, value);
+    applyValue(*setting, index, value);
 }
 
 void loadSettings()
@@ -256,34 +365,25 @@ void loadSettings()
     updateOldSettings();
 }
 
+static void writeLine(FILE* file, const TSetting& setting, int index)
+{
+    char value[SNAPSHOT_TEXT];
+    formatValue(setting, index, value, sizeof value);
+    int number = setting.scope == SCOPE_GLOBAL ? 0 : index + 1;
+    fprintf(file, "%s:%i = %s\n", setting.key, number, value);
+}
+
+// For each player its lines together, then every other value in the order of the table.
 static void writeSettings(FILE* file)
 {
-    for (int i = 0; i < MAX_PLAYERS; i++) {
-        const TPlayer& p = player[i];
-        int n = i + 1;
-        fprintf(file, "leftyFlip:%i = %i\n", n, p.leftyFlip);
-        fprintf(file, "precisionMode:%i = %i\n", n, p.precisionMode);
-        fprintf(file, "instrument:%i = %i\n", n, p.instrument);
-        fprintf(file, "difficulty:%i = %i\n", n, p.difficulty);
-        fprintf(file, "hyperspeed:%i = %i\n", n, p.hyperspeed);
-        fprintf(file, "name:%i = %s\n", n, p.name);
-    }
-    for (int i = 0; i < KEYMAP_SIZE; i++)
-        fprintf(file, "keymap:%i = %i\n", i + 1, getKeyboardKey(i));
-    fprintf(file, "useusbdrive:0 = %i\n", useUSBdrive);
-    fprintf(file, "songsort:0 = %i\n", songSortOrder);
-    fprintf(file, "effectVolume:0 = %i\n", effectVolume.load());
-    fprintf(file, "guitarVolume:0 = %i\n", guitarVolume.load());
-    fprintf(file, "bassVolume:0 = %i\n", bassVolume.load());
-    fprintf(file, "drumVolume:0 = %i\n", drumVolume.load());
-    fprintf(file, "rhythmVolume:0 = %i\n", rhythmVolume.load());
-    fprintf(file, "netkey:0 = %s\n", getNetKey());
-    fprintf(file, "netenabled:0 = %i\n", netFeaturesEnabled());
-    fprintf(file, "smbuser:0 = %s\n", smbUser);
-    fprintf(file, "smbpass:0 = %s\n", smbPass);
-    fprintf(file, "smbshare:0 = %s\n", smbShare);
-    fprintf(file, "smbserver:0 = %s\n", smbServer);
-    fprintf(file, "wizvolume:0 = %i\n", wizVolume.load());
+    for (int i = 0; i < MAX_PLAYERS; i++)
+        for (const TSetting& setting : settingsTable)
+            if (setting.scope == SCOPE_PLAYER)
+                writeLine(file, setting, i);
+    for (const TSetting& setting : settingsTable)
+        if (setting.scope != SCOPE_PLAYER)
+            for (int i = 0; i < indexCount(setting); i++)
+                writeLine(file, setting, i);
 }
 
 // The new contents are formatted in memory and saved all or nothing (device/safe_file.h), with

@@ -25,7 +25,10 @@ void loadSettings();   // reads ./settings.ini (defaults where it is absent) and
 // Rewrites ./settings.ini when settingsChanged(). Returns 0, or the errno value of what failed;
 // the old file and the snapshot are then kept, so the next save tries again.
 int saveSettings();
+// Whether any persisted value other than the share details differs from the snapshot: the
+// values as last loaded or saved, taken through the same table that reads and writes them.
 bool settingsChanged();
+// Takes the snapshot of the current values (loading and saving do it themselves).
 void updateOldSettings();
 
 // Puts every persisted value back to its default (tests, and a fresh start).
