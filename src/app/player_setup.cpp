@@ -9,6 +9,7 @@
 #include "device/strfunc.h"
 #include "player/player.h"
 #include "library/readdir.h"
+#include "menu/list.h"
 #include "render/video.h"
 #include "settings/settings.h"
 #include "render/screen_name.h"
@@ -199,9 +200,10 @@ void TPlayerMenuItem::draw(TMenu*, int row)
 
 void TPlayerMenuItem::drawSelected(TMenu*, int row)
 {
-    setDrawPos(0.0f, 4.0f * (0.027f - 0.07f * row), -4.0f);
-    // At z = -4 a half width of 4 w covers w of the screen's half width.
-    drawQuad(4.0f * PLAYER_PANEL_HALF_WIDTH, 0.135f, keyColor[0], 255);
+    // Only across the panel, without a marker. At z = -4 a half width of 4 w covers w of the
+    // screen's half width.
+    drawHighlightBar(4.0f * (0.027f - 0.07f * row), 0.135f, 0.0f, 0.0f,
+                     4.0f * PLAYER_PANEL_HALF_WIDTH);
 }
 
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])

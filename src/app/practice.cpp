@@ -20,6 +20,7 @@
 #include "player/player.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
+#include "menu/list.h"
 #include "menu/menu.h"
 #include "render/video.h"
 
@@ -52,10 +53,7 @@ public:
     void drawSelected(TMenu*, int row) override
     {
         float d = ROW_TOP - ROW_STEP * row + 0.028f;
-        setDrawPos(0.0f, 4 * d, -4.0f);
-        drawQuad(4.0f, ROW_STEP, keyColor[0], 255);
-        setDrawPos(2 * (ROW_X - 0.1f), 2 * d, -2.0f);
-        drawMenuObject(1, 0.3f, 255);
+        drawHighlightBar(4 * d, ROW_STEP, 2 * (ROW_X - 0.1f), 0.3f);
     }
 };
 

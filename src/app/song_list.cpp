@@ -19,6 +19,7 @@
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
+#include "menu/list.h"
 #include "settings/settings.h"
 #include "render/video.h"
 #include "device/strfunc.h"
@@ -336,15 +337,10 @@ struct TSongArt {
 void drawSongList(const TSongListState& s, TSongArt& art)
 {
     int h = s.selected - s.firstVisible;
-    setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
-    drawQuad(4.0f, 0.4f, keyColor[0], 255);
     // The marker fills the gap between the medal and the text (x -0.82 to -0.66 at z = -1).
-    setDrawPos(-1.48f, 1.175f - 0.4f * h, -2.0f);
-    drawMenuObject(1, 0.165f, 255);
-    if (s.firstVisible > 0)
-        drawText("More...", -0.85f, 0.7f, 1.0f);
-    if (s.firstVisible + SONG_LIST_ROWS < s.count() && !s.searching)
-        drawText("More...", -0.85f, -0.95f, 1.0f);
+    drawHighlightBar(2.35f - 0.8f * h, 0.4f, -1.48f, 0.165f);
+    // The search line takes the foot of the screen while it is open.
+    drawListMore(s.firstVisible, SONG_LIST_ROWS, s.count(), !s.searching);
     for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
         drawRow(s.entry(s.firstVisible + r), r);
     drawDetails(s.highlighted());
@@ -466,15 +462,6 @@ bool acceptSong(TDirEntry* song)
 
 bool songListWaitsForArt = false;
 
-int songListFirstVisible(int firstVisible, int selected)
-{
-    if (firstVisible > selected)
-        return selected;
-    if (selected - firstVisible >= SONG_LIST_ROWS)
-        return selected - (SONG_LIST_ROWS - 1);
-    return firstVisible;
-}
-
 // "Songs" at the top of the library, "Songs: <folder>" inside a folder, "Songs: all" in the
 // flat view.
 static void nameSongList(TScreenName& screen, const TSongListState& s)
@@ -568,15 +555,7 @@ TDirEntry* selectSong(TDirEntry* current)
             if (s.searching)
                 press = 0;
         }
-        int count = s.count();
-        if ((press & INPUT_MENU_UP) && count > 0) {
-            s.selected = s.selected > 0 ? s.selected - 1 : count - 1;
-            playCrunch();
-        }
-        if ((press & INPUT_MENU_DOWN) && count > 0) {
-            s.selected = s.selected < count - 1 ? s.selected + 1 : 0;
-            playCrunch();
-        }
+        s.selected = listMoveHighlight(s.selected, s.count(), press);
         if (press & INPUT_PAUSE) {
             // Random among what is shown: the whole library unless a search or filter narrows it.
             TDirEntry* song = randomAmong(s.view.shown());
@@ -585,7 +564,7 @@ TDirEntry* selectSong(TDirEntry* current)
             if (acceptSong(song))
                 return song;
         }
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         if (press & INPUT_MENU_CONFIRM) {
             playIn();
             TDirEntry* entry = s.highlighted();
@@ -609,10 +588,10 @@ TDirEntry* selectSong(TDirEntry* current)
             s.selected = indexIn(s.list, folder);
         }
         // A list just entered or left gets its window before it is drawn.
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         nameSongList(screen, s);
         listScan.step(s);
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         art.follow(s.highlighted());
         preview.follow(s.highlighted());
         drawSongList(s, art);
