@@ -1,9 +1,10 @@
-// The parts every list shares: the highlight moving and wrapping, the window of rows that
-// follows it, the highlight bar.
+// The parts every list shares (the highlight moving and wrapping, the window of rows that
+// follows it, the highlight bar) and the frame loop every screen runs.
 #include <gtest/gtest.h>
 
 #include "device/input_wiz.h"
 #include "menu/list.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "support/headless_display.h"
 #include "support/menu_harness.h"
@@ -74,6 +75,57 @@ TEST_F(MenuList, HighlightBarSpansTheScreenAtItsRow)
     EXPECT_TRUE(barShown(frame, frame.height / 2));
     EXPECT_FALSE(barShown(frame, frame.height / 8));
     flipBuffers();
+}
+
+// Draws a full-screen quad, so the back buffer shows whether the frame was presented (and
+// cleared) or left as drawn.
+TScreenStep drawAndAnswer(int* frames, int lastFrame, TScreenStep last)
+{
+    const int grey[3] = {128, 128, 128};
+    setDrawPos(0.0f, 0.0f, -1.0f);
+    drawQuad(1.0f, 1.0f, grey, 255);
+    return ++*frames == lastFrame ? last : SCREEN_STAY;
+}
+
+TEST_F(MenuList, ScreenLoopShowsTheLastFrameButNotAFrameLeftAtOnce)
+{
+    struct Case {
+        TScreenStep last;
+        bool drawingLeft;  // the last frame's drawing is still in the back buffer
+    } cases[] = {{SCREEN_LAST_FRAME, false}, {SCREEN_LEAVE, true}};
+    for (const Case& c : cases) {
+        int frames = 0;
+        int readBefore = device->framesRead;
+        runScreen(1, [&] { return drawAndAnswer(&frames, 3, c.last); });
+        EXPECT_EQ(frames, 3);
+        EXPECT_EQ(device->framesRead - readBefore, 3);  // one device read per frame
+        TFrame frame = readHeadlessFrame();
+        ASSERT_GT(frame.width, 0);
+        EXPECT_EQ(frame.litPixels(0, 0, frame.width, frame.height) > 0, c.drawingLeft)
+            << "last step " << c.last;
+        flipBuffers();
+    }
+}
+
+TEST_F(MenuList, ScreenLoopRepeatsHeldKeysOnlyWhenAsked)
+{
+    // A second at 16 ms a frame: long enough for the repeat to start in a menu.
+    const int frameCount = 64;
+    for (int withRepeat : {0, 1}) {
+        device->hold(KEY_DOWN, frameCount);
+        int frames = 0, presses = 0;
+        runScreen(withRepeat, [&] {
+            if (getInputPress(-1) & INPUT_MENU_DOWN)
+                presses++;
+            return ++frames == frameCount ? SCREEN_LEAVE : SCREEN_STAY;
+        });
+        device->press({0});
+        updateInputs(0);
+        if (withRepeat)
+            EXPECT_GT(presses, 1);
+        else
+            EXPECT_EQ(presses, 1);
+    }
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include "library/songinfo.h"
 #include "menu/list.h"
 #include "menu/menu.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 
 namespace {
@@ -61,16 +62,15 @@ public:
 int runPracticeMenu(TMenu& menu, const char* heading)
 {
     menu.visibleRows = PRACTICE_ROWS;
-    int r;
-    do {
-        updateInputs(1);
+    int r = 0;
+    runScreen(1, [&] {
         drawFire();
         r = menu.runNoLoop();
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        drawGameTitle();
         if (heading)
             drawTextCenter(heading, 0.0f, 0.55f, 1.5f);
-        flipBuffers();
-    } while (r == 0);
+        return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     return r == 1 ? menu.selected : -1;
 }
 

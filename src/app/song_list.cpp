@@ -21,6 +21,7 @@
 #include "library/song_view.h"
 #include "menu/list.h"
 #include "settings/settings.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "device/strfunc.h"
 #include "render/screen_name.h"
@@ -531,9 +532,9 @@ TDirEntry* selectSong(TDirEntry* current)
     chooseLayout(s);
     TSongArt art;
     TSongPreview preview;
-    for (;;) {
+    TDirEntry* chosen = nullptr;
+    runScreen(1, [&] {
         drawFire();
-        updateInputs(1);
         uint32_t press = getInputPress(-1);
         char typed[64];
         takeTypedText(typed, sizeof typed);
@@ -559,18 +560,20 @@ TDirEntry* selectSong(TDirEntry* current)
         if (press & INPUT_PAUSE) {
             // Random among what is shown: the whole library unless a search or filter narrows it.
             TDirEntry* song = randomAmong(s.view.shown());
-            if (!song)
-                return nullptr;
-            if (acceptSong(song))
-                return song;
+            if (!song || acceptSong(song)) {
+                chosen = song;
+                return SCREEN_LEAVE;
+            }
         }
         s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         if (press & INPUT_MENU_CONFIRM) {
             playIn();
             TDirEntry* entry = s.highlighted();
             if (entry && entry->kind == DIRENTRY_SONG) {
-                if (acceptSong(entry))
-                    return entry;
+                if (acceptSong(entry)) {
+                    chosen = entry;
+                    return SCREEN_LEAVE;
+                }
             } else if (entry) {
                 TDirList* inside = entry->getDirList();
                 if (inside->count > 0) {
@@ -583,7 +586,7 @@ TDirEntry* selectSong(TDirEntry* current)
             playOut();
             TDirEntry* folder = !s.flat && s.list->count > 0 ? s.list->entries[0]->parent : nullptr;
             if (!folder)
-                return nullptr;
+                return SCREEN_LEAVE;
             s.list = listHolding(folder);
             s.selected = indexIn(s.list, folder);
         }
@@ -596,7 +599,8 @@ TDirEntry* selectSong(TDirEntry* current)
         preview.follow(s.highlighted());
         drawSongList(s, art);
         listScan.draw(s);
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
-        flipBuffers();
-    }
+        drawGameTitle();
+        return SCREEN_STAY;
+    });
+    return chosen;
 }

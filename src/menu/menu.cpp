@@ -10,6 +10,7 @@
 #include "device/system_wiz.h"
 #include "menu/list.h"
 #include "player/player.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 
 TFireParticle fireParticle[FIRE_PARTICLES];
@@ -155,22 +156,26 @@ int TMenu::runNoLoop()
     return result;
 }
 
+void drawGameTitle()
+{
+    drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+}
+
 int TMenu::run()
 {
     if (itemCount <= 0)
         return -1;
-    int r;
-    do {
-        updateInputs(1);
+    int r = 0;
+    runScreen(1, [&] {
         drawFire();
         r = runNoLoop();
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        drawGameTitle();
         if (notice)
             drawTextCenter(notice, 0.0f, -0.85f, 1.0f);
         if (eachFrame)
             eachFrame();
-        flipBuffers();
-    } while (r == 0);
+        return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     return r == 1 ? selected : -1;
 }
 
