@@ -16,6 +16,7 @@
 #include "game/playscreen.h"
 #include "menu/menu.h"
 #include "render/models.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "app/desktopOptions.h"
 #include "render/screen_name.h"
@@ -186,13 +187,12 @@ int runCalibration(char* message, int size)
     int strums = 0;
     bool stopped = false;
     const int endMs = (CALIBRATION_CLICKS - 1) * CALIBRATION_PERIOD_MS + CALIBRATION_PERIOD_MS / 2;
-    for (;;) {
-        updateInputs(0);
+    runScreen(0, [&] {
         int pos = updatePlayClock();
         uint32_t press = getInputPress(0);
         if (press & STOP_KEYS) {
             stopped = true;
-            break;
+            return SCREEN_LEAVE;
         }
         if (press & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) {
             int k = calibrationClickFor(pos);
@@ -210,10 +210,8 @@ int runCalibration(char* message, int size)
         // Depth writes back on before the flip: its clear of the depth buffer obeys them, and
         // a depth buffer left from this frame would hide the next frame's neck.
         setZBuffer(1);
-        flipBuffers();
-        if (pos > endMs)
-            break;
-    }
+        return pos > endMs ? SCREEN_LAST_FRAME : SCREEN_STAY;
+    });
     clicks->setPause(1);
     setNewAudioProvider(nullAudioProvider);
 
@@ -277,18 +275,16 @@ int calibrateMenu(TMenu* parent, TDefaultMenuItem*)
     menu.addItem("Reset offset", offsetReset);
     menu.addItem("Quit", nullptr);
     calibrationMessage[0] = 0;
-    int r;
-    do {
-        updateInputs(1);
+    runScreen(1, [&] {
         drawFire();
-        r = menu.runNoLoop();
+        int r = menu.runNoLoop();
         char line[48];
         nprintf(line, sizeof line, "Offset: %+i ms", calibrationOffset());
         drawTextCenter("Calibrate", 0.0f, 0.86f, 2.2f);
         drawTextCenter(line, 0.0f, 0.62f, 1.6f);
         drawTextCenter(calibrationMessage, 0.0f, -0.72f, 1.1f);
-        flipBuffers();
-    } while (r == 0);
+        return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     saveDesktopOptions();
     return 0;
 }

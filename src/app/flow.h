@@ -22,10 +22,8 @@ TDirEntry* selectSong(TDirEntry* current);
 // song's art to be decoded; the game never waits (the art appears when it is ready).
 extern bool songListWaitsForArt;
 
-// The song list's rows on screen: which entry is shown in the top row for a highlight, given
-// the top row of the previous frame, so the highlight stays inside the 8-row window.
+// The song list's rows on screen at once.
 const int SONG_LIST_ROWS = 8;
-int songListFirstVisible(int firstVisible, int selected);
 
 // Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
 // loads its chart and installs the provider. Returns 0.

@@ -11,6 +11,7 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "render/screen_name.h"
 
@@ -42,12 +43,15 @@ void loadingScreen()
     TScreenName screen("Loading");
     // Now and then one cell of the progress row shows another icon.
     int marked = rand() % 50;
-    for (;;) {
+    auto loaded = [] {
         TAudioProvider* provider = currentAudioProvider.load();
-        if (provider->preloadDone() >= provider->preloadTotal())
-            return;
+        return provider->preloadDone() >= provider->preloadTotal();
+    };
+    if (loaded())
+        return;
+    runScreen(1, [&] {
         drawFire();
-        updateInputs(1);
+        TAudioProvider* provider = currentAudioProvider.load();
         for (int step = 0; step < 5; step++)
             provider->doPreloadStep();
         int percent = preloadPercent();
@@ -58,6 +62,6 @@ void loadingScreen()
             setDrawPos((float)(k - 5), -5.0f, -8.0f);
             drawMenuObject(k == marked ? 5 : 0, 1.0f, 255);
         }
-        flipBuffers();
-    }
+        return loaded() ? SCREEN_LAST_FRAME : SCREEN_STAY;
+    });
 }

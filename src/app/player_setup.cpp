@@ -9,6 +9,8 @@
 #include "device/strfunc.h"
 #include "player/player.h"
 #include "library/readdir.h"
+#include "menu/list.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "settings/settings.h"
 #include "render/screen_name.h"
@@ -199,9 +201,10 @@ void TPlayerMenuItem::draw(TMenu*, int row)
 
 void TPlayerMenuItem::drawSelected(TMenu*, int row)
 {
-    setDrawPos(0.0f, 4.0f * (0.027f - 0.07f * row), -4.0f);
-    // At z = -4 a half width of 4 w covers w of the screen's half width.
-    drawQuad(4.0f * PLAYER_PANEL_HALF_WIDTH, 0.135f, keyColor[0], 255);
+    // Only across the panel, without a marker. At z = -4 a half width of 4 w covers w of the
+    // screen's half width.
+    drawHighlightBar(4.0f * (0.027f - 0.07f * row), 0.135f, 0.0f, 0.0f,
+                     4.0f * PLAYER_PANEL_HALF_WIDTH);
 }
 
 void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
@@ -309,8 +312,7 @@ int playerMenu(int choices)
     buildHighscoreGrid(currentSongEntry ? currentSongEntry->songInfo : nullptr, grid);
     int page = 0;
     int outcome = -1;  // -1 going on, 0 leave, 1 ready
-    while (outcome < 0) {
-        updateInputs(1);
+    runScreen(1, [&] {
         drawFire();
         drawText(gridHeading, -0.9f, -0.48f, 1.2f);
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
@@ -349,14 +351,14 @@ int playerMenu(int choices)
         currentAudioProvider.load()->doPreloadStep();
         drawSongHeader();
         drawLoadingProgress();
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
-        flipBuffers();
+        drawGameTitle();
 
         if (wasReady)
             outcome = 1;
         else if (leave)
             outcome = 0;
-    }
+        return outcome < 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     saveSettings();
     return outcome;
 }

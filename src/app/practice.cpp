@@ -20,7 +20,9 @@
 #include "player/player.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
+#include "menu/list.h"
 #include "menu/menu.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 
 namespace {
@@ -52,10 +54,7 @@ public:
     void drawSelected(TMenu*, int row) override
     {
         float d = ROW_TOP - ROW_STEP * row + 0.028f;
-        setDrawPos(0.0f, 4 * d, -4.0f);
-        drawQuad(4.0f, ROW_STEP, keyColor[0], 255);
-        setDrawPos(2 * (ROW_X - 0.1f), 2 * d, -2.0f);
-        drawMenuObject(1, 0.3f, 255);
+        drawHighlightBar(4 * d, ROW_STEP, 2 * (ROW_X - 0.1f), 0.3f);
     }
 };
 
@@ -63,16 +62,15 @@ public:
 int runPracticeMenu(TMenu& menu, const char* heading)
 {
     menu.visibleRows = PRACTICE_ROWS;
-    int r;
-    do {
-        updateInputs(1);
+    int r = 0;
+    runScreen(1, [&] {
         drawFire();
         r = menu.runNoLoop();
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        drawGameTitle();
         if (heading)
             drawTextCenter(heading, 0.0f, 0.55f, 1.5f);
-        flipBuffers();
-    } while (r == 0);
+        return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     return r == 1 ? menu.selected : -1;
 }
 

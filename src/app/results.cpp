@@ -16,6 +16,7 @@
 #include "game/stars.h"
 #include "library/readdir.h"
 #include "player/player.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "render/screen_name.h"
 #include "render/video.h"
@@ -235,19 +236,20 @@ int resultScreen()
         buildPage(shown, page);
     int first = 0;
     int lastFirst = std::max(0, (int)page.sectionNames.size() - SECTION_ROWS);
-    for (;;) {
-        updateInputs(1);
+    int outcome = RESULTS_CONTINUE;
+    runScreen(1, [&] {
         uint32_t press = getInputPress(-1);
-        if (press & INPUT_MENU_CONFIRM)
-            return RESULTS_CONTINUE;
-        if (press & INPUT_PAUSE)
-            return RESULTS_RETRY;
+        if (press & (INPUT_MENU_CONFIRM | INPUT_PAUSE)) {
+            outcome = (press & INPUT_MENU_CONFIRM) ? RESULTS_CONTINUE : RESULTS_RETRY;
+            return SCREEN_LEAVE;
+        }
         if (press & INPUT_MENU_UP)
             first = std::max(0, first - 1);
         if (press & INPUT_MENU_DOWN)
             first = std::min(lastFirst, first + 1);
         if (shown >= 0)
             drawPage(page, first, shown);
-        flipBuffers();
-    }
+        return SCREEN_STAY;
+    });
+    return outcome;
 }

@@ -19,7 +19,9 @@
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
+#include "menu/list.h"
 #include "settings/settings.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "device/strfunc.h"
 #include "render/screen_name.h"
@@ -336,15 +338,10 @@ struct TSongArt {
 void drawSongList(const TSongListState& s, TSongArt& art)
 {
     int h = s.selected - s.firstVisible;
-    setDrawPos(0.0f, 2.35f - 0.8f * h, -4.0f);
-    drawQuad(4.0f, 0.4f, keyColor[0], 255);
     // The marker fills the gap between the medal and the text (x -0.82 to -0.66 at z = -1).
-    setDrawPos(-1.48f, 1.175f - 0.4f * h, -2.0f);
-    drawMenuObject(1, 0.165f, 255);
-    if (s.firstVisible > 0)
-        drawText("More...", -0.85f, 0.7f, 1.0f);
-    if (s.firstVisible + SONG_LIST_ROWS < s.count() && !s.searching)
-        drawText("More...", -0.85f, -0.95f, 1.0f);
+    drawHighlightBar(2.35f - 0.8f * h, 0.4f, -1.48f, 0.165f);
+    // The search line takes the foot of the screen while it is open.
+    drawListMore(s.firstVisible, SONG_LIST_ROWS, s.count(), !s.searching);
     for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
         drawRow(s.entry(s.firstVisible + r), r);
     drawDetails(s.highlighted());
@@ -466,15 +463,6 @@ bool acceptSong(TDirEntry* song)
 
 bool songListWaitsForArt = false;
 
-int songListFirstVisible(int firstVisible, int selected)
-{
-    if (firstVisible > selected)
-        return selected;
-    if (selected - firstVisible >= SONG_LIST_ROWS)
-        return selected - (SONG_LIST_ROWS - 1);
-    return firstVisible;
-}
-
 // "Songs" at the top of the library, "Songs: <folder>" inside a folder, "Songs: all" in the
 // flat view.
 static void nameSongList(TScreenName& screen, const TSongListState& s)
@@ -544,9 +532,9 @@ TDirEntry* selectSong(TDirEntry* current)
     chooseLayout(s);
     TSongArt art;
     TSongPreview preview;
-    for (;;) {
+    TDirEntry* chosen = nullptr;
+    runScreen(1, [&] {
         drawFire();
-        updateInputs(1);
         uint32_t press = getInputPress(-1);
         char typed[64];
         takeTypedText(typed, sizeof typed);
@@ -568,30 +556,24 @@ TDirEntry* selectSong(TDirEntry* current)
             if (s.searching)
                 press = 0;
         }
-        int count = s.count();
-        if ((press & INPUT_MENU_UP) && count > 0) {
-            s.selected = s.selected > 0 ? s.selected - 1 : count - 1;
-            playCrunch();
-        }
-        if ((press & INPUT_MENU_DOWN) && count > 0) {
-            s.selected = s.selected < count - 1 ? s.selected + 1 : 0;
-            playCrunch();
-        }
+        s.selected = listMoveHighlight(s.selected, s.count(), press);
         if (press & INPUT_PAUSE) {
             // Random among what is shown: the whole library unless a search or filter narrows it.
             TDirEntry* song = randomAmong(s.view.shown());
-            if (!song)
-                return nullptr;
-            if (acceptSong(song))
-                return song;
+            if (!song || acceptSong(song)) {
+                chosen = song;
+                return SCREEN_LEAVE;
+            }
         }
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         if (press & INPUT_MENU_CONFIRM) {
             playIn();
             TDirEntry* entry = s.highlighted();
             if (entry && entry->kind == DIRENTRY_SONG) {
-                if (acceptSong(entry))
-                    return entry;
+                if (acceptSong(entry)) {
+                    chosen = entry;
+                    return SCREEN_LEAVE;
+                }
             } else if (entry) {
                 TDirList* inside = entry->getDirList();
                 if (inside->count > 0) {
@@ -604,20 +586,21 @@ TDirEntry* selectSong(TDirEntry* current)
             playOut();
             TDirEntry* folder = !s.flat && s.list->count > 0 ? s.list->entries[0]->parent : nullptr;
             if (!folder)
-                return nullptr;
+                return SCREEN_LEAVE;
             s.list = listHolding(folder);
             s.selected = indexIn(s.list, folder);
         }
         // A list just entered or left gets its window before it is drawn.
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         nameSongList(screen, s);
         listScan.step(s);
-        s.firstVisible = songListFirstVisible(s.firstVisible, s.selected);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
         art.follow(s.highlighted());
         preview.follow(s.highlighted());
         drawSongList(s, art);
         listScan.draw(s);
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
-        flipBuffers();
-    }
+        drawGameTitle();
+        return SCREEN_STAY;
+    });
+    return chosen;
 }

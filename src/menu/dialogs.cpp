@@ -5,16 +5,11 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "player/player.h"
+#include "menu/list.h"
 #include "menu/menu.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 #include "render/screen_name.h"
-
-static const char* const gameTitle = "Chordvolt";
-
-static void drawTitle()
-{
-    drawTextCenter(gameTitle, 0.0f, 0.8f, 3.0f);
-}
 
 void showStatus(const char* text)
 {
@@ -25,7 +20,7 @@ void showStatus(const char* text)
     for (int i = 0; i < 2; i++) {
         drawFire();
         drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
-        drawTitle();
+        drawGameTitle();
         flipBuffers();
     }
 }
@@ -35,18 +30,19 @@ int showMessage(const char* text)
     TScreenName screen("Message");
     if (!text)
         text = "";
-    for (;;) {
+    int answer = 0;
+    runScreen(1, [&] {
         drawFire();
-        updateInputs(1);
         uint32_t press = getInputPress(-1);
-        if (press & INPUT_MENU_CONFIRM)
-            return 0;
-        if (press & INPUT_MENU_BACK)
-            return 1;
+        if (press & (INPUT_MENU_CONFIRM | INPUT_MENU_BACK)) {
+            answer = (press & INPUT_MENU_CONFIRM) ? 0 : 1;
+            return SCREEN_LEAVE;
+        }
         drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
-        drawTitle();
-        flipBuffers();
-    }
+        drawGameTitle();
+        return SCREEN_STAY;
+    });
+    return answer;
 }
 
 const char* const textLines[KEYBOARD_ROWS] = {
@@ -119,18 +115,10 @@ int enterText(char* buffer, int size, const char* prompt, int player)
         prompt = "";
 
     int cursor = 0;
-    for (;;) {
+    runScreen(1, [&] {
         drawFire();
-        updateInputs(1);
         uint32_t press = getInputPress(player);
-        if (press & INPUT_MENU_UP) {
-            cursor = (cursor + keyboardPositions - 1) % keyboardPositions;
-            playCrunch();
-        }
-        if (press & INPUT_MENU_DOWN) {
-            cursor = (cursor + 1) % keyboardPositions;
-            playCrunch();
-        }
+        cursor = listMoveHighlight(cursor, keyboardPositions, press);
 
         if (cursor < keyboardDone) {
             for (int f = 0; f < 5; f++)
@@ -143,7 +131,7 @@ int enterText(char* buffer, int size, const char* prompt, int player)
             // Green finishes even when red comes in the same frame.
             if (press & INPUT_FRET_GREEN) {
                 playIn();
-                return 1;
+                return SCREEN_LEAVE;
             }
             if (press & INPUT_FRET_RED) {
                 playOut();
@@ -162,6 +150,7 @@ int enterText(char* buffer, int size, const char* prompt, int player)
             nprintf(line, sizeof line, ":%s", buffer);
         drawText(line, -0.6f, 0.6f, 3.0f);
         drawKeyboard();
-        flipBuffers();
-    }
+        return SCREEN_STAY;
+    });
+    return 1;
 }

@@ -8,7 +8,9 @@
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "menu/list.h"
 #include "player/player.h"
+#include "render/screen_loop.h"
 #include "render/video.h"
 
 TFireParticle fireParticle[FIRE_PARTICLES];
@@ -29,14 +31,11 @@ void TDefaultMenuItem::draw(TMenu*, int row)
     drawText(text, -0.48f, (float)(0.4 - 0.2 * row), 2.0f);
 }
 
-// A green bar across the screen behind the row and the selection marker at its left.
+// The highlight bar behind the row, the selection marker at its left.
 void TDefaultMenuItem::drawSelected(TMenu*, int row)
 {
     double d = 0.4 - 0.2 * row + 0.04;
-    setDrawPos(0.0f, (float)(4 * d), -4.0f);
-    drawQuad(4.0f, 0.2f, keyColor[0], 255);
-    setDrawPos(-1.2f, (float)(2 * d), -2.0f);
-    drawMenuObject(1, 0.4f, 255);
+    drawHighlightBar((float)(4 * d), 0.2f, -1.2f, 0.4f);
 }
 
 int TDefaultMenuItem::select(TMenu* menu)
@@ -110,13 +109,7 @@ void TMenu::scrollToSelection()
 {
     if (selected < 0 || selected >= itemCount)
         selected = 0;
-    int rows = visibleRows > 0 ? visibleRows : 1;
-    if (selected < firstVisible)
-        firstVisible = selected;
-    if (firstVisible + rows <= selected)
-        firstVisible = selected - rows + 1;
-    if (firstVisible < 0)
-        firstVisible = 0;
+    firstVisible = listFirstVisible(firstVisible, selected, visibleRows);
 }
 
 int netIndicatorAlpha(int ready, int timeMs)
@@ -141,14 +134,7 @@ int TMenu::runNoLoop()
         selected = 0;  // set from outside: never index past the list
 
     uint32_t press = getInputPress(player);
-    if (press & INPUT_MENU_UP) {
-        selected = (itemCount + selected - 1) % itemCount;
-        playCrunch();
-    }
-    if (press & INPUT_MENU_DOWN) {
-        selected = (selected + 1) % itemCount;
-        playCrunch();
-    }
+    selected = listMoveHighlight(selected, itemCount, press);
 
     int result = 0;
     if ((press & INPUT_MENU_CONFIRM) && items[selected]->select(this) == 1)
@@ -164,31 +150,32 @@ int TMenu::runNoLoop()
     if (showNetStatus)
         drawNetIndicator();
 
-    if (firstVisible > 0)
-        drawText("More...", -0.85f, 0.7f, 1.0f);
-    if (firstVisible + visibleRows < itemCount)
-        drawText("More...", -0.85f, -0.95f, 1.0f);
+    drawListMore(firstVisible, visibleRows, itemCount);
     for (int r = 0; r < visibleRows && firstVisible + r < itemCount; r++)
         items[firstVisible + r]->draw(this, r);
     return result;
+}
+
+void drawGameTitle()
+{
+    drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
 }
 
 int TMenu::run()
 {
     if (itemCount <= 0)
         return -1;
-    int r;
-    do {
-        updateInputs(1);
+    int r = 0;
+    runScreen(1, [&] {
         drawFire();
         r = runNoLoop();
-        drawTextCenter("Chordvolt", 0.0f, 0.8f, 3.0f);
+        drawGameTitle();
         if (notice)
             drawTextCenter(notice, 0.0f, -0.85f, 1.0f);
         if (eachFrame)
             eachFrame();
-        flipBuffers();
-    } while (r == 0);
+        return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
+    });
     return r == 1 ? selected : -1;
 }
 

@@ -53,8 +53,8 @@ public:
     // (the caller calls updateInputs before and flipBuffers after). Returns -1 for an empty
     // menu, 1 when the chosen item closed the menu, 2 when the player backed out, else 0.
     int runNoLoop();
-    // Runs frames until the menu closes: the index of the chosen item, or -1 when the player
-    // backed out or the menu is empty.
+    // Runs frames until the menu closes, the frame that closes it shown too: the index of the
+    // chosen item, or -1 when the player backed out or the menu is empty.
     int run();
 
     int itemCount;
@@ -88,6 +88,8 @@ extern TFireParticle fireParticle[FIRE_PARTICLES];
 
 // Draws one frame of the fire background (every menu-style screen draws it first).
 void drawFire();
+// Draws the game's name at the top of a menu-style screen.
+void drawGameTitle();
 
 // Alpha of the network indicator at time `timeMs`: a 1024 ms triangle wave while the network is
 // not ready yet, steady 255 once it is.

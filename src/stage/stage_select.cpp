@@ -13,6 +13,7 @@
 
 #include "audio/audio.h"
 #include "device/strfunc.h"
+#include "menu/list.h"
 #include "player/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
@@ -84,13 +85,10 @@ void TStageItem::draw(TMenu*, int row)
     drawText(title, -0.25f, y, 1.5f);
 }
 
-// The highlight of both item kinds: a green bar across the screen and the marker at the left.
+// The highlight of both item kinds: the bar covers the row's icon, the marker sits left of it.
 static void drawStageHighlight(int row)
 {
-    setDrawPos(0, 2.35f - 0.8f * row, -4.0f);
-    drawQuad(4.0f, 0.4f, keyColor[0], 255);
-    setDrawPos(-1.55f, 1.175f - 0.4f * row, -2.0f);
-    drawMenuObject(1, 0.4f, 255);
+    drawHighlightBar(2.35f - 0.8f * row, 0.4f, -1.55f, 0.4f);
 }
 
 void TStageItem::drawSelected(TMenu*, int row)
