@@ -13,6 +13,18 @@
 
 TLibraryScan* runningLibraryScan = nullptr;
 
+// Songs under roots that are not listed now (the other song folder) stay in the cache for their
+// next start; then the cache is written.
+static void saveListedRoots(TLibraryCache& cache)
+{
+    std::vector<std::string> listed;
+    for (int k = 0; dirBaseList[k]; k++)
+        if (baseListed(k))
+            listed.push_back(dirBaseList[k]->path);
+    cache.keepOutside(listed);
+    cache.save();
+}
+
 TLibraryScan::TLibraryScan(const char* cacheFile) : cache(cacheFile), savedCache(libraryCache)
 {
     cache.load();
@@ -89,12 +101,7 @@ void TLibraryScan::readStep()
         list = group->getDirList();
     }
     if (!list) {
-        std::vector<std::string> listed;
-        for (int k = 0; dirBaseList[k]; k++)
-            if (baseListed(k))
-                listed.push_back(dirBaseList[k]->path);
-        cache.keepOutside(listed);
-        cache.save();
+        saveListedRoots(cache);
         total = read;
         phase = PHASE_DONE;
         return;
@@ -143,12 +150,7 @@ int scanLibraryWithCache(TLibraryCache& cache)
     libraryCache = &cache;
     int songs = getBaseDirList()->songCount();
     libraryCache = saved;
-    std::vector<std::string> listed;
-    for (int k = 0; dirBaseList[k]; k++)
-        if (baseListed(k))
-            listed.push_back(dirBaseList[k]->path);
-    cache.keepOutside(listed);
-    cache.save();
+    saveListedRoots(cache);
     return songs;
 }
 
