@@ -9,6 +9,7 @@
 #include "chart/chart_load.h"
 #include "chart/chart_source.h"
 #include "device/input_wiz.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
 #include "render/video.h"
@@ -41,7 +42,7 @@ void loadingScreen()
 {
     TScreenName screen("Loading");
     // Now and then one cell of the progress row shows another icon.
-    int marked = rand() % 50;
+    int marked = randomBelow(RANDOM_COSMETIC, 50);
     for (;;) {
         TAudioProvider* provider = currentAudioProvider.load();
         if (provider->preloadDone() >= provider->preloadTotal())

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
@@ -43,12 +44,12 @@ TNeckPose neckPose(const TPlayFrame& frame)
     // The neck swings up from below during the first second and back down at the end.
     double y = displayLoc.neckY, tilt = displayLoc.neckTilt;
     if (frame.intro) {
-        double e = getTime() - frame.timeBase;
+        double e = frameTime() - frame.timeBase;
         tilt += (1000 - e) * -0.07;
         y += (1000 - e) * -0.01;
     }
     if (frame.ending) {
-        double e = getTime() - frame.timeBase;
+        double e = frameTime() - frame.timeBase;
         tilt += e * -0.07;
         y += e * -0.01;
     }
@@ -84,7 +85,7 @@ void drawPlayerTexts(int p)
 
     if (pl.messageTime == -1)
         return;
-    int age = getTime() - pl.messageTime;
+    int age = frameTime() - pl.messageTime;
     float x = displayLoc.textLeft + displayLoc.textHalfWidth;
     float angle = streakMessageAngle(age);
     if (age < 1000) {
@@ -144,7 +145,7 @@ void drawPauseOverlay(int cursor)
 static void drawSoloText(int p)
 {
     char text[48];
-    if (soloText(player[p], getTime(), text, sizeof text))
+    if (soloText(player[p], frameTime(), text, sizeof text))
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "render/GLAPI.h"
@@ -108,6 +109,8 @@ void setZBuffer(int on)
 
 void flipBuffers()
 {
+    // The frame's end: its volume presses take effect here, where the display shows them.
+    applyVolumeKeys();
     drawVolumeDisplay();
     GL->SwapBuffers();
     // A resized window gets its letterboxed viewport before the next frame is drawn.

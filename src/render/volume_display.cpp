@@ -1,9 +1,10 @@
 // The volume display: for about a second after the volume buttons were used, a small panel at
 // the top of the screen shows the new master volume over whatever screen is up (menus, the play
 // screen, loading), so the player sees what the buttons did.
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
-#include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "device/strfunc.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
 
@@ -58,7 +59,7 @@ void drawVolumeDisplay()
     int changedAt;
     if (!GL || !volumeKeysUsed(&changedAt))
         return;
-    int alpha = displayAlpha(getTime() - changedAt);
+    int alpha = displayAlpha(frameTime() - changedAt);
     if (alpha <= 0)
         return;
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "player/player.h"
 #include "render/video.h"
@@ -121,7 +122,7 @@ int TStageRandomItem::select(TMenu* menu)
     playIn();
     selectedStage = nullptr;
     if (menu->itemCount > 1) {
-        int r = rand() % (menu->itemCount - 1) + 1;
+        int r = randomBelow(RANDOM_FLOW, menu->itemCount - 1) + 1;
         selectedStage = dynamic_cast<TStageItem*>(menu->items[r]);
     }
     return 1;
