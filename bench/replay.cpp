@@ -113,13 +113,14 @@ int main(int, char** argv)
     }
     double ms = median(times);
     double ratio = ms / (SONG_SECONDS * 1000.0);
-    printf("inspect replay of a %d s song, %.0f ms, ratio %.4f to the song's length (aim < %.2f)\n",
-           SONG_SECONDS, ms, ratio, AIM_RATIO);
+    // One line per figure: what, value, unit, ratio (to the song's length, to 100 KB).
+    printf("inspect replay of a %d s song (ratio to its length; aim below %.2f), %.0f, ms, %.4f\n",
+           SONG_SECONDS, AIM_RATIO, ms, ratio);
     long inspectBytes = fileSize(file);
-    printf("replay file of a %d s song recorded by the inspector, %ld bytes, ratio %.3f to %.0f "
-           "bytes\n", SONG_SECONDS, inspectBytes, inspectBytes / AIM_BYTES, AIM_BYTES);
+    printf("replay file of a %d s song by the inspector (ratio to 100 KB), %ld, bytes, %.3f\n",
+           SONG_SECONDS, inspectBytes, inspectBytes / AIM_BYTES);
     size_t liveBytes = liveJournalBytes();
-    printf("replay file of a %d s song at 60 frames a second, %zu bytes, ratio %.3f to %.0f "
-           "bytes\n", SONG_SECONDS, liveBytes, liveBytes / AIM_BYTES, AIM_BYTES);
+    printf("replay file of a %d s song at 60 frames a second (ratio to 100 KB), %zu, bytes, %.3f\n",
+           SONG_SECONDS, liveBytes, liveBytes / AIM_BYTES);
     return 0;
 }

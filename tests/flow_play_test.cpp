@@ -488,6 +488,27 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     EXPECT_EQ(hits, 12);
 }
 
+// Watching refuses a replay recorded on another chart of the song, and the set-up's "Watch
+// replay" says so when the part has no kept replay yet; neither plays anything.
+TEST(FlowQuickPlay, WatchReplayRefusesAChangedChartAndAMissingReplay)
+{
+    TFlowLibrary lib;
+    loadSongData(writePlayableSong(lib));
+    TTextLog log(lib.device);
+    TJournalHeader header = playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune");
+    header.chartSignature ^= 1;  // recorded on a chart that differs
+    TJournalWriter writer(header);
+    TFrameSample s;
+    writer.add(s);
+    lib.device->press({0, KEY_CONFIRM, 0});
+    watchReplay(writer.finish());
+    EXPECT_TRUE(log.shown("The song's chart has changed since this replay was recorded"));
+
+    lib.device->press({0, KEY_CONFIRM, 0});
+    watchKeptReplay();
+    EXPECT_TRUE(log.shown("No replay of this part yet"));
+}
+
 TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)
 {
     TFlowLibrary lib;

@@ -21,6 +21,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 void resetPlayerRecords()
@@ -72,13 +73,16 @@ int playWithRestarts()
     return result;
 }
 
-int prepareSongScreens()
+int prepareSongScreens(bool offerReplay)
 {
+    int choices = PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT;
+    if (offerReplay)
+        choices |= PLAYER_MENU_REPLAY;
     for (;;) {
         if (!selectStage())
             return SONG_BACK;
         resetPlayerRecords();
-        if (playerMenu(PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT))
+        if (playerMenu(choices))
             break;
     }
     loadingScreen();
@@ -206,7 +210,7 @@ static int recordedPlay(std::vector<uint8_t>* journal)
 
 // Plays a journal of the loaded song back with its music, then puts the player's own set-up
 // back. A journal recorded on another chart of the song says so and does not play.
-static void watchReplay(const std::vector<uint8_t>& journal)
+void watchReplay(const std::vector<uint8_t>& journal)
 {
     TReplayingSource replay(journal);
     if (replay.damaged()) {
@@ -233,6 +237,28 @@ static void watchReplay(const std::vector<uint8_t>& journal)
     pl.leftyFlip = saved.leftyFlip;
 }
 
+void watchKeptReplay()
+{
+    char song[256];
+    currentSongName(song, sizeof song);
+    std::vector<std::string> kept;
+    if (song[0])
+        kept = replaysOf(song, player[0].instrument, player[0].difficulty);
+    if (kept.empty()) {
+        showMessage("No replay of this part yet");
+        return;
+    }
+    std::vector<uint8_t> journal;
+    char message[512];
+    if (loadJournalFile(kept[0].c_str(), journal, message, sizeof message) != 0) {
+        fprintf(stderr, "chordvolt: %s\n", message);
+        showMessage("This replay cannot be played");
+        return;
+    }
+    loadingScreen();
+    watchReplay(journal);
+}
+
 int quickPlay(TMenu*, TDefaultMenuItem*)
 {
     perPlayerQuality = 1;
@@ -241,7 +267,7 @@ int quickPlay(TMenu*, TDefaultMenuItem*)
     while (song) {
         loadSongData(song);
         int outcome = SONG_BACK;
-        if (prepareSongScreens() != SONG_BACK)
+        if (prepareSongScreens(true) != SONG_BACK)
             outcome = recordedPlay(&journal) == 2 ? SONG_OVER : SONG_QUIT;
         // Retry plays the song again as it was set up, straight from the result screen.
         while (outcome == SONG_OVER) {

@@ -300,12 +300,69 @@ int TJournalReader::open(const uint8_t* bytes, size_t length)
     return 0;
 }
 
+// A frame with nothing changed: the clock and the song position move on by their steps.
+void TJournalReader::stepOn()
+{
+    last.time = addTime(last.time, lastTimeStep);
+    if (last.song)
+        last.songPos = addWrapping(last.songPos, lastPosStep);
+}
+
+// A frame with the fields its flags name; false when they are damaged.
+bool TJournalReader::readFrame(uint8_t flags)
+{
+    if (frameCount == 0 && (flags & (F_TIME | F_BUTTONS)) != (F_TIME | F_BUTTONS))
+        return false;  // the first frame sets the clock and the buttons
+    uint64_t buttons;
+    uint8_t b1, b2;
+    if ((flags & F_TIME) && !getInt(&lastTimeStep))
+        return false;
+    if (flags & F_BUTTONS) {
+        if (!getVarint(&buttons) || buttons > 0xFFFFFFFFu)
+            return false;
+        last.buttons = (uint32_t)buttons;
+    }
+    if (flags & F_TOUCH) {
+        if (!getByte(&b1) || b1 > 1 || !getInt(&last.touchX) || !getInt(&last.touchY))
+            return false;
+        last.touchRead = b1;
+    }
+    if (flags & F_AXES) {
+        if (!getByte(&b1) || b1 > 1 || !getByte(&b2) || !getInt(&last.angle))
+            return false;
+        last.axes = b1;
+        last.whammy = b1 ? b2 / 255.0f : 0.0f;
+    }
+    if (flags & F_SONG) {
+        if (!getByte(&b1) || b1 > 3 || b1 == 2)
+            return false;  // an ended song is still a song
+        last.song = b1 & 1;
+        last.songEnded = b1 >> 1;
+        last.songPos = 0;
+        lastPosStep = 0;
+        if (last.song && !getInt(&last.songPos))
+            return false;
+    }
+    if ((flags & F_POS) && (!last.song || (flags & F_SONG) || !getInt(&lastPosStep)))
+        return false;
+    if (frameCount == 0) {
+        last.time = lastTimeStep & 0x7FFFFFFF;  // the first step is the clock itself
+    } else {
+        last.time = addTime(last.time, lastTimeStep);
+        // A new song position stands as given; otherwise it moves on by its step.
+        if (!(flags & F_SONG) && last.song)
+            last.songPos = addWrapping(last.songPos, lastPosStep);
+    }
+    return true;
+}
+
 int TJournalReader::next(TFrameSample& sample)
 {
     if (done)
         return message[0] ? -1 : 0;
     if (repeats > 0) {
         repeats--;
+        stepOn();
     } else {
         uint8_t flags;
         if (!getByte(&flags))
@@ -317,59 +374,16 @@ int TJournalReader::next(TFrameSample& sample)
         if (flags == JOURNAL_REPEAT) {
             if (frameCount == 0 || !getVarint(&repeats) || repeats == 0 ||
                 repeats > JOURNAL_FRAMES_MAX)
-                return fail("the replay file is damaged");
+                return fail(at >= size ? "the replay file is cut short"
+                                       : "the replay file is damaged");
             repeats--;
-        } else {
-            if (flags & ~F_FIELDS)
-                return fail("the replay file is damaged");
-            if (frameCount == 0 && (flags & (F_TIME | F_BUTTONS)) != (F_TIME | F_BUTTONS))
-                return fail("the replay file is damaged");
-            uint64_t buttons;
-            uint8_t b1, b2;
-            if ((flags & F_TIME) && !getInt(&lastTimeStep))
-                return fail("the replay file is damaged");
-            if (flags & F_BUTTONS) {
-                if (!getVarint(&buttons) || buttons > 0xFFFFFFFFu)
-                    return fail("the replay file is damaged");
-                last.buttons = (uint32_t)buttons;
-            }
-            if (flags & F_TOUCH) {
-                if (!getByte(&b1) || b1 > 1 || !getInt(&last.touchX) || !getInt(&last.touchY))
-                    return fail("the replay file is damaged");
-                last.touchRead = b1;
-            }
-            if (flags & F_AXES) {
-                if (!getByte(&b1) || b1 > 1 || !getByte(&b2) || !getInt(&last.angle))
-                    return fail("the replay file is damaged");
-                last.axes = b1;
-                last.whammy = b1 ? b2 / 255.0f : 0.0f;
-            }
-            if (flags & F_SONG) {
-                if (!getByte(&b1) || b1 > 3 || b1 == 2)
-                    return fail("the replay file is damaged");
-                last.song = b1 & 1;
-                last.songEnded = b1 >> 1;
-                last.songPos = 0;
-                lastPosStep = 0;
-                if (last.song && !getInt(&last.songPos))
-                    return fail("the replay file is damaged");
-            }
-            if (flags & F_POS) {
-                if (!last.song || (flags & F_SONG) || !getInt(&lastPosStep))
-                    return fail("the replay file is damaged");
-            }
-            // A new song position stands as given; otherwise it moves on by its step.
-            if (!(flags & F_SONG) && last.song && frameCount > 0)
-                last.songPos = addWrapping(last.songPos, lastPosStep);
-            last.time = frameCount == 0 ? (lastTimeStep & 0x7FFFFFFF) : addTime(last.time, lastTimeStep);
-            goto filled;
+            stepOn();
+        } else if (flags & ~F_FIELDS) {
+            return fail("the replay file is damaged");  // a byte no frame starts with
+        } else if (!readFrame(flags)) {
+            return fail(at >= size ? "the replay file is cut short" : "the replay file is damaged");
         }
     }
-    // A frame with nothing changed: clock and song position move on by their steps.
-    last.time = addTime(last.time, lastTimeStep);
-    if (last.song)
-        last.songPos = addWrapping(last.songPos, lastPosStep);
-filled:
     if (++frameCount > JOURNAL_FRAMES_MAX)
         return fail("the replay file is damaged");
     sample = last;

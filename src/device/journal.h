@@ -77,6 +77,8 @@ public:
 
 private:
     int fail(const char* what);
+    void stepOn();
+    bool readFrame(uint8_t flags);
     bool getByte(uint8_t* v);
     bool getVarint(uint64_t* v);
     bool getZigzag(int64_t* v);
