@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -524,6 +525,64 @@ TEST(InspectTool, PlayGivesThePerfectScoreWithAndWithoutStarPower)
         EXPECT_EQ(run.out, "");
         EXPECT_FALSE(run.err.empty());
     }
+}
+
+// A play recorded by "play --record" replays to the same results; a replay whose song is gone,
+// whose chart changed, or whose file is damaged or hostile gets one line and status 1.
+TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
+{
+    TTempDir tmp;
+    tmp.mkdir("game");
+    tmp.mkdir("game/songs");
+    writeSong(tmp.path() + "/game/songs/Song", "name=P\n");
+    writeFile(tmp.path() + "/game/songs/Song/notes.chart", playedChart());
+    const char* plays[] = {"--instrument guitar --difficulty expert",
+                           "--instrument guitar --difficulty expert --no-star-power"};
+    for (const char* args : plays) {
+        SCOPED_TRACE(args);
+        TRun play = inspect(tmp.path(), std::string("play game/songs/Song ") + args +
+                                              " --record play.cvr");
+        ASSERT_EQ(play.status, 0) << play.err;
+        TRun replay = inspect(tmp.path(), "replay play.cvr --game game");
+        EXPECT_EQ(replay.status, 0) << replay.err;
+        EXPECT_EQ(replay.err, "");
+        EXPECT_EQ(replay.out, play.out);
+    }
+
+    std::ifstream in(tmp.path() + "/play.cvr", std::ios::binary);
+    std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(good.size(), 40u);
+    writeFile(tmp.path() + "/cut.cvr", good.substr(0, good.size() / 2));
+    writeFile(tmp.path() + "/other.cvr", std::string("not a replay at all"));
+    std::string hostile = good;
+    hostile[hostile.size() - 1] = '\x41';  // the end marker becomes a frame of unknown fields
+    writeFile(tmp.path() + "/hostile.cvr", hostile);
+    struct TFailure {
+        const char* args;
+        const char* message;
+    } failures[] = {
+        {"replay cut.cvr --game game", "cut short"},
+        {"replay other.cvr --game game", "not a replay file"},
+        {"replay hostile.cvr --game game", "damaged"},
+        {"replay nowhere.cvr --game game", "cannot read"},
+        {"replay play.cvr", "not in ./songs"},
+        {"replay play.cvr --game", ""},
+    };
+    for (const TFailure& f : failures) {
+        SCOPED_TRACE(f.args);
+        TRun run = inspect(tmp.path(), f.args);
+        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
+    }
+
+    // The chart changed since: the replay says so and does not play.
+    writeFile(tmp.path() + "/game/songs/Song/notes.chart",
+              playedChart().replace(playedChart().find("  192 = N 1 0"), 13, "  192 = N 2 0"));
+    TRun changed = inspect(tmp.path(), "replay play.cvr --game game");
+    EXPECT_EQ(changed.status, 1);
+    EXPECT_EQ(changed.out, "");
+    EXPECT_NE(changed.err.find("has changed"), std::string::npos) << changed.err;
 }
 
 // Every list of every bundled song, played by the auto-player: every note is hit.

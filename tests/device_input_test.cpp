@@ -170,32 +170,38 @@ TEST(DeviceInput, KeyHeldFromAFrameWithoutRepeatWaitsItsDelayInAMenu)
     EXPECT_TRUE(getInputPress(0) & INPUT_MENU_BACK);
 }
 
+// The volume keys act at the frame's end (applyVolumeKeys, from flipBuffers), once per frame.
 TEST(DeviceInput, VolumeKeysActOnThePressEdgeAndClamp)
 {
     TScriptedBackend* dev = installScriptedDevice();
+    auto frame = [](int withRepeat) {
+        updateInputs(withRepeat);
+        applyVolumeKeys();
+        applyVolumeKeys();  // a second call in the same frame changes nothing
+    };
     SetVolume(50);
     dev->hold(button(WIZ_BUTTON_VOLUP), 5);
     for (int i = 0; i < 5; i++)
-        updateInputs(i % 2);
+        frame(i % 2);
     EXPECT_EQ(wizVolume, 60);  // held: once
     EXPECT_EQ(getInputState(0), (uint32_t)INPUT_BUILTIN_PAD);  // not in the input word
 
     SetVolume(100);
     dev->press({0, button(WIZ_BUTTON_VOLUP)});
-    updateInputs(1);
-    updateInputs(1);
+    frame(1);
+    frame(1);
     EXPECT_EQ(wizVolume, 100);
 
     SetVolume(0);
     dev->press({0, button(WIZ_BUTTON_VOLDOWN), 0, button(WIZ_BUTTON_VOLDOWN)});
     for (int i = 0; i < 4; i++)
-        updateInputs(0);
+        frame(0);
     EXPECT_EQ(wizVolume, 0);
 
     SetVolume(30);
     dev->press({0, button(WIZ_BUTTON_VOLDOWN) | button(WIZ_BUTTON_VOLUP)});
-    updateInputs(1);
-    updateInputs(1);
+    frame(1);
+    frame(1);
     EXPECT_EQ(wizVolume, 30);  // down then up
 }
 

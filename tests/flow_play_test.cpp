@@ -26,7 +26,10 @@
 #include "library/readdir.h"
 #include "online/net.h"
 #include "settings/settings.h"
+#include "app/replays.h"
 #include "app/startup.h"
+#include "device/journal_source.h"
+#include "game/replay.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
 #include "support/scripted_http_server.h"
@@ -440,6 +443,71 @@ TEST(FlowQuickPlay, WholeSongFromTheMainMenuAndBack)
     // The song list opened again inside "Rock" on the song just played.
     EXPECT_EQ(currentSongEntry, song);
     EXPECT_TRUE(songListShowsTune(run.log, resultFrame));
+}
+
+// Every finished quick play is kept in replays/; "Watch replay" on the result screen plays it
+// and comes back; and the kept journal, played back through the game again, gives the results
+// the play had.
+TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
+{
+    TFlowLibrary lib;
+    writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    const uint32_t KEY_STAR = 1u << 12;
+    run.afterSong = {KEY_STAR, 0, KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_TRUE(run.log.shown("\x81" "continue  Pause: retry  Star: Watch replay"));
+    int score = player[0].score;
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    EXPECT_EQ(hits, 12);
+
+    std::vector<std::string> kept = replaysOf("Rock/Tune", 0, 0);
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0], "replays/play-00000001-" + std::to_string(score) + ".cvr");
+    std::vector<uint8_t> bytes;
+    char message[256];
+    ASSERT_EQ(loadJournalFile(kept[0].c_str(), bytes, message, sizeof message), 0) << message;
+
+    // The same song again, nothing of the play left, then the journal instead of the device.
+    lib.device->onFrame = nullptr;
+    loadSongData(currentSongEntry);
+    resetPlayerRecords();
+    player[0].playing = 1;
+    player[0].instrument = 2;  // the journal's own choice is put back
+    TReplayingSource replay(bytes);
+    EXPECT_EQ(replay.header().chartSignature, chartSignature());
+    applyJournalSettings(replay.header());
+    setFrameSource(&replay);
+    EXPECT_EQ(playWithRestarts(), 2);
+    setFrameSource(nullptr);
+    EXPECT_FALSE(replay.damaged());
+    EXPECT_EQ(player[0].score, score);
+    playerHits(0, &hits, &notes);
+    EXPECT_EQ(hits, 12);
+}
+
+// Watching refuses a replay recorded on another chart of the song, and the set-up's "Watch
+// replay" says so when the part has no kept replay yet; neither plays anything.
+TEST(FlowQuickPlay, WatchReplayRefusesAChangedChartAndAMissingReplay)
+{
+    TFlowLibrary lib;
+    loadSongData(writePlayableSong(lib));
+    TTextLog log(lib.device);
+    TJournalHeader header = playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune");
+    header.chartSignature ^= 1;  // recorded on a chart that differs
+    TJournalWriter writer(header);
+    TFrameSample s;
+    writer.add(s);
+    lib.device->press({0, KEY_CONFIRM, 0});
+    watchReplay(writer.finish());
+    EXPECT_TRUE(log.shown("The song's chart has changed since this replay was recorded"));
+
+    lib.device->press({0, KEY_CONFIRM, 0});
+    watchKeptReplay();
+    EXPECT_TRUE(log.shown("No replay of this part yet"));
 }
 
 TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)

@@ -24,6 +24,7 @@
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
 #include "support/text_log.h"
+#include "device/random_wiz.h"
 
 namespace {
 
@@ -154,7 +155,7 @@ TEST(FlowSongList, PauseKeyPicksFromTheWholeLibrary)
     ASSERT_STREQ(folder->name, "Folder");
     TDirEntry* inside = folder->getDirList()->entries[0];
     std::set<std::string> picked;
-    srand(1);
+    setRandomSeeds(TRandomSeeds{1, 1});
     for (int k = 0; k < 20; k++) {
         tap(lib.device, {KEY_PAUSE});
         TDirEntry* song = selectSong(inside);
@@ -456,7 +457,7 @@ TEST(FlowSongList, PadStripSearchAndRandomAmongShown)
     TTextLog log(lib.device);
     // Open, step from "A" to "C", add it: "C" matches Cab and Cow.
     tap(lib.device, {KEY_BLUE, KEY_BLUE, KEY_BLUE, KEY_ORANGE});
-    srand(3);
+    setRandomSeeds(TRandomSeeds{3, 3});
     std::set<std::string> picked;
     lib.device->press({KEY_PAUSE});
     TDirEntry* song = selectSong(nullptr);

@@ -122,8 +122,7 @@ protected:
         updateInputs(0);
         stream.setPosition(pos);
         resetPlayClock();
-        updatePlayClock();
-        judgePlayer(0);
+        judgePlayer(0, updatePlayClock());
     }
 
     // A strum with these frets at pos: the strum is first released (without judging), so the

@@ -588,7 +588,7 @@ TEST_F(GameScreen, DangerPulseRedOnlyBelowAQuarterOfTheMeter)
 {
     struct TCase {
         int quality;
-        int clock;  // getTime() mod 512 = 255 is the pulse's peak
+        int clock;  // the frame's time mod 512 = 255 is the pulse's peak
         bool red;
     } cases[] = {
         {500, 255, false}, {256, 255, false}, {255, 255, false},  // amplitude 0 at 255
@@ -600,6 +600,7 @@ TEST_F(GameScreen, DangerPulseRedOnlyBelowAQuarterOfTheMeter)
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "quality " << c.quality << " clock " << c.clock);
         device->timeMs = 512 * 200 + c.clock;
+        updateInputs(0);  // a frame sampled at that time (this device's clock does not step)
         player[0].quality = 600;  // the meter's lit segment differs by quality: compare the neck
         TFrame calm = drawSceneFrame(sceneFrame(POS));
         player[0].quality = c.quality;

@@ -18,6 +18,7 @@
 #include "library/readdir.h"
 #include "library/song_view.h"
 #include "support/flow_library.h"
+#include "device/random_wiz.h"
 
 namespace {
 
@@ -194,7 +195,7 @@ TEST(LibrarySongView, RandomPicksOnlyAmongShownSongs)
     ASSERT_EQ(view.shown().size(), 4u);
     std::set<TDirEntry*> shown(view.shown().begin(), view.shown().end());
     std::map<TDirEntry*, int> picks;
-    srand(7);
+    setRandomSeeds(TRandomSeeds{7, 7});
     for (int k = 0; k < 200; k++) {
         TDirEntry* song = randomAmong(view.shown());
         ASSERT_TRUE(shown.count(song));

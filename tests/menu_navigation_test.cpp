@@ -10,6 +10,7 @@
 #include "menu/menu.h"
 #include "render/video.h"
 #include "support/menu_harness.h"
+#include "device/random_wiz.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ TEST(MenuFire, ParticlesAreBornInsideTheirRanges)
 {
     startMenuTest();
     memset(fireParticle, 0, sizeof fireParticle);
-    srand(7);
+    setRandomSeeds(TRandomSeeds{7, 7});
     drawFire();
     flipBuffers();
     for (const TFireParticle& p : fireParticle) {
@@ -298,7 +299,7 @@ TEST(MenuFire, ParticlesAreBornInsideTheirRanges)
     TFireParticle first[FIRE_PARTICLES];
     memcpy(first, fireParticle, sizeof first);
     memset(fireParticle, 0, sizeof fireParticle);
-    srand(7);
+    setRandomSeeds(TRandomSeeds{7, 7});
     drawFire();
     flipBuffers();
     EXPECT_EQ(memcmp(first, fireParticle, sizeof first), 0);

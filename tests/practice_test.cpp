@@ -215,8 +215,7 @@ TEST(PracticeStream, HitWindowIsTheSameInRealTime)
         device->press({fretButtons(1), fretButtons(1) | (1u << WIZ_BUTTON_STRUM_DOWN)});
         updateInputs(0);
         updateInputs(0);
-        updatePlayClock();
-        judgePlayer(0);
+        judgePlayer(0, updatePlayClock());
         EXPECT_EQ(note->hit[0] != 0, c.hit);
         record = TPlayer();
         delete note;

@@ -49,12 +49,15 @@ protected:
         SetVolume(100);
         startHeadlessFrame();
     }
-    // One input update with the button word held (after a frame with nothing held).
+    // One input update with the button word held (after a frame with nothing held), each frame
+    // ended as flipBuffers ends it: its volume presses applied.
     void press(uint32_t word)
     {
         device->press({0, word});
-        updateInputs(0);
-        updateInputs(0);
+        for (int i = 0; i < 2; i++) {
+            updateInputs(0);
+            applyVolumeKeys();
+        }
     }
     TScriptedBackend* device = nullptr;
 };
@@ -76,6 +79,7 @@ TEST_F(VolumeDisplay, ShowsTheNewLevelForAboutASecondThenNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.after);
         device->timeMs = (uint32_t)(pressedAt + c.after);
+        updateInputs(0);  // a frame at that time (the key still held: no new press)
         startHeadlessFrame();
         drawVolumeDisplay();
         TFrame frame = readHeadlessFrame();

@@ -53,6 +53,7 @@ protected:
 TEST_F(StageScript, ClockBitsAndPlayerNumbersGiveTheDocumentedResults)
 {
     device->timeMs = 754321;
+    updateInputs(0);  // scripts read the clock of the frame's sample
     player[2].playing = 1;
     player[2].score = 12345;
     player[2].streak = 17;

@@ -16,6 +16,7 @@
 #include "support/headless_display.h"
 #include "support/menu_harness.h"
 #include "support/stage_folder.h"
+#include "device/random_wiz.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ TEST_F(StageSelect, RandomStagePicksEveryStageAndOnlyStages)
         own.writeStage(".hidden", "function draw() end\n");
         std::map<std::string, int> picks;
         for (unsigned seed = 1; seed <= 30; seed++) {
-            srand(seed);
+            setRandomSeeds(TRandomSeeds{seed, seed});
             tap(device, {KEY_CONFIRM});  // "Random Stage" is the first row
             ASSERT_EQ(selectStage(), 1);
             picks[getStagePath()]++;

@@ -14,7 +14,11 @@
 //   chordvolt-inspect mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F]   what the game plays
 //   chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]
 //                                       a perfect play of one list by the auto-player: notes,
-//                                       hits, score, streak, star phrases, stars, percentage
+//                                       hits, score, streak, star phrases, stars, percentage;
+//                                       --let-go-at MS stops pressing there (a failed play),
+//                                       --record FILE also writes the play as a replay
+//   chordvolt-inspect replay FILE [--game DIR]
+//                                       a recorded quick play played back: the JSON of play
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -39,7 +43,8 @@ namespace {
 const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
     "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
-    "play SONGDIR --instrument I --difficulty D [--no-star-power]\n";
+    "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] | "
+    "replay FILE [--game DIR]\n";
 
 int fail(const char* what, const char* path)
 {
@@ -260,6 +265,14 @@ int main(int argc, char** argv)
 {
     if (argc >= 2 && strcmp(argv[1], "mix") == 0)
         return inspectMix(argc, argv);
+    if (argc >= 3 && strcmp(argv[1], "replay") == 0) {
+        if (argc == 3)
+            return inspectReplay(argv[2], ".");
+        if (argc == 5 && strcmp(argv[3], "--game") == 0)
+            return inspectReplay(argv[2], withoutTrailingSlash(argv[4]));
+        fputs(usage, stderr);
+        return 2;
+    }
     if (argc >= 3 && strcmp(argv[1], "play") == 0) {
         std::string songDir = withoutTrailingSlash(argv[2]);
         if (!isDirectory(songDir))

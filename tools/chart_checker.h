@@ -27,7 +27,15 @@ int inspectMix(int argc, char** argv);
 // the auto-player through the game's play loop, as JSON: notes, hit, score, bestStreak,
 // starPhrases, starPhrasesHit, activations, stars and percentage (hundredths). args are the
 // arguments after SONGDIR. Returns 0, 1 when the list does not exist, 2 for wrong arguments.
+// With --let-go-at MS the auto-player presses nothing from song time MS on (a failed play);
+// with --record FILE the play's frames are also written to FILE as a replay.
 int inspectPlay(const std::string& songDir, int argc, char** argv);
+
+// "replay FILE [--game DIR]": a replay of a quick play played back through the game's play loop
+// as fast as it runs, without drawing, on the song of that name in DIR/songs (DIR defaults to
+// the working directory); prints the JSON line of "play". Returns 0, or 1 with one line on
+// standard error when the file is damaged or hostile, the song is missing or its chart changed.
+int inspectReplay(const char* file, const std::string& gameDir);
 
 // The stem lines of "check": stems that cannot be decoded and stems whose lengths differ by
 // more than a second; sets unplayable when no stem plays.

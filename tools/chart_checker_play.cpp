@@ -5,6 +5,7 @@
 // the whole chart is played whether or not the folder has audio.
 #include "chart_checker.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <climits>
@@ -12,14 +13,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <utility>
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "device/journal_source.h"
 #include "device/platform_wiz.h"
+#include "device/safe_file.h"
 #include "game/autoplay.h"
 #include "game/game.h"
+#include "game/replay.h"
 #include "player/player.h"
 #include "game/stars.h"
 #include "library/songinfo.h"
@@ -54,6 +59,7 @@ class TInspectDevice : public TDeviceBackend {
 public:
     TInspectStream* stream = nullptr;
     bool starPower = true;
+    int letGoAt = INT_MAX;  // from this song time on nothing is pressed
     uint32_t timeMs = 0;
     uint32_t held = 0;
     uint32_t window[REGISTER_WINDOW_SIZE / 4];
@@ -74,7 +80,7 @@ public:
     {
         if (offset == REG_BUTTONS_LOW) {  // read once per frame, before the frame's position
             held = 0;
-            if (stream) {
+            if (stream && stream->nextPosition() < letGoAt) {
                 held = autoPlayerButtons(0, stream->nextPosition());
                 if (starPower)
                     held |= autoPlayerStarPower(0);
@@ -119,10 +125,55 @@ const char* const difficultyNames[] = {"easy", "normal", "hard", "expert", "easy
 
 int playUsage()
 {
-    fputs("usage: chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]\n"
+    fputs("usage: chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]"
+          " [--let-go-at MS] [--record FILE]\n"
           "  I: guitar, bass, drum (or 0-2); D: easy, normal, hard, expert (or 0-3)\n",
           stderr);
     return 2;
+}
+
+// The inspector's device and a silent stream in place of the game's, and player 0 alone joined
+// with the given choice.
+void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
+{
+    setDeviceBackend(&device);
+    initPlatform();
+    resetInputs();
+    currentAudioProvider.store(&stream);
+
+    perPlayerQuality = 1;
+    for (TPlayer& record : player) {
+        record = TPlayer();
+        record.messageTime = -1;
+    }
+    TPlayer& pl = player[0];
+    pl.playing = 1;
+    pl.instrument = instrument;
+    pl.difficulty = difficulty;
+    playScreenDrawn = 0;
+}
+
+// Player 0's results as the JSON line of "play" and "replay".
+void printResults()
+{
+    const TPlayer& pl = player[0];
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    const TNote* head = nullptr;
+    if (pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT && pl.playInstrument >= 0 &&
+        pl.playInstrument < INSTRUMENT_COUNT)
+        head = track.difficulty[pl.playDifficulty].notes[pl.playInstrument];
+    printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
+           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}\n",
+           notes, hits, pl.score, pl.bestStreak, pl.starPhrases, pl.starPhrasesHit, pl.activations,
+           starsFor(pl.score, baseScore(head)), hitRate(hits, notes));
+}
+
+// The last part of a folder path: the name a journal keeps for the song.
+std::string folderName(const std::string& dir)
+{
+    size_t slash = dir.find_last_of('/');
+    return slash == std::string::npos ? dir : dir.substr(slash + 1);
 }
 
 int lastNoteEnd(const TNote* head)
@@ -141,9 +192,19 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
 {
     int instrument = -1, difficulty = -1;
     bool starPower = true;
+    const char* recordFile = nullptr;
+    int letGoAt = INT_MAX;
     for (int k = 0; k < argc; k++) {
         if (strcmp(argv[k], "--no-star-power") == 0) {
             starPower = false;
+        } else if (strcmp(argv[k], "--record") == 0 && k + 1 < argc) {
+            recordFile = argv[++k];
+        } else if (strcmp(argv[k], "--let-go-at") == 0 && k + 1 < argc) {
+            char* end = nullptr;
+            long ms = strtol(argv[++k], &end, 10);
+            if (end == argv[k] || *end != 0 || ms < INT_MIN || ms > INT_MAX)
+                return playUsage();
+            letGoAt = (int)ms;
         } else if (strcmp(argv[k], "--instrument") == 0 && k + 1 < argc) {
             instrument = parseChoice(argv[++k], instrumentNames, INSTRUMENT_COUNT);
             if (instrument < 0)
@@ -172,23 +233,16 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     stream.endMs = lastNoteEnd(head);
     device.stream = &stream;
     device.starPower = starPower;
-    setDeviceBackend(&device);
-    initPlatform();
-    resetInputs();
-    currentAudioProvider.store(&stream);
-
-    perPlayerQuality = 1;
-    for (TPlayer& record : player) {
-        record = TPlayer();
-        record.messageTime = -1;
-    }
-    TPlayer& pl = player[0];
-    pl.playing = 1;
-    pl.instrument = instrument;
-    pl.difficulty = difficulty;
-    playScreenDrawn = 0;
+    device.letGoAt = letGoAt;
+    startInspectPlay(stream, instrument, difficulty);
     resetAutoPlayer();
+    setRandomSeeds(TRandomSeeds());
+    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, folderName(songDir).c_str()),
+                              liveFrameSource());
+    if (recordFile)
+        setFrameSource(&recorder);
     int result = playWithRestarts();
+    setFrameSource(nullptr);
     currentAudioProvider.store(nullAudioProvider);
     device.stream = nullptr;
     if (result != 2) {
@@ -196,13 +250,68 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
         track.reset();
         return 1;
     }
+    if (recordFile) {
+        const std::vector<uint8_t>& bytes = recorder.journal().finish();
+        int error = saveFileSafely(recordFile, bytes.data(), bytes.size(), 0644);
+        if (error) {
+            fprintf(stderr, "chordvolt-inspect: cannot write %s: %s\n", recordFile, strerror(error));
+            track.reset();
+            return 1;
+        }
+    }
+    printResults();
+    track.reset();
+    return 0;
+}
 
-    int hits, notes;
-    playerHits(0, &hits, &notes);
-    printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
-           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}\n",
-           notes, hits, pl.score, pl.bestStreak, pl.starPhrases, pl.starPhrasesHit, pl.activations,
-           starsFor(pl.score, baseScore(head)), hitRate(hits, notes));
+int inspectReplay(const char* file, const std::string& gameDir)
+{
+    std::vector<uint8_t> bytes;
+    char message[512];
+    if (loadJournalFile(file, bytes, message, sizeof message) != 0) {
+        fprintf(stderr, "chordvolt-inspect: %s\n", message);
+        return 1;
+    }
+    TReplayingSource replay(std::move(bytes));
+    TJournalHeader header = replay.header();
+    if (header.kind != JOURNAL_QUICK_PLAY || header.song.empty()) {
+        fprintf(stderr, "chordvolt-inspect: %s holds no quick play of a song (play it with "
+                        "chordvolt --replay)\n", file);
+        return 1;
+    }
+    std::string songDir = gameDir + "/songs/" + header.song;
+    struct stat info;
+    if (stat(songDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        fprintf(stderr, "chordvolt-inspect: the replay's song is not in %s/songs: %s\n",
+                gameDir.c_str(), header.song.c_str());
+        return 1;
+    }
+    loadChartQuietly(songDir);
+    if (chartSignature() != header.chartSignature) {
+        fprintf(stderr, "chordvolt-inspect: the chart of %s has changed since the replay was "
+                        "recorded\n", header.song.c_str());
+        track.reset();
+        return 1;
+    }
+
+    TInspectStream stream;
+    device.stream = nullptr;  // the buttons come from the replay
+    startInspectPlay(stream, header.instrument, header.difficulty);
+    applyJournalSettings(header);
+    setFrameSource(&replay);
+    int result = playWithRestarts();
+    setFrameSource(nullptr);
+    currentAudioProvider.store(nullAudioProvider);
+    if (replay.damaged() || result != 2) {
+        fprintf(stderr, "chordvolt-inspect: %s\n",
+                replay.damaged() ? "the replay file is damaged" : "the replay did not finish the play");
+        track.reset();
+        return 1;
+    }
+    if (header.gameVersion != GAME_RULES_VERSION)
+        fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
+                header.gameVersion.c_str());
+    printResults();
     track.reset();
     return 0;
 }

@@ -3,6 +3,7 @@
 // (those two have headers of their own, included here for the screens that use everything).
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "app/results.h"
@@ -45,12 +46,14 @@ public:
 };
 
 // Choices offered in the player menu (bit mask for playerMenu).
-enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2 };
+enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2, PLAYER_MENU_REPLAY = 4 };
 
 // Runs the set-up screen for player 0: 1 when the player is ready to play, 0 when backed out.
 int playerMenu(int choices);
 
 int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem* item);
+// "Watch replay" (PLAYER_MENU_REPLAY): watchKeptReplay, then back to the set-up.
+int playerMenuWatchReplay(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOpenInstrument(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOpenDifficulty(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOpenOptions(TMenu* menu, TDefaultMenuItem* item);
@@ -85,6 +88,12 @@ int chartStartTime();
 int leadInFrame(int startTimeMs);
 // Seeks the current provider to the lead-in and runs playGame until it is not a restart.
 int playWithRestarts();
+// Plays a journal of the loaded song back with its music (game/replay.h), then puts player 0's
+// own set-up back. A journal recorded on another chart of the song says so and does not play.
+void watchReplay(const std::vector<uint8_t>& journal);
+// The newest kept replay (replays/) of the current song for player 0's instrument and
+// difficulty, after the loading screen; a message when there is none or it cannot be played.
+void watchKeptReplay();
 
 // ---- Settings --------------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "chart/chart_load.h"
 #include "chart/chart_source.h"
 #include "device/input_wiz.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
 #include "render/screen_loop.h"
@@ -42,7 +43,7 @@ void loadingScreen()
 {
     TScreenName screen("Loading");
     // Now and then one cell of the progress row shows another icon.
-    int marked = rand() % 50;
+    int marked = randomBelow(RANDOM_COSMETIC, 50);
     auto loaded = [] {
         TAudioProvider* provider = currentAudioProvider.load();
         return provider->preloadDone() >= provider->preloadTotal();

@@ -65,6 +65,8 @@ void buildMenus(TSetupMenus& m, int choices)
         add(m.main, nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty), playerMenuOpenDifficulty,
             &m.difficultyItem);
     add(m.main, "Options", playerMenuOpenOptions);
+    if (choices & PLAYER_MENU_REPLAY)
+        add(m.main, "Watch replay", playerMenuWatchReplay);
 
     prepare(m.instrument);
     for (int i = 0; i < INSTRUMENT_COUNT; i++)
@@ -231,6 +233,12 @@ void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
             }
         }
     }
+}
+
+int playerMenuWatchReplay(TMenu*, TDefaultMenuItem*)
+{
+    watchKeptReplay();
+    return 0;
 }
 
 int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem*)

@@ -3,14 +3,24 @@
 #include "app/flow.h"
 #include "app/modes.h"
 #include "app/play_modes.h"
+#include "app/replays.h"
+#include "audio/playClock.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "device/journal_source.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
+#include "game/replay.h"
 #include "player/player.h"
 #include "library/readdir.h"
 #include "stage/stage_select.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
 void resetPlayerRecords()
 {
@@ -57,13 +67,16 @@ int playWithRestarts()
     return result;
 }
 
-int prepareSongScreens()
+int prepareSongScreens(bool offerReplay)
 {
+    int choices = PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT;
+    if (offerReplay)
+        choices |= PLAYER_MENU_REPLAY;
     for (;;) {
         if (!selectStage())
             return SONG_BACK;
         resetPlayerRecords();
-        if (playerMenu(PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT))
+        if (playerMenu(choices))
             break;
     }
     loadingScreen();
@@ -77,19 +90,113 @@ int runSongScreens()
     return playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
 }
 
+// The current song's folder below ./songs, empty for a song elsewhere (the second song folder):
+// what a replay names its song by.
+static void currentSongName(char* name, int size)
+{
+    name[0] = 0;
+    if (!currentSongEntry)
+        return;
+    char path[1024];
+    currentSongEntry->getFullPath(path, sizeof path);
+    const char* root = "./songs/";
+    if (strncmp(path, root, strlen(root)) == 0)
+        nprintf(name, size, "%s", path + strlen(root));
+}
+
+// playWithRestarts, recorded: the frames of the play (restarts included) go to a journal, which
+// is kept in replays/ and handed back when the song was played to its end.
+static int recordedPlay(std::vector<uint8_t>* journal)
+{
+    journal->clear();
+    char song[256];
+    currentSongName(song, sizeof song);
+    newRandomSeeds();
+    TFrameSource* outer = frameSource();
+    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, song), outer);
+    setFrameSource(&recorder);
+    int result = playWithRestarts();
+    setFrameSource(outer);
+    if (result == 2 && song[0]) {
+        *journal = recorder.journal().finish();
+        int error = keepQuickPlayReplay(*journal, player[0].score);
+        if (error)
+            fprintf(stderr, "chordvolt: cannot keep the replay in %s: %s\n", REPLAY_FOLDER,
+                    strerror(error));
+    }
+    return result;
+}
+
+// Plays a journal of the loaded song back with its music, then puts the player's own set-up
+// back. A journal recorded on another chart of the song says so and does not play.
+void watchReplay(const std::vector<uint8_t>& journal)
+{
+    TReplayingSource replay(journal);
+    if (replay.damaged()) {
+        showMessage("This replay cannot be played");
+        return;
+    }
+    if (replay.header().chartSignature != chartSignature()) {
+        showMessage("The song's chart has changed since this replay was recorded");
+        return;
+    }
+    TPlayer saved = player[0];
+    int offset = calibrationOffset();
+    applyJournalSettings(replay.header());
+    TFrameSource* outer = frameSource();
+    setFrameSource(&replay);
+    playWithRestarts();
+    setFrameSource(outer);
+    setCalibrationOffset(offset);
+    TPlayer& pl = player[0];
+    pl.instrument = saved.instrument;
+    pl.difficulty = saved.difficulty;
+    pl.hyperspeed = saved.hyperspeed;
+    pl.precisionMode = saved.precisionMode;
+    pl.leftyFlip = saved.leftyFlip;
+}
+
+void watchKeptReplay()
+{
+    char song[256];
+    currentSongName(song, sizeof song);
+    std::vector<std::string> kept;
+    if (song[0])
+        kept = replaysOf(song, player[0].instrument, player[0].difficulty);
+    if (kept.empty()) {
+        showMessage("No replay of this part yet");
+        return;
+    }
+    std::vector<uint8_t> journal;
+    char message[512];
+    if (loadJournalFile(kept[0].c_str(), journal, message, sizeof message) != 0) {
+        fprintf(stderr, "chordvolt: %s\n", message);
+        showMessage("This replay cannot be played");
+        return;
+    }
+    loadingScreen();
+    watchReplay(journal);
+}
+
 int quickPlay(TMenu*, TDefaultMenuItem*)
 {
     perPlayerQuality = 1;
     TDirEntry* song = selectSong(currentSongEntry);
+    std::vector<uint8_t> journal;
     while (song) {
         loadSongData(song);
-        int outcome = runSongScreens();
+        int outcome = SONG_BACK;
+        if (prepareSongScreens(true) != SONG_BACK)
+            outcome = recordedPlay(&journal) == 2 ? SONG_OVER : SONG_QUIT;
         // Retry plays the song again as it was set up, straight from the result screen.
         while (outcome == SONG_OVER) {
             recordResults();
-            if (resultScreen() != RESULTS_RETRY)
+            int choice;
+            while ((choice = resultScreen(!journal.empty())) == RESULTS_WATCH)
+                watchReplay(journal);
+            if (choice != RESULTS_RETRY)
                 break;
-            outcome = playWithRestarts() == 2 ? SONG_OVER : SONG_QUIT;
+            outcome = recordedPlay(&journal) == 2 ? SONG_OVER : SONG_QUIT;
         }
         if (outcome == SONG_QUIT)
             return 0;

@@ -199,7 +199,7 @@ void drawSections(const TResultPage& page, int first)
         drawTextRight(where, 0.94f, 0.38f - 0.09f * SECTION_ROWS - 0.02f, SECTION_SIZE);
 }
 
-void drawPage(const TResultPage& page, int first, int p)
+void drawPage(const TResultPage& page, int first, int p, bool offerReplay)
 {
     drawTextCenterWidth(page.title, 0.0f, 0.86f, 1.15f, 2.4f);
     drawTextCenter(page.artist, 0.0f, 0.75f, 1.4f);
@@ -217,14 +217,20 @@ void drawPage(const TResultPage& page, int first, int p)
     drawText(page.text.timing, -0.94f, -0.31f, 1.1f);
     drawSections(page, first);
 
-    char hint[48];
-    nprintf(hint, sizeof hint, "%ccontinue   Pause: retry", FONT_BUTTON);
-    drawTextCenter(hint, 0.0f, -0.84f, 1.5f);
+    char hint[64];
+    if (offerReplay) {
+        // A longer line, a little smaller so that it fits.
+        nprintf(hint, sizeof hint, "%ccontinue  Pause: retry  Star: Watch replay", FONT_BUTTON);
+        drawTextCenter(hint, 0.0f, -0.84f, 1.1f);
+    } else {
+        nprintf(hint, sizeof hint, "%ccontinue   Pause: retry", FONT_BUTTON);
+        drawTextCenter(hint, 0.0f, -0.84f, 1.5f);
+    }
 }
 
 }  // namespace
 
-int resultScreen()
+int resultScreen(bool offerReplay)
 {
     TScreenName screen("Results");
     int shown = -1;
@@ -243,12 +249,16 @@ int resultScreen()
             outcome = (press & INPUT_MENU_CONFIRM) ? RESULTS_CONTINUE : RESULTS_RETRY;
             return SCREEN_LEAVE;
         }
+        if (offerReplay && (press & INPUT_STAR_POWER)) {
+            outcome = RESULTS_WATCH;
+            return SCREEN_LEAVE;
+        }
         if (press & INPUT_MENU_UP)
             first = std::max(0, first - 1);
         if (press & INPUT_MENU_DOWN)
             first = std::min(lastFirst, first + 1);
         if (shown >= 0)
-            drawPage(page, first, shown);
+            drawPage(page, first, shown, offerReplay);
         return SCREEN_STAY;
     });
     return outcome;

@@ -45,6 +45,7 @@ struct TSectionResult {
 void sectionResults(int p, std::vector<TSectionResult>& out);
 
 // Shows the results of the first joined player until the player continues (RESULTS_CONTINUE,
-// the confirm key) or asks to play the song again (RESULTS_RETRY, the pause key).
-enum { RESULTS_CONTINUE = 0, RESULTS_RETRY = 1 };
-int resultScreen();
+// the confirm key) or asks to play the song again (RESULTS_RETRY, the pause key); with
+// offerReplay also "Watch replay" (RESULTS_WATCH, the star-power key).
+enum { RESULTS_CONTINUE = 0, RESULTS_RETRY = 1, RESULTS_WATCH = 2 };
+int resultScreen(bool offerReplay = false);

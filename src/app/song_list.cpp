@@ -10,6 +10,7 @@
 #include "audio/audio.h"
 #include "audio/previewProvider.h"
 #include "audio/songPreview.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "player/player.h"
@@ -357,7 +358,7 @@ void drawSongList(const TSongListState& s, TSongArt& art)
 // fades it away, leaving the list stops it.
 struct TSongPreview {
     std::string songDir;
-    int since = 0;               // getTime() when the highlight arrived
+    int since = 0;               // frameTime() when the highlight arrived
     TPreviewProvider* playing = nullptr;  // the preview playing for the highlight, not owned
     TPreviewProvider* made = nullptr;     // the last preview made current, maybe fading away
     bool tried = false;
@@ -389,7 +390,7 @@ struct TSongPreview {
         bool song = entry && entry->kind == DIRENTRY_SONG && entry->songInfo;
         if (song)
             entry->getFullPath(path, sizeof path);
-        int now = getTime();
+        int now = frameTime();
         if (songDir != path) {
             fadeAway();
             songDir = path;

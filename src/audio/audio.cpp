@@ -8,6 +8,7 @@
 #define OV_EXCLUDE_STATIC_CALLBACKS
 #include <vorbis/vorbisfile.h>
 
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 
 TSFX errorSound[6];
@@ -82,6 +83,6 @@ static void start(TSFX& voice)
 void playStart() { start(startSound[0]); }
 void playIn() { start(inSound[0]); }
 void playOut() { start(outSound[0]); }
-void playCrunch() { start(crunchSound[rand() % 3]); }
-void playSuck() { start(suckSound[rand() % 5]); }
-void playError() { start(errorSound[rand() % 6]); }
+void playCrunch() { start(crunchSound[randomBelow(RANDOM_COSMETIC, 3)]); }
+void playSuck() { start(suckSound[randomBelow(RANDOM_COSMETIC, 5)]); }
+void playError() { start(errorSound[randomBelow(RANDOM_COSMETIC, 6)]); }

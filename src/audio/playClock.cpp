@@ -4,6 +4,7 @@
 
 #include "audio/audioProvider.h"
 #include "device/audio_wiz.h"
+#include "device/frame_sample.h"
 #include "device/system_wiz.h"
 
 // ---- written by the audio thread ----
@@ -69,6 +70,11 @@ void resetPlayClock()
 
 int updatePlayClock()
 {
+    return updatePlayClockAt(getTime());
+}
+
+int updatePlayClockAt(int now)
+{
     // Without a sound device this thread plays the part of the audio thread first.
     runSilentOutput();
     TAudioProvider* provider = currentAudioProvider.load(std::memory_order_acquire);
@@ -79,7 +85,6 @@ int updatePlayClock()
     int frames = blockFrames.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     unsigned after = blockSeq.load(std::memory_order_relaxed);
-    int now = getTime();
 
     bool consistent = before == after && (before & 1) == 0;
     bool newBlock = consistent && before != anchorSeq;
@@ -146,4 +151,16 @@ int playSpeed()
 int calibrationOffset()
 {
     return offsetMs;
+}
+
+// The frame's song position: the clock at the frame's device time, and whether the music ended.
+static void sampleClock(int now, int* pos, int* ended)
+{
+    *pos = updatePlayClockAt(now);
+    *ended = currentAudioProvider.load(std::memory_order_acquire)->reachedEnd();
+}
+
+void playClockFollowsFrames(bool on)
+{
+    setSongPositionHook(on ? sampleClock : nullptr);
 }

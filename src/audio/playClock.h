@@ -26,6 +26,12 @@ void resetPlayClock();
 // Main thread, once per frame of play: updatePosition() on the current provider, then the clock
 // in milliseconds. Every decision of the frame uses this one value (also playClockPosition()).
 int updatePlayClock();
+// The same at a given device time (the frame sample's).
+int updatePlayClockAt(int now);
+// While on, every frame sample (device/frame_sample.h) takes its song position from the play
+// clock (updatePlayClockAt at the sample's time) and the current stream's reachedEnd: the play
+// loop turns it on for the length of a play.
+void playClockFollowsFrames(bool on);
 int playClockPosition();  // the value fixed by the last updatePlayClock()
 
 // The output latency subtracted from the clock, in ms. The audio output sets it when it opens

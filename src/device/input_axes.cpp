@@ -1,20 +1,20 @@
 #include "device/input_axes.h"
 
+#include "device/frame_sample.h"
 #include "device/input_bits.h"
-#include "device/platform_wiz.h"
 
 static float whammyNow = 0.0f;
 static int angleNow = INPUT_ANGLE_NONE;
 static bool tiltedUp = false;
 
-void updateInputAxes()
+void updateInputAxes(const TFrameSample& sample)
 {
-    float whammy = 0.0f;
-    int angle = INPUT_ANGLE_NONE;
-    if (!deviceBackend() || !deviceBackend()->guitarAxes(&whammy, &angle)) {
+    if (!sample.axes) {
         resetInputAxes();
         return;
     }
+    float whammy = sample.whammy;
+    int angle = sample.angle;
     whammyNow = whammy < 0.0f ? 0.0f : (whammy > 1.0f ? 1.0f : whammy);
     angleNow = angle < -90 ? -90 : (angle > 90 ? 90 : angle);
     if (angleNow >= TILT_ON_DEGREES)

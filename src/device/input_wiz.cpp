@@ -1,5 +1,6 @@
 #include "device/input_wiz.h"
 
+#include "device/frame_sample.h"
 #include "device/input_axes.h"
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
@@ -9,6 +10,8 @@ static uint32_t lastState[5];
 static int repeatTime;
 static bool volumeKeyUsed = false;
 static int volumeKeyAt = 0;
+static unsigned frameCount = 0;   // input updates so far
+static unsigned volumeFrame = 0;  // the update whose volume presses were applied last
 
 static bool validPlayer(int player)
 {
@@ -75,13 +78,40 @@ void updateInputs(int withRepeat)
     for (int p = 0; p < 5; p++)
         lastState[p] = getInputState(p);
     S_WizInput.prevButtons = S_WizInput.buttons;
-    S_WizInput.buttons = GetButtonState();
-    int x = S_WizInput.touchX, y = S_WizInput.touchY;
-    S_WizInput.touchRead = GetCursorPos(x, y) ? 1 : 0;
-    S_WizInput.touchX = x;
-    S_WizInput.touchY = y;
-    updateInputAxes();
+    takeFrameSample();
+    frameCount++;
+    const TFrameSample& sample = frameSample();
+    S_WizInput.buttons = sample.buttons;
+    S_WizInput.touchRead = sample.touchRead;
+    S_WizInput.touchX = sample.touchX;
+    S_WizInput.touchY = sample.touchY;
+    updateInputAxes(sample);
+    int now = sample.time;
 
+    // A press starts the repeat delay also in frames without repeat (the play loop, the
+    // calibration run): otherwise a key pressed there and still held when a menu takes over
+    // would repeat at once, by a delay that ran out long before.
+    if (getInputPress(-1) & INPUT_REPEAT_MASK)
+        repeatTime = now + 500;
+    if (!withRepeat)
+        return;
+    if (!(getInputState(-1) & INPUT_REPEAT_MASK)) {
+        repeatTime = 0;
+        return;
+    }
+    if (repeatTime <= 0 || repeatTime - now >= 0)
+        return;
+    // Held repeatable bits read as pressed again until the next update.
+    for (int p = 0; p < 5; p++)
+        lastState[p] &= ~0x00FFFFF0u;
+    repeatTime = now + 80;
+}
+
+void applyVolumeKeys()
+{
+    if (volumeFrame == frameCount)
+        return;  // this frame's presses are already applied
+    volumeFrame = frameCount;
     bool volumeDown = pressEdge(WIZ_BUTTON_VOLDOWN), volumeUp = pressEdge(WIZ_BUTTON_VOLUP);
     if (volumeDown)
         SetVolume(GetVolume() - 10);
@@ -90,26 +120,8 @@ void updateInputs(int withRepeat)
     if (volumeDown || volumeUp) {
         // The display shows the new volume for a moment from here on.
         volumeKeyUsed = true;
-        volumeKeyAt = getTime();
+        volumeKeyAt = frameTime();
     }
-
-    // A press starts the repeat delay also in frames without repeat (the play loop, the
-    // calibration run): otherwise a key pressed there and still held when a menu takes over
-    // would repeat at once, by a delay that ran out long before.
-    if (getInputPress(-1) & INPUT_REPEAT_MASK)
-        repeatTime = getTime() + 500;
-    if (!withRepeat)
-        return;
-    if (!(getInputState(-1) & INPUT_REPEAT_MASK)) {
-        repeatTime = 0;
-        return;
-    }
-    if (repeatTime <= 0 || repeatTime - getTime() >= 0)
-        return;
-    // Held repeatable bits read as pressed again until the next update.
-    for (int p = 0; p < 5; p++)
-        lastState[p] &= ~0x00FFFFF0u;
-    repeatTime = getTime() + 80;
 }
 
 int getInputTouch(int) { return 0; }
@@ -165,7 +177,9 @@ bool volumeKeysUsed(int* when)
 void resetInputs()
 {
     S_WizInput = TWizInput();
+    resetFrameSample();
     volumeKeyUsed = false;
+    volumeFrame = frameCount;
     for (uint32_t& s : lastState)
         s = 0;
     repeatTime = 0;

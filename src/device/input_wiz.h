@@ -32,7 +32,12 @@ struct TWizInput {
 };
 extern TWizInput S_WizInput;
 
+// Takes the frame's sample (device/frame_sample.h) and builds the input words from it; with
+// withRepeat, held menu keys repeat.
 void updateInputs(int withRepeat);
+// The volume buttons pressed in this frame change the master volume, once per frame; called at
+// the frame's end (flipBuffers), where the volume display is drawn.
+void applyVolumeKeys();
 uint32_t getInputState(int player);
 uint32_t getInputPress(int player);
 int getInputTouch(int player);
@@ -47,7 +52,7 @@ bool validKeyboardKey(int key);
 uint32_t GetButtonState();
 int GetCursorPos(int& x, int& y);
 
-// True once the volume buttons have changed the volume; when is then set to the getTime() of
+// True once the volume buttons have changed the volume; when is then set to the frameTime() of
 // the last such change.
 bool volumeKeysUsed(int* when);
 

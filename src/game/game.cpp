@@ -7,6 +7,7 @@
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
@@ -131,12 +132,13 @@ static void startPlayer(TPlayer& record, int p)
     record.timedHits = 0;
 }
 
-// The song position of this frame, read once; every decision of the frame uses it. It is the
-// play clock: the stream's position followed smoothly between audio blocks, minus the output
-// latency and the player's calibration offset, so what is seen is what is judged.
+// The song position of this frame, sampled once with the input; every decision of the frame uses
+// it. Live, it is the play clock: the stream's position followed smoothly between audio blocks,
+// minus the output latency and the player's calibration offset, so what is seen is what is
+// judged.
 static int frameSongPosition()
 {
-    return updatePlayClock();
+    return frameSample().songPos;
 }
 
 void expireStreakMessage(TPlayer& record, int now)
@@ -200,13 +202,18 @@ int playGame()
     frame.ending = 0;
     currentAudioProvider.load()->setPause(0);
     resetPlayClock();  // a new play (or a restart, after the driver's seek) starts a new clock
+    playClockFollowsFrames(true);
     frame.pauseCursor = -1;
-    frame.timeBase = getTime();
+    frame.timeBase = 0;
     frame.intro = 1;
 
     int result;
+    bool firstFrame = true;
     do {
         updateInputs(0);
+        if (firstFrame)
+            frame.timeBase = frameTime();  // the intro runs from the play's first frame
+        firstFrame = false;
         result = RESULT_PLAYING;
         frame.pos = frameSongPosition();
         int alive = 0;
@@ -216,38 +223,39 @@ int playGame()
                 continue;
             if (record.quality > 0)
                 alive++;
-            expireStreakMessage(record, getTime());
+            expireStreakMessage(record, frameTime());
             if (frame.pauseCursor == -1) {
                 if (getInputPress(p) & INPUT_PAUSE) {
                     frame.pauseCursor = 0;
                     currentAudioProvider.load()->setPause(1);
                 }
                 advanceFirstNote(record, frame.pos);
-                judgePlayer(p);
+                judgePlayer(p, frame.pos);
             } else {
                 handlePauseMenu(p, &frame.pauseCursor, &result);
             }
         }
 
         TAudioProvider* stream = currentAudioProvider.load();
-        bool over = stream->reachedEnd() || frame.pos >= playRange.end;
+        bool over = frameSample().songEnded || frame.pos >= playRange.end;
         if ((over || alive <= 0) && !frame.ending) {
             if (alive <= 0) {
                 stream->setPause(1);  // every player failed: the music stops
                 playOut();
             }
-            frame.timeBase = getTime();
+            frame.timeBase = frameTime();
             frame.ending = 1;
         }
-        if (frame.ending && getTime() - frame.timeBase > ENDING_MS)
+        if (frame.ending && frameTime() - frame.timeBase > ENDING_MS)
             result = RESULT_FINISHED;
-        if (frame.intro && getTime() - frame.timeBase > INTRO_MS)
+        if (frame.intro && frameTime() - frame.timeBase > INTRO_MS)
             frame.intro = 0;
 
         screen.rename(frame.pauseCursor >= 0 ? "Paused" : "Playing");
         if (playScreenDrawn)
             drawPlayFrame(frame);
     } while (result == RESULT_PLAYING);
+    playClockFollowsFrames(false);
 
     freeStageModel(noteModel, defaultNoteModel);
     freeStageModel(notePullModel, defaultNotePullModel);

@@ -21,10 +21,11 @@ extern int playScreenDrawn;
 extern TTimeRange playRange;
 const TTimeRange WHOLE_SONG = {INT32_MIN, INT32_MAX};
 
-// One frame of judging for one active player against the frame's song position, the play clock
-// fixed by updatePlayClock() (audio/playClock.h).
-void judgePlayer(int player);
-void hitNote(TNote* note, int player);
+// One frame of judging for one active player against the frame's song position pos (the frame
+// sample's, which the play loop takes from the play clock, audio/playClock.h).
+void judgePlayer(int player, int pos);
+// A hit of the note at the frame's song position pos.
+void hitNote(TNote* note, int player, int pos);
 // Whether the note is taken by fretting alone (no strum) for this player now: a tap always, a
 // hammer-on while the player has a streak.
 bool playedByFretting(const TNote& note, const TPlayer& record);
@@ -67,7 +68,7 @@ struct TPlayFrame {
     int pos;          // song position of this frame, ms
     int intro;        // neck still swinging up
     int ending;       // neck swinging down
-    int timeBase;     // getTime() at the start of the play, or when the ending began
+    int timeBase;     // frameTime() at the first frame of the play, or when the ending began
     int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
 };
 

@@ -4,6 +4,7 @@
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
@@ -42,21 +43,21 @@ static int difficultyIndex(const TPlayer& record)
 }
 
 // Whether a hit came early, on time or late, from the frame's position against the note's time.
-static void markHitTiming(TPlayer& record, const TNote& note)
+static void markHitTiming(TPlayer& record, const TNote& note, int pos)
 {
-    double early = ahead(note.time, playClockPosition());
+    double early = ahead(note.time, pos);
     double onTime = HIT_ON_TIME_FRACTION * hitWindow(record);
     record.hitMark = early > onTime    ? HIT_MARK_EARLY
                      : early < -onTime ? HIT_MARK_LATE
                                        : HIT_MARK_ON_TIME;
-    record.hitMarkTime = getTime();
+    record.hitMarkTime = frameTime();
     record.hitMarkFrets = note.frets;
 }
 
-void hitNote(TNote* note, int p)
+void hitNote(TNote* note, int p, int pos)
 {
     TPlayer& record = player[p];
-    markHitTiming(record, *note);
+    markHitTiming(record, *note, pos);
     currentAudioProvider.load()->setEnabled(1, record.instrument);
     note->hit[p] = 50;
     record.score += scoreMultiplier(record) * 50;
@@ -68,7 +69,7 @@ void hitNote(TNote* note, int p)
         record.multiplier++;
     if (record.streak % 50 == 0) {
         nprintf(record.message, sizeof record.message, "%i Streak!", record.streak);
-        record.messageTime = getTime();
+        record.messageTime = frameTime();
     }
     if (perPlayerQuality)
         record.quality += qualityUp[difficultyIndex(record)];
@@ -76,7 +77,7 @@ void hitNote(TNote* note, int p)
         record.quality = 1000;
     record.heldNote = note;
     // How early (negative) or late the hit came, for the mean shown with the results.
-    record.hitOffsetSum += (long long)playClockPosition() - note->time;
+    record.hitOffsetSum += (long long)pos - note->time;
     record.timedHits++;
 }
 
@@ -107,7 +108,7 @@ static void judgeStrum(int p, int frets, int pos, double window)
             continue;
         if (note != record.nextNote)
             misNote(p);
-        hitNote(note, p);
+        hitNote(note, p, pos);
         return;
     }
     for (note = record.firstNote; note && ahead(note->time, pos) < window; note = note->next)
@@ -147,10 +148,9 @@ bool playedByFretting(const TNote& note, const TPlayer& record)
     return note.type == NOTE_TAP || (note.fretOnly() && record.streak > 0);
 }
 
-void judgePlayer(int p)
+void judgePlayer(int p, int pos)
 {
     TPlayer& record = player[p];
-    int pos = playClockPosition();  // the frame's position, fixed by the play loop
     int frets = heldFrets(p);
     bool strum = (getInputPress(p) & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) != 0;
     double window = hitWindow(record);
@@ -164,7 +164,7 @@ void judgePlayer(int p)
     TNote* next = record.nextNote;
     if (next && playedByFretting(*next, record) && ahead(next->time, pos) < window &&
         next->match(frets))
-        hitNote(next, p);
+        hitNote(next, p, pos);
 
     // Notes that left the window unplayed are misses; a failed player only moves past them.
     while (record.nextNote && ahead(record.nextNote->time, pos) < -window) {

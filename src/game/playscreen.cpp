@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
@@ -48,12 +49,12 @@ TNeckPose neckPose(const TPlayFrame& frame)
     // The neck swings up from below during the first second and back down at the end.
     double y = displayLoc.neckY, tilt = displayLoc.neckTilt;
     if (frame.intro) {
-        double e = getTime() - frame.timeBase;
+        double e = frameTime() - frame.timeBase;
         tilt += (1000 - e) * -0.07;
         y += (1000 - e) * -0.01;
     }
     if (frame.ending) {
-        double e = getTime() - frame.timeBase;
+        double e = frameTime() - frame.timeBase;
         tilt += e * -0.07;
         y += e * -0.01;
     }
@@ -90,7 +91,7 @@ void drawPlayerTexts(const TPlayer& pl)
     // simply not drawn.
     if (pl.messageTime == -1)
         return;
-    int age = getTime() - pl.messageTime;
+    int age = frameTime() - pl.messageTime;
     if (age >= STREAK_MESSAGE_MS)
         return;
     float x = displayLoc.textLeft + displayLoc.textHalfWidth;
@@ -150,7 +151,7 @@ void drawPauseOverlay(int cursor)
 static void drawSoloText(const TPlayer& pl)
 {
     char text[48];
-    if (soloText(pl, getTime(), text, sizeof text))
+    if (soloText(pl, frameTime(), text, sizeof text))
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 

@@ -6,7 +6,9 @@
 #include <cstdlib>
 
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
+#include "device/random_wiz.h"
 #include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
@@ -78,7 +80,7 @@ static void drawEnergyBar(const TPlayer& pl, const TNeckPose& pose)
     if (filled > 0.0f) {
         int alpha = 255;
         if (!pl.starActive && pl.starEnergy >= STAR_ACTIVATION_MIN) {
-            int t = getTime() % 600;
+            int t = frameTime() % 600;
             alpha = 150 + (t < 300 ? t : 600 - t) * 105 / 300;
         }
         besideNeck(ENERGY_X, pose, -0.011f, ENERGY_NEAR - filled / 2);
@@ -125,7 +127,7 @@ const float HIT_MARK_OFFSET = 0.26f;  // just clear of the marker's half size 0.
 
 static void drawHitMark(const TPlayer& pl, const TNeckPose& pose)
 {
-    int age = getTime() - pl.hitMarkTime;
+    int age = frameTime() - pl.hitMarkTime;
     if (pl.hitMark == HIT_MARK_NONE || age < 0 || age >= HIT_MARK_MS)
         return;
     const int* color = pl.hitMark == HIT_MARK_EARLY ? hitEarlyColor
@@ -164,7 +166,7 @@ static void drawFlames(const TPlayer& pl, const TNeckPose& pose)
         if (!(lanes & (1 << k)))
             continue;
         float x = pl.leftyFlip ? 0.6f - 0.4f * k * 0.75f : 0.4f * k * 0.75f - 0.6f;
-        float roll = static_cast<float>(rand() % 360);
+        float roll = static_cast<float>(randomBelow(RANDOM_COSMETIC, 360));
         setDrawPos(x, 0.75f * pose.y, 0.75f * displayLoc.neckZ, 0, 0, 0, 0, 0, 0, roll);
         drawEffect(CELL_FLAME, 0.3f, 255);
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
@@ -52,7 +53,7 @@ static void drawDangerPulse(const TPlayer& pl, const TNeckPose& pose)
     if (pl.quality < 1 || pl.quality > 255)
         return;
     int k = 255 - pl.quality;
-    int t = getTime() % 512;
+    int t = frameTime() % 512;
     if (t > 255)
         t = 511 - t;
     int alpha = t * k / 255;
@@ -173,7 +174,7 @@ static void drawTail(const TPlayer& pl, int p, const TNote& note, float x, int p
         drawTailPiece(x, tz, halfLength, w, held, color, alpha, pose);
         return;
     }
-    float wave = static_cast<float>(getTime() % 1000) * 0.00628f;  // one cycle a second
+    float wave = static_cast<float>(frameTime() % 1000) * 0.00628f;  // one cycle a second
     float from = tz - halfLength, to = tz + halfLength;
     for (float at = from; at < to; at += 2 * TAIL_PIECE) {
         float piece = std::min(TAIL_PIECE, (to - at) / 2);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "chart/chart.h"
+#include "device/frame_sample.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "player/player.h"
@@ -48,7 +49,7 @@ static void endSolo(TPlayer& record)
         record.score = score > INT_MAX ? INT_MAX : (int)score;
         record.soloBonus = SOLO_NOTE_BONUS * record.soloHits;
         record.soloBonusPercent = (int)((long long)record.soloHits * 100 / record.soloNotes);
-        record.soloBonusTime = getTime();
+        record.soloBonusTime = frameTime();
     }
     record.soloIndex++;
     record.soloNotes = -1;

@@ -8,6 +8,7 @@
 #include "library/readdir.h"
 #include "library/songinfo.h"
 #include "settings/settings.h"
+#include "device/random_wiz.h"
 
 const char* const songSortName[SORT_COUNT] = {"Folder", "Title", "Artist", "Album",
                                               "Genre",  "Year",  "Charter", "Length"};
@@ -264,6 +265,6 @@ TDirEntry* randomAmong(const std::vector<TDirEntry*>& songs)
 {
     if (songs.empty())
         return nullptr;
-    return songs[rand() % songs.size()];
+    return songs[(size_t)randomBelow(RANDOM_FLOW, (int)songs.size())];
 }
 static_assert(SORT_COUNT - 1 == SONG_SORT_MAX, "the settings file clamps the sort order to the orders there are");

@@ -81,5 +81,5 @@ private:
     int sortOrder = SORT_FOLDER;
 };
 
-// A song picked with rand() among songs, or null when there is none.
+// A song picked by the flow generator (device/random_wiz.h) among songs, or null when there is none.
 TDirEntry* randomAmong(const std::vector<TDirEntry*>& songs);

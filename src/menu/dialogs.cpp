@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
@@ -144,7 +145,7 @@ int enterText(char* buffer, int size, const char* prompt, int player)
 
         drawTextCenterWidth(prompt, 0.0f, 0.85f, 1.0f, 2.0f);
         char line[128];
-        if (getTime() % 700 <= 349)
+        if (frameTime() % 700 <= 349)
             nprintf(line, sizeof line, ":%s_", buffer);
         else
             nprintf(line, sizeof line, ":%s", buffer);

@@ -4,8 +4,10 @@
 #include <cstring>
 
 #include "audio/audio.h"
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/net_wiz.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "menu/list.h"
@@ -123,7 +125,7 @@ int netIndicatorAlpha(int ready, int timeMs)
 void TMenu::drawNetIndicator()
 {
     setDrawPos(1.6f, -1.6f, -2.0f);
-    drawMenuObject(3, 0.15f, netIndicatorAlpha(netStatus(), getTime()));
+    drawMenuObject(3, 0.15f, netIndicatorAlpha(netStatus(), frameTime()));
 }
 
 int TMenu::runNoLoop()
@@ -198,13 +200,13 @@ static void fireColor(float life, int color[3])
 static void rebirth(TFireParticle& p)
 {
     // The draws come in this order so a seeded generator gives the same fire every run.
-    p.x = (float)((rand() % 200 - 100) * 0.1);
+    p.x = (float)((randomBelow(RANDOM_COSMETIC, 200) - 100) * 0.1);
     p.y = -11.0f;
-    p.vx = (float)((rand() % 200 - 100) * 0.001);
-    p.vy = (float)((rand() % 200 - 100) * 0.001);
-    p.fade = (float)((rand() % 50 + 75) * 0.0001);
-    p.life = (float)((rand() % 50 + 50) * 0.01);
-    p.size = (float)((rand() % 75 + 50) * 0.01);
+    p.vx = (float)((randomBelow(RANDOM_COSMETIC, 200) - 100) * 0.001);
+    p.vy = (float)((randomBelow(RANDOM_COSMETIC, 200) - 100) * 0.001);
+    p.fade = (float)((randomBelow(RANDOM_COSMETIC, 50) + 75) * 0.0001);
+    p.life = (float)((randomBelow(RANDOM_COSMETIC, 50) + 50) * 0.01);
+    p.size = (float)((randomBelow(RANDOM_COSMETIC, 75) + 50) * 0.01);
 }
 
 void drawFire()

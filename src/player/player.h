@@ -26,7 +26,7 @@ struct TPlayer {
     int precisionMode;  // persistent
     char name[16];      // persistent, at most 15 characters, always terminated
     char message[32];   // pop-up over the neck
-    int messageTime;    // getTime() when message was set, -1 = none showing
+    int messageTime;    // frameTime() when message was set, -1 = none showing
     TNote* firstNote;   // first note of the played list that may still be on screen
     TNote* nextNote;    // first note not yet judged
     TNote* heldNote;    // last hit note whose sustain may be held, or null
@@ -51,7 +51,7 @@ struct TPlayer {
     TNote* soloNote;     // the first judged note not yet counted toward a solo
     int soloBonus;       // bonus points of the last solo that ended
     int soloBonusPercent;  // its notes hit, in whole percent rounded down
-    int soloBonusTime;   // getTime() when that bonus was given, -1 = none showing
+    int soloBonusTime;   // frameTime() when that bonus was given, -1 = none showing
 
     // Timing of the hits of the current song: the song position of the hit minus the note's
     // time, summed (negative = early), and the number of hits.
@@ -59,7 +59,7 @@ struct TPlayer {
     int timedHits;
     // Timing feedback of the latest hit, shown as a mark at the strike line for a moment.
     int hitMark;      // HIT_MARK_NONE, _EARLY, _ON_TIME or _LATE
-    int hitMarkTime;  // getTime() of that hit
+    int hitMarkTime;  // frameTime() of that hit
     int hitMarkFrets; // lanes of the note hit (0: an open note)
 };
 

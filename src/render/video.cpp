@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "device/fatal_error.h"
+#include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
 #include "render/GLAPI.h"
@@ -54,6 +55,8 @@ void initVideo()
 
 void flipBuffers()
 {
+    // The frame's end: its volume presses take effect here, where the display shows them.
+    applyVolumeKeys();
     drawVolumeDisplay();
     GL->SwapBuffers();
     // A resized window gets its letterboxed viewport before the next frame is drawn.

@@ -3,9 +3,10 @@
 // screen, loading), so the player sees what the buttons did.
 #include "render/volume_display.h"
 
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
-#include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "device/strfunc.h"
 #include "render/GLAPI.h"
 #include "render/text.h"
 #include "render/texture.h"
@@ -62,7 +63,7 @@ void drawVolumeDisplay()
     int changedAt;
     if (!GL || !volumeKeysUsed(&changedAt))
         return;
-    int alpha = displayAlpha(getTime() - changedAt);
+    int alpha = displayAlpha(frameTime() - changedAt);
     if (alpha <= 0)
         return;
 

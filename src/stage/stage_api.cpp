@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "player/player.h"
@@ -90,14 +91,15 @@ static int luaDrawTexture(lua_State* L)
     return 0;
 }
 
-// getTime([a [, b]]): the milliseconds since start-up; with a >= 0 that modulo a; with a >= 0
+// getTime([a [, b]]): the milliseconds since start-up at this frame (one clock for the whole
+// frame, so a replay draws the same); with a >= 0 that modulo a; with a >= 0
 // and b >= 0 (milliseconds / a) modulo b. A divisor of 0 has no meaningful result and is the
 // script's mistake, so it is reported as a bad argument.
 static int luaGetTime(lua_State* L)
 {
     lua_Integer a = luaL_optinteger(L, 1, -1);
     lua_Integer b = luaL_optinteger(L, 2, -1);
-    long long now = getTime();
+    long long now = frameTime();
     if (a == 0)
         return luaL_argerror(L, 1, "divisor must not be 0");
     if (a > 0 && b == 0)

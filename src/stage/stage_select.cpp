@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "audio/audio.h"
+#include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "menu/list.h"
 #include "player/player.h"
@@ -119,7 +120,7 @@ int TStageRandomItem::select(TMenu* menu)
     playIn();
     selectedStage = nullptr;
     if (menu->itemCount > 1) {
-        int r = rand() % (menu->itemCount - 1) + 1;
+        int r = randomBelow(RANDOM_FLOW, menu->itemCount - 1) + 1;
         selectedStage = dynamic_cast<TStageItem*>(menu->items[r]);
     }
     return 1;

@@ -1,0 +1,53 @@
+// The frame sample: everything one frame may read of the outside world (the device clock, the
+// button word, the touch screen, the guitar axes, the song position and whether the song has
+// ended), taken once by updateInputs from the frame source. Every reader in the frame uses this
+// one sample, so a frame is a pure function of its sample and the game's state: a recorded run of
+// samples played back through another source gives the same frames again.
+#pragma once
+#include <cstdint>
+
+struct TFrameSample {
+    int time = 0;           // the device clock (getTime), ms
+    uint32_t buttons = 0;   // the device button word (bit n = button n held)
+    uint8_t touchRead = 0;  // 1 when the touch screen was read this frame
+    int32_t touchX = 0, touchY = 0;
+    uint8_t axes = 0;       // 1 when a guitar controller reported its axes
+    float whammy = 0.0f;    // 0..1 as reported (clamped by the reader)
+    int angle = 0;          // degrees as reported
+    uint8_t song = 0;       // 1 when a song position was sampled (a play is running)
+    int songPos = 0;        // the song position of the frame, ms
+    uint8_t songEnded = 0;  // 1 once the music has ended
+};
+
+// Where samples come from: the device itself, or a recording played back.
+class TFrameSource {
+public:
+    virtual ~TFrameSource() {}
+    // Fills the whole sample of the next frame.
+    virtual void take(TFrameSample& sample) = 0;
+};
+
+// The device itself: buttons, touch and axes from the backend, then the clock, then the song
+// position from the hook (the clock is read after the buttons, as a scripted device moves its
+// clock on at each button read).
+TFrameSource* liveFrameSource();
+// The source updateInputs samples from; null puts the device itself back.
+void setFrameSource(TFrameSource* source);
+TFrameSource* frameSource();
+
+// A layer above (the play clock) tells the device layer how to read the song position at a given
+// device time; null when no play is running. The live source calls it once per frame.
+typedef void (*TSongPositionHook)(int now, int* pos, int* ended);
+void setSongPositionHook(TSongPositionHook hook);
+// Fills the song fields of a sample from the hook (song = 0 without one).
+void sampleSongPosition(TFrameSample& sample);
+
+// The sample of the current frame (the one taken by the last updateInputs).
+const TFrameSample& frameSample();
+// Its clock: what every reader in the frame takes for "now".
+int frameTime();
+
+// Called by updateInputs: takes the next sample from the source.
+void takeFrameSample();
+// Back to power-on: the device source, no hook, an empty sample.
+void resetFrameSample();

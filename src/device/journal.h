@@ -1,0 +1,105 @@
+// The journal: a run of frame samples (device/frame_sample.h) with what else a replay needs to
+// come out the same (the random seeds, the settings that change play, the song and its chart's
+// signature), in a small file. A recording source writes one while the game runs; a replaying
+// source feeds it back, frame by frame, in place of the device.
+//
+// File layout, little-endian; "varint" is an unsigned LEB128 number (at most 10 bytes), "zigzag"
+// a signed one mapped onto it; a text is a byte count (at most JOURNAL_TEXT_MAX) and its bytes:
+//   "CVRJ", format version (1 byte, JOURNAL_FORMAT)
+//   game version text, kind (1 byte), flow seed and cosmetic seed (8 bytes each),
+//   hyperspeed, precision, lefty (1 byte each), calibration offset (zigzag),
+//   song folder text (relative to the songs folder), instrument, difficulty (1 byte each),
+//   chart signature (8 bytes), then the frames, then JOURNAL_END.
+// A frame is a byte of flags saying which fields changed since the frame before, then the new
+// values of those fields; the rest repeat (the clock and the song position move on by the
+// previous frame's step). A JOURNAL_REPEAT byte and a varint n stand for n frames in which
+// nothing changed. So only changes cost bytes: a steady frame of play costs nothing beyond its
+// share of a repeat.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "device/frame_sample.h"
+#include "device/random_wiz.h"
+
+const int JOURNAL_FORMAT = 1;
+const size_t JOURNAL_TEXT_MAX = 255;
+const size_t JOURNAL_FILE_MAX = 16u << 20;  // a longer file is refused before it is read
+const uint32_t JOURNAL_FRAMES_MAX = 10000000u;  // about 46 hours at 60 frames a second
+
+enum TJournalKind { JOURNAL_RUN = 0, JOURNAL_QUICK_PLAY = 1, JOURNAL_PRACTICE = 2 };
+
+struct TJournalHeader {
+    std::string gameVersion;
+    int kind = JOURNAL_RUN;
+    TRandomSeeds seeds;
+    int hyperspeed = 0, precision = 0, lefty = 0;
+    int calibration = 0;
+    std::string song;  // the song's folder below the songs folder, empty for a whole run
+    int instrument = 0, difficulty = 0;
+    uint64_t chartSignature = 0;
+};
+
+// Builds a journal in memory: the header, then one sample per frame.
+class TJournalWriter {
+public:
+    explicit TJournalWriter(const TJournalHeader& header);
+    // Adds the frame; a field the journal holds less exactly (the whammy, in 256 steps) is first
+    // set to what it holds, so the game plays the frame the replay will play.
+    void add(TFrameSample& sample);
+    // The finished file's bytes (the end marker appended); the writer takes no more frames.
+    const std::vector<uint8_t>& finish();
+    uint32_t frames() const { return frameCount; }
+
+private:
+    void flushRepeats();
+    std::vector<uint8_t> bytes;
+    TFrameSample last;
+    int lastTimeStep = 0, lastPosStep = 0;
+    uint32_t repeats = 0;
+    uint32_t frameCount = 0;
+    bool finished = false;
+};
+
+// Reads a journal from memory. open() checks the header; next() decodes one frame at a time and
+// fails (with a message) on anything out of bounds; nothing is read past the buffer.
+class TJournalReader {
+public:
+    // 0, or -1 with error() saying what is wrong.
+    int open(const uint8_t* data, size_t size);
+    // 1: sample filled; 0: the journal ended cleanly; -1: damaged (error() says how).
+    int next(TFrameSample& sample);
+    const TJournalHeader& header() const { return head; }
+    const char* error() const { return message; }
+    uint32_t frames() const { return frameCount; }
+
+private:
+    int fail(const char* what);
+    void stepOn();
+    bool readFrame(uint8_t flags);
+    bool getByte(uint8_t* v);
+    bool getVarint(uint64_t* v);
+    bool getZigzag(int64_t* v);
+    bool getInt(int* v);  // zigzag within int range
+    bool getText(std::string* text);
+    bool get64(uint64_t* v);
+    const uint8_t* data = nullptr;
+    size_t size = 0, at = 0;
+    TJournalHeader head;
+    TFrameSample last;
+    int lastTimeStep = 0, lastPosStep = 0;
+    uint64_t repeats = 0;
+    uint32_t frameCount = 0;
+    bool done = false;
+    const char* message = "";
+};
+
+// Reads and checks a whole journal file: 0 with data filled, or 1 with one clear line in
+// message (the file unreadable, too long, not a journal, damaged, from a newer format).
+int loadJournalFile(const char* path, std::vector<uint8_t>& data, char* message, size_t size);
+
+// Whether a song folder text from a journal is a plain relative path (no "..", no leading "/",
+// no empty part, no control bytes): a journal may name a song, never an arbitrary file.
+bool safeJournalSongPath(const std::string& song);

@@ -1,0 +1,22 @@
+// What a replay needs of the game beside the frame samples: the chart's signature, the journal
+// header of a play, and putting a journal's settings back in force before it is played.
+#pragma once
+#include <cstdint>
+
+#include "device/journal.h"
+
+// The rules version of judging and scoring, kept in every journal: a replay made under other
+// rules may come out differently, and says so.
+extern const char* const GAME_RULES_VERSION;
+
+// A 64-bit FNV-1a hash of every note (time, frets, length, type) and every star-power phrase and
+// solo of every list of the loaded chart: a replay plays only on the chart it was recorded on.
+uint64_t chartSignature();
+
+// The header of a journal of one play of player 0 on the loaded song (song: its folder below
+// the songs folder, may be empty), with the seeds in force now.
+TJournalHeader playJournalHeader(int kind, const char* song);
+
+// Puts the journal's settings in force: player 0's instrument, difficulty, hyperspeed, precision
+// and lefty, the calibration offset and the random seeds.
+void applyJournalSettings(const TJournalHeader& header);

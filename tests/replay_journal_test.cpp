@@ -1,0 +1,267 @@
+// The replay journal: samples written and read back exactly, steady frames costing next to
+// nothing, and damaged or hostile files refused with a message instead of read out of bounds.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "device/journal.h"
+#include "device/journal_source.h"
+
+namespace {
+
+TJournalHeader someHeader()
+{
+    TJournalHeader h;
+    h.gameVersion = "rules-7";
+    h.kind = JOURNAL_QUICK_PLAY;
+    h.seeds.flow = 0x0123456789ABCDEFull;
+    h.seeds.cosmetic = 42;
+    h.hyperspeed = 3;
+    h.precision = 1;
+    h.lefty = 1;
+    h.calibration = -120;
+    h.song = "Rock/Song One";
+    h.instrument = 2;
+    h.difficulty = 3;
+    h.chartSignature = 0xFEDCBA9876543210ull;
+    return h;
+}
+
+bool sameSample(const TFrameSample& a, const TFrameSample& b)
+{
+    return a.time == b.time && a.buttons == b.buttons && a.touchRead == b.touchRead &&
+           a.touchX == b.touchX && a.touchY == b.touchY && a.axes == b.axes &&
+           a.whammy == b.whammy && a.angle == b.angle && a.song == b.song &&
+           a.songPos == b.songPos && a.songEnded == b.songEnded;
+}
+
+// A mix of what frames do: menus, a play starting, steady frames, jitter, presses, the guitar's
+// axes, the touch screen, the clock wrapping, the song ending.
+std::vector<TFrameSample> someFrames()
+{
+    std::vector<TFrameSample> frames;
+    TFrameSample s;
+    s.time = 1000;
+    for (int k = 0; k < 400; k++) {
+        // The device clock counts 31 bits and starts again at 0.
+        s.time = (int)(((uint32_t)s.time + (k % 7 == 0 ? 17u : 16u)) & 0x7FFFFFFFu);
+        s.buttons = (k / 20) % 3 == 0 ? 0 : (1u << 20) | (k % 40 == 5 ? 1u << 19 : 0u);
+        if (k == 50) {
+            s.song = 1;
+            s.songPos = -3000;
+        }
+        if (s.song && k != 50)
+            s.songPos += k % 11 == 0 ? 23 : 16;
+        if (k == 120) {
+            s.axes = 1;
+            s.whammy = 0.5f;  // not a step of 1/255: the writer rounds it
+            s.angle = -30;
+        }
+        if (k == 200) {
+            s.touchRead = 1;
+            s.touchX = 160;
+            s.touchY = -5;
+        }
+        if (k == 250)
+            s.time = 0x7FFFFFF0;  // the clock about to wrap
+        if (k == 380)
+            s.songEnded = 1;
+        frames.push_back(s);
+    }
+    return frames;
+}
+
+std::vector<uint8_t> record(const TJournalHeader& h, std::vector<TFrameSample>& frames)
+{
+    TJournalWriter writer(h);
+    for (TFrameSample& s : frames)
+        writer.add(s);  // normalises what the journal holds less exactly
+    return writer.finish();
+}
+
+TEST(ReplayJournal, FramesAndHeaderComeBackExactly)
+{
+    TJournalHeader h = someHeader();
+    std::vector<TFrameSample> frames = someFrames();
+    std::vector<uint8_t> bytes = record(h, frames);
+    EXPECT_EQ(frames[120].whammy, 128 / 255.0f);  // what the journal holds
+
+    TJournalReader reader;
+    ASSERT_EQ(reader.open(bytes.data(), bytes.size()), 0) << reader.error();
+    const TJournalHeader& got = reader.header();
+    EXPECT_EQ(got.gameVersion, h.gameVersion);
+    EXPECT_EQ(got.kind, h.kind);
+    EXPECT_EQ(got.seeds.flow, h.seeds.flow);
+    EXPECT_EQ(got.seeds.cosmetic, h.seeds.cosmetic);
+    EXPECT_EQ(got.hyperspeed, 3);
+    EXPECT_EQ(got.precision, 1);
+    EXPECT_EQ(got.lefty, 1);
+    EXPECT_EQ(got.calibration, -120);
+    EXPECT_EQ(got.song, h.song);
+    EXPECT_EQ(got.instrument, 2);
+    EXPECT_EQ(got.difficulty, 3);
+    EXPECT_EQ(got.chartSignature, h.chartSignature);
+    for (size_t k = 0; k < frames.size(); k++) {
+        SCOPED_TRACE(k);
+        TFrameSample s;
+        ASSERT_EQ(reader.next(s), 1) << reader.error();
+        ASSERT_TRUE(sameSample(s, frames[k]));
+    }
+    TFrameSample s;
+    EXPECT_EQ(reader.next(s), 0);
+    EXPECT_EQ(reader.next(s), 0);  // and stays ended
+}
+
+// Four minutes of play at 60 frames a second with a press now and then: only the changes cost.
+TEST(ReplayJournal, SteadyFramesCostAlmostNothing)
+{
+    std::vector<TFrameSample> frames;
+    TFrameSample s;
+    s.song = 1;
+    for (int k = 0; k < 4 * 60 * 60; k++) {
+        s.time += 16;
+        s.songPos += 16;
+        s.buttons = k % 30 < 3 ? 1u << 19 : 0u;
+        frames.push_back(s);
+    }
+    std::vector<uint8_t> bytes = record(someHeader(), frames);
+    EXPECT_LT(bytes.size(), 10000u);
+}
+
+TEST(ReplayJournal, SongFoldersAreRelativeNames)
+{
+    struct TCase {
+        const char* song;
+        bool safe;
+    } cases[] = {
+        {"Song", true},        {"Rock/Song One", true}, {"a..b", true},
+        {"", false},           {"/etc/passwd", false},  {"../up", false},
+        {"a/../../b", false},  {"a//b", false},         {"a/", false},
+        {".", false},          {"a\\b", false},         {"a\nb", false},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(safeJournalSongPath(c.song), c.safe) << c.song;
+}
+
+// Reads a journal to its end: 1 clean, -1 damaged (open or a frame).
+int readAll(const std::vector<uint8_t>& bytes, std::string* why)
+{
+    TJournalReader reader;
+    if (reader.open(bytes.data(), bytes.size()) != 0) {
+        *why = reader.error();
+        return -1;
+    }
+    TFrameSample s;
+    int got;
+    while ((got = reader.next(s)) > 0) {
+    }
+    *why = reader.error();
+    return got == 0 ? 1 : -1;
+}
+
+TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
+{
+    std::vector<TFrameSample> frames = someFrames();
+    std::vector<uint8_t> good = record(someHeader(), frames);
+    std::string why;
+    ASSERT_EQ(readAll(good, &why), 1);
+
+    // Every cut is refused: the end marker is missing or a field is cut.
+    for (size_t n = 0; n < good.size(); n++) {
+        std::vector<uint8_t> cut(good.begin(), good.begin() + (long)n);
+        ASSERT_EQ(readAll(cut, &why), -1) << n;
+        ASSERT_FALSE(why.empty());
+    }
+
+    TJournalHeader h = someHeader();
+    std::vector<TFrameSample> none;
+    std::vector<uint8_t> empty = record(h, none);
+    size_t headerEnd = empty.size() - 1;  // before the end marker
+    struct TCase {
+        const char* name;
+        std::vector<uint8_t> frames;  // bytes after the header
+        const char* message;
+    } cases[] = {
+        {"a repeat first", {0x40, 0x05, 0x80}, "damaged"},
+        {"a first frame without a clock", {0x02, 0x00, 0x80}, "damaged"},
+        {"unknown flag bits", {0x03, 0x20, 0x00, 0xC3, 0x80}, "damaged"},
+        {"a varint of eleven bytes",
+         {0x03, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x00, 0x80},
+         "damaged"},
+        {"a button word past 32 bits", {0x03, 0x20, 0x80, 0x80, 0x80, 0x80, 0x10, 0x80}, "damaged"},
+        {"a repeat of zero", {0x03, 0x20, 0x00, 0x40, 0x00, 0x80}, "damaged"},
+        {"a repeat past the limit", {0x03, 0x20, 0x00, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x0F, 0x80},
+         "damaged"},
+        {"a song step without a song", {0x23, 0x20, 0x00, 0x02, 0x80}, "damaged"},
+        {"an ended song state without a song", {0x13, 0x20, 0x00, 0x02, 0x80}, "damaged"},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes(empty.begin(), empty.begin() + (long)headerEnd);
+        bytes.insert(bytes.end(), c.frames.begin(), c.frames.end());
+        EXPECT_EQ(readAll(bytes, &why), -1);
+        EXPECT_NE(why.find(c.message), std::string::npos) << why;
+    }
+
+    // Headers: another file, a newer format, settings out of range, a path for a song.
+    struct THeaderCase {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+    } headers[] = {
+        {"not a journal", {'P', 'K', 3, 4, 1}, "not a replay file"},
+        {"a newer format", {'C', 'V', 'R', 'J', 9}, "newer version"},
+    };
+    for (const THeaderCase& c : headers) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readAll(c.bytes, &why), -1);
+        EXPECT_NE(why.find(c.message), std::string::npos) << why;
+    }
+    TJournalHeader bad = someHeader();
+    bad.song = "../../home/x";
+    EXPECT_EQ(readAll(record(bad, none), &why), -1);
+    EXPECT_NE(why.find("outside the songs folder"), std::string::npos) << why;
+    bad = someHeader();
+    bad.difficulty = 9;
+    EXPECT_EQ(readAll(record(bad, none), &why), -1);
+    EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+}
+
+// After its last frame a replay lets go of every button and lets the song run out, so a play
+// it leaves unfinished still comes to its end.
+TEST(ReplayJournal, ReplayingSourceRunsOnPastTheEndWithTheSongEnded)
+{
+    std::vector<TFrameSample> frames;
+    TFrameSample s;
+    s.song = 1;
+    for (int k = 0; k < 10; k++) {
+        s.time += 20;
+        s.songPos += 20;
+        s.buttons = 1u << 20;
+        frames.push_back(s);
+    }
+    TReplayingSource source(record(someHeader(), frames));
+    TFrameSample got;
+    for (size_t k = 0; k < frames.size(); k++) {
+        source.take(got);
+        ASSERT_TRUE(sameSample(got, frames[k]));
+    }
+    EXPECT_FALSE(source.finished());
+    source.take(got);
+    EXPECT_TRUE(source.finished());
+    EXPECT_FALSE(source.damaged());
+    EXPECT_EQ(got.buttons, 0u);
+    EXPECT_EQ(got.time, 220);
+    EXPECT_EQ(got.songPos, 220);
+    EXPECT_EQ(got.songEnded, 1);
+
+    std::vector<uint8_t> garbage = {'C', 'V', 'R', 'J'};
+    TReplayingSource broken(garbage);
+    broken.take(got);
+    EXPECT_TRUE(broken.finished());
+    EXPECT_TRUE(broken.damaged());
+}
+
+}  // namespace
