@@ -1,8 +1,31 @@
 #include "device/frame_sample.h"
 
-#include "device/input_wiz.h"
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
+
+// The raw reads the device's own source takes: the button registers (bit n = button n held) and
+// the touch screen (1 with the coordinates when it was touched).
+uint32_t GetButtonState()
+{
+    if (!MEMREGS16)
+        return 0;
+    uint32_t low = regRead16(REG_BUTTONS_LOW);
+    uint32_t high = regRead16(REG_BUTTONS_HIGH);
+    return ~(low | (high << 16));
+}
+
+int GetCursorPos(int& x, int& y)
+{
+    if (!S_TouchScreenDevice)
+        return 0;
+    int tx = 0, ty = 0;
+    if (deviceBackend()->readTouch(S_TouchScreenDevice, tx, ty) == 1) {
+        x = tx;
+        y = ty;
+        return 1;
+    }
+    return 0;
+}
 
 namespace {
 

@@ -19,6 +19,11 @@ struct TFrameSample {
     uint8_t songEnded = 0;  // 1 once the music has ended
 };
 
+// The device's own reads, sampled by its source once a frame: the button word and the touch
+// screen (x and y kept when it was not touched).
+uint32_t GetButtonState();
+int GetCursorPos(int& x, int& y);
+
 // Where samples come from: the device itself, or a recording played back.
 class TFrameSource {
 public:

@@ -145,28 +145,6 @@ bool validKeyboardKey(int key)
     return deviceBackend()->validKey(key);
 }
 
-uint32_t GetButtonState()
-{
-    if (!MEMREGS16)
-        return 0;
-    uint32_t low = regRead16(REG_BUTTONS_LOW);
-    uint32_t high = regRead16(REG_BUTTONS_HIGH);
-    return ~(low | (high << 16));
-}
-
-int GetCursorPos(int& x, int& y)
-{
-    if (!S_TouchScreenDevice)
-        return 0;
-    int tx = 0, ty = 0;
-    if (deviceBackend()->readTouch(S_TouchScreenDevice, tx, ty) == 1) {
-        x = tx;
-        y = ty;
-        return 1;
-    }
-    return 0;
-}
-
 bool volumeKeysUsed(int* when)
 {
     if (volumeKeyUsed && when)

@@ -6,6 +6,7 @@
 // axes code reads without the rest of this one.
 #include "device/input_axes.h"
 #include "device/input_bits.h"
+#include "device/frame_sample.h"
 
 // Device button word bits (bit n set = button n held).
 enum {
@@ -49,8 +50,6 @@ int getKeyboardKey(int index);
 // True when key is a key code the keyboard map can hold (a settings file may say anything).
 bool validKeyboardKey(int key);
 
-uint32_t GetButtonState();
-int GetCursorPos(int& x, int& y);
 
 // True once the volume buttons have changed the volume; when is then set to the frameTime() of
 // the last such change.
