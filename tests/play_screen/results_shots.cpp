@@ -62,7 +62,7 @@ static int shootSize(int width, int height, const char* dir)
     const struct {
         const char* name;
         int hits, quality, pointsPerHit;
-        bool record;
+        bool record;  // also the replay offer: a play kept to its end can be watched
     } shots[] = {{"results_finished", 240, 800, 160, true}, {"results_failed", 130, 0, 90, false}};
     for (const auto& shot : shots) {
         finishPlay(shot.hits, shot.quality, shot.pointsPerHit, shot.record);
@@ -70,7 +70,7 @@ static int shootSize(int width, int height, const char* dir)
         snprintf(path, sizeof path, "%s/%s_%dx%d.png", dir, shot.name, width, height);
         captureFlip(path, 0);
         lib.device->press({0, KEY_CONFIRM});
-        resultScreen();
+        resultScreen(shot.record);
         if (!capturedFlip()) {
             fprintf(stderr, "could not write %s\n", path);
             return 1;
