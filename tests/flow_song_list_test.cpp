@@ -24,6 +24,7 @@
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
 #include "support/text_log.h"
+#include "device/journal_source.h"
 #include "device/random_wiz.h"
 
 namespace {
@@ -445,6 +446,32 @@ TEST(FlowSongList, TypingSearchesAndPicksAmongMatches)
     // All 5; "z" 4; "zo" 2 (Pzoo, Zoo); back to "z"; "zp" typed with the pause key ignored;
     // back to "z"; "zo" again, then down to Zoo.
     EXPECT_EQ(counts, (std::vector<int>{5, 4, 2, 4, 0, 4, 2, 2})) << textsSeen(log);
+}
+
+// Typed text is part of a frame's sample: a search typed while recording is typed again by the
+// replay, with the keyboard silent, and picks the same song.
+TEST(FlowSongList, TypedSearchReplaysFromItsJournal)
+{
+    TFlowLibrary lib;
+    for (const char* name : {"Alpha", "Zoo", "Zebra", "Mozart", "Pzoo"})
+        playableSong(lib, name, std::string("name = ") + name);
+    lib.device->typing = {"", "z", "o", "", "p", "", "o", "", ""};
+    lib.device->press({0, 0, 0, KEY_BACK, KEY_PAUSE, KEY_BACK, 0, KEY_DOWN, KEY_CONFIRM});
+    TRecordingSource recorder(TJournalHeader(), nullptr);
+    setFrameSource(&recorder);
+    TDirEntry* picked = selectSong(nullptr);
+    setFrameSource(nullptr);
+    ASSERT_NE(picked, nullptr);
+    ASSERT_STREQ(picked->name, "Zoo");
+
+    ASSERT_TRUE(lib.device->typing.empty());
+    TReplayingSource replay(recorder.journal().finish());
+    setFrameSource(&replay);
+    TDirEntry* again = selectSong(nullptr);
+    setFrameSource(nullptr);
+    ASSERT_NE(again, nullptr);
+    EXPECT_STREQ(again->name, "Zoo");
+    EXPECT_FALSE(replay.damaged());
 }
 
 // On a button pad: blue opens the strip, yellow and blue move along it, orange adds the

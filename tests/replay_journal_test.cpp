@@ -34,11 +34,12 @@ bool sameSample(const TFrameSample& a, const TFrameSample& b)
     return a.time == b.time && a.buttons == b.buttons && a.touchRead == b.touchRead &&
            a.touchX == b.touchX && a.touchY == b.touchY && a.axes == b.axes &&
            a.whammy == b.whammy && a.angle == b.angle && a.song == b.song &&
-           a.songPos == b.songPos && a.songEnded == b.songEnded;
+           a.songPos == b.songPos && a.songEnded == b.songEnded && strcmp(a.typed, b.typed) == 0;
 }
 
 // A mix of what frames do: menus, a play starting, steady frames, jitter, presses, the guitar's
-// axes, the touch screen, the clock wrapping, the song ending.
+// axes, the touch screen, typed text (once, in a frame otherwise like the one before), the clock
+// wrapping, the song ending.
 std::vector<TFrameSample> someFrames()
 {
     std::vector<TFrameSample> frames;
@@ -68,6 +69,9 @@ std::vector<TFrameSample> someFrames()
             s.time = 0x7FFFFFF0;  // the clock about to wrap
         if (k == 380)
             s.songEnded = 1;
+        s.typed[0] = 0;
+        if (k == 60 || k == 61 || k == 330)
+            strcpy(s.typed, k == 61 ? "b\xC3\xA9" : (k == 60 ? "a" : "0123456789abcdefghijklmnopqrstu"));
         frames.push_back(s);
     }
     return frames;
@@ -196,6 +200,12 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
          "damaged"},
         {"a song step without a song", {0x23, 0x20, 0x00, 0x02, 0x80}, "damaged"},
         {"an ended song state without a song", {0x13, 0x20, 0x00, 0x02, 0x80}, "damaged"},
+        {"typed text before the end", {0x03, 0x20, 0x00, 0x81, 0x01, 'a', 0x80}, "damaged"},
+        {"typed text before a repeat", {0x03, 0x20, 0x00, 0x81, 0x01, 'a', 0x40, 0x02, 0x80},
+         "damaged"},
+        {"empty typed text", {0x03, 0x20, 0x00, 0x81, 0x00, 0x00, 0x80}, "damaged"},
+        {"typed text cut short", {0x03, 0x20, 0x00, 0x81}, "cut short"},
+        {"typed text longer than the file", {0x03, 0x20, 0x00, 0x81, 0x05, 'a'}, "damaged"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,6 +229,22 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
         EXPECT_EQ(readAll(c.bytes, &why), -1);
         EXPECT_NE(why.find(c.message), std::string::npos) << why;
     }
+    // Longer typed text than a frame holds; typed text in a file of the first format.
+    {
+        std::vector<uint8_t> bytes(empty.begin(), empty.begin() + (long)headerEnd);
+        std::vector<uint8_t> frame = {0x03, 0x20, 0x00, 0x81, (uint8_t)FRAME_TYPED_SIZE};
+        frame.insert(frame.end(), FRAME_TYPED_SIZE, 'a');
+        frame.insert(frame.end(), {0x00, 0x80});
+        bytes.insert(bytes.end(), frame.begin(), frame.end());
+        EXPECT_EQ(readAll(bytes, &why), -1);
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+        std::vector<TFrameSample> typing(1);
+        strcpy(typing[0].typed, "a");
+        bytes = record(someHeader(), typing);
+        bytes[4] = 1;
+        EXPECT_EQ(readAll(bytes, &why), -1);
+        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+    }
     TJournalHeader bad = someHeader();
     bad.song = "../../home/x";
     EXPECT_EQ(readAll(record(bad, none), &why), -1);
@@ -240,6 +266,7 @@ TEST(ReplayJournal, ReplayingSourceRunsOnPastTheEndWithTheSongEnded)
         s.time += 20;
         s.songPos += 20;
         s.buttons = 1u << 20;
+        strcpy(s.typed, k == 9 ? "z" : "");
         frames.push_back(s);
     }
     TReplayingSource source(record(someHeader(), frames));
@@ -253,6 +280,7 @@ TEST(ReplayJournal, ReplayingSourceRunsOnPastTheEndWithTheSongEnded)
     EXPECT_TRUE(source.finished());
     EXPECT_FALSE(source.damaged());
     EXPECT_EQ(got.buttons, 0u);
+    EXPECT_STREQ(got.typed, "");  // the last frame's text is not typed again
     EXPECT_EQ(got.time, 220);
     EXPECT_EQ(got.songPos, 220);
     EXPECT_EQ(got.songEnded, 1);

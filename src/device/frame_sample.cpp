@@ -1,5 +1,7 @@
 #include "device/frame_sample.h"
 
+#include <cstring>
+
 #include "device/platform_wiz.h"
 #include "device/system_wiz.h"
 
@@ -47,6 +49,11 @@ public:
         sample.axes = deviceBackend() && deviceBackend()->guitarAxes(&whammy, &angle) ? 1 : 0;
         sample.whammy = sample.axes ? whammy : 0.0f;
         sample.angle = sample.axes ? angle : 0;
+        TDeviceBackend* backend = deviceBackend();
+        if (backend)
+            backend->takeTypedText(sample.typed, sizeof sample.typed);
+        else
+            sample.typed[0] = 0;
         sample.time = getTime();
         sampleSongPosition(sample);
     }
@@ -99,6 +106,22 @@ const TFrameSample& frameSample()
 int frameTime()
 {
     return current.time;
+}
+
+int takeFrameText(char* buf, int size)
+{
+    if (size <= 0)
+        return 0;
+    // The sample's text is terminated and split on a character's end by whoever filled it; a
+    // smaller buffer cuts it without splitting a character either.
+    int length = (int)strnlen(current.typed, sizeof current.typed - 1);
+    int n = length < size - 1 ? length : size - 1;
+    while (n > 0 && n < length && (current.typed[n] & 0xC0) == 0x80)
+        n--;
+    memcpy(buf, current.typed, n);
+    buf[n] = 0;
+    current.typed[0] = 0;
+    return n;
 }
 
 void takeFrameSample()

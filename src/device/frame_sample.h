@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+const int FRAME_TYPED_SIZE = 32;
+
 struct TFrameSample {
     int time = 0;           // the device clock (getTime), ms
     uint32_t buttons = 0;   // the device button word (bit n = button n held)
@@ -17,6 +19,9 @@ struct TFrameSample {
     uint8_t song = 0;       // 1 when a song position was sampled (a play is running)
     int songPos = 0;        // the song position of the frame, ms
     uint8_t songEnded = 0;  // 1 once the music has ended
+    // Text typed on a keyboard since the frame before (UTF-8, terminated; a longer burst goes on
+    // in the next frames). Taken once by takeTypedText.
+    char typed[FRAME_TYPED_SIZE] = {};
 };
 
 // The device's own reads, sampled by its source once a frame: the button word and the touch
@@ -51,6 +56,9 @@ void sampleSongPosition(TFrameSample& sample);
 const TFrameSample& frameSample();
 // Its clock: what every reader in the frame takes for "now".
 int frameTime();
+// The frame's typed text into buf (terminated); the text is then gone for the rest of the frame.
+// Returns its length.
+int takeFrameText(char* buf, int size);
 
 // Called by updateInputs: takes the next sample from the source.
 void takeFrameSample();

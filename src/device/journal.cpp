@@ -21,6 +21,7 @@ enum : uint8_t {
     F_FIELDS = 0x3F,
     JOURNAL_REPEAT = 0x40,  // varint n: n frames with nothing changed
     JOURNAL_END = 0x80,
+    JOURNAL_TEXT = 0x81,  // text: the next frame's typed text; a frame record follows
 };
 
 void putByte(std::vector<uint8_t>& out, uint8_t v)
@@ -106,6 +107,32 @@ void TJournalWriter::flushRepeats()
     repeats = 0;
 }
 
+// The values of the fields a frame's flags name.
+void TJournalWriter::writeFields(uint8_t flags, int timeStep, int posStep, const TFrameSample& sample)
+{
+    if (flags & F_TIME)
+        putZigzag(bytes, timeStep);
+    if (flags & F_BUTTONS)
+        putVarint(bytes, sample.buttons);
+    if (flags & F_TOUCH) {
+        putByte(bytes, sample.touchRead);
+        putZigzag(bytes, sample.touchX);
+        putZigzag(bytes, sample.touchY);
+    }
+    if (flags & F_AXES) {
+        putByte(bytes, sample.axes);
+        putByte(bytes, whammyByte(sample.whammy));
+        putZigzag(bytes, sample.angle);
+    }
+    if (flags & F_SONG) {
+        putByte(bytes, (uint8_t)(sample.song | (sample.songEnded << 1)));
+        if (sample.song)
+            putZigzag(bytes, sample.songPos);
+    }
+    if (flags & F_POS)
+        putZigzag(bytes, posStep);
+}
+
 void TJournalWriter::add(TFrameSample& sample)
 {
     if (finished || frameCount >= JOURNAL_FRAMES_MAX)
@@ -121,6 +148,7 @@ void TJournalWriter::add(TFrameSample& sample)
     sample.songEnded = sample.song && sample.songEnded ? 1 : 0;
     if (!sample.song)
         sample.songPos = 0;
+    sample.typed[sizeof sample.typed - 1] = 0;
 
     uint8_t flags = 0;
     int timeStep = frameCount == 0 ? sample.time : (int)((uint32_t)sample.time - (uint32_t)last.time);
@@ -144,32 +172,18 @@ void TJournalWriter::add(TFrameSample& sample)
             flags |= F_POS;
     }
 
-    if (flags == 0 && frameCount > 0) {
+    if (sample.typed[0]) {
+        flushRepeats();
+        putByte(bytes, JOURNAL_TEXT);
+        putText(bytes, sample.typed);
+    }
+    // Typed text belongs to a frame record of its own, even one in which nothing else changed.
+    if (flags == 0 && frameCount > 0 && !sample.typed[0]) {
         repeats++;
     } else {
         flushRepeats();
         putByte(bytes, flags);
-        if (flags & F_TIME)
-            putZigzag(bytes, timeStep);
-        if (flags & F_BUTTONS)
-            putVarint(bytes, sample.buttons);
-        if (flags & F_TOUCH) {
-            putByte(bytes, sample.touchRead);
-            putZigzag(bytes, sample.touchX);
-            putZigzag(bytes, sample.touchY);
-        }
-        if (flags & F_AXES) {
-            putByte(bytes, sample.axes);
-            putByte(bytes, whammyByte(sample.whammy));
-            putZigzag(bytes, sample.angle);
-        }
-        if (flags & F_SONG) {
-            putByte(bytes, (uint8_t)(sample.song | (sample.songEnded << 1)));
-            if (sample.song)
-                putZigzag(bytes, sample.songPos);
-        }
-        if (flags & F_POS)
-            putZigzag(bytes, posStep);
+        writeFields(flags, timeStep, posStep, sample);
     }
     lastTimeStep = timeStep;
     lastPosStep = posStep;
@@ -275,9 +289,9 @@ int TJournalReader::open(const uint8_t* bytes, size_t length)
     if (size < 5 || memcmp(data, MAGIC, 4) != 0)
         return fail("not a replay file");
     at = 4;
-    uint8_t format = 0;
+    format = 0;
     getByte(&format);
-    if (format != JOURNAL_FORMAT)
+    if (format < 1 || format > JOURNAL_FORMAT)
         return fail(format > JOURNAL_FORMAT ? "the replay comes from a newer version of the game"
                                             : "not a replay file");
     uint8_t kind, hyper, precision, lefty, instrument, difficulty;
@@ -371,6 +385,15 @@ int TJournalReader::next(TFrameSample& sample)
             done = true;
             return 0;
         }
+        std::string typed;
+        if (flags == JOURNAL_TEXT) {
+            // The typed text of the frame record that follows (never a repeat or the end).
+            if (format < 2 || !getText(&typed) || typed.empty() ||
+                typed.size() >= (size_t)FRAME_TYPED_SIZE || !getByte(&flags))
+                return fail(at >= size ? "the replay file is cut short" : "the replay file is damaged");
+            if (flags & ~F_FIELDS)
+                return fail("the replay file is damaged");
+        }
         if (flags == JOURNAL_REPEAT) {
             if (frameCount == 0 || !getVarint(&repeats) || repeats == 0 ||
                 repeats > JOURNAL_FRAMES_MAX)
@@ -383,10 +406,12 @@ int TJournalReader::next(TFrameSample& sample)
         } else if (!readFrame(flags)) {
             return fail(at >= size ? "the replay file is cut short" : "the replay file is damaged");
         }
+        memcpy(last.typed, typed.c_str(), typed.size() + 1);
     }
     if (++frameCount > JOURNAL_FRAMES_MAX)
         return fail("the replay file is damaged");
     sample = last;
+    last.typed[0] = 0;  // a text is typed once, never repeated
     return 1;
 }
 

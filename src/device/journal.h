@@ -14,7 +14,8 @@
 // values of those fields; the rest repeat (the clock and the song position move on by the
 // previous frame's step). A JOURNAL_REPEAT byte and a varint n stand for n frames in which
 // nothing changed. So only changes cost bytes: a steady frame of play costs nothing beyond its
-// share of a repeat.
+// share of a repeat. A JOURNAL_TEXT byte and a text (shorter than FRAME_TYPED_SIZE) give the
+// typed text of the frame that follows at once (format 2 on; format 1 has none).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,7 @@
 #include "device/frame_sample.h"
 #include "device/random_wiz.h"
 
-const int JOURNAL_FORMAT = 1;
+const int JOURNAL_FORMAT = 2;  // reads 1 and 2
 const size_t JOURNAL_TEXT_MAX = 255;
 const size_t JOURNAL_FILE_MAX = 16u << 20;  // a longer file is refused before it is read
 const uint32_t JOURNAL_FRAMES_MAX = 10000000u;  // about 46 hours at 60 frames a second
@@ -55,6 +56,7 @@ public:
 
 private:
     void flushRepeats();
+    void writeFields(uint8_t flags, int timeStep, int posStep, const TFrameSample& sample);
     std::vector<uint8_t> bytes;
     TFrameSample last;
     int lastTimeStep = 0, lastPosStep = 0;
@@ -92,6 +94,7 @@ private:
     int lastTimeStep = 0, lastPosStep = 0;
     uint64_t repeats = 0;
     uint32_t frameCount = 0;
+    uint8_t format = 0;
     bool done = false;
     const char* message = "";
 };

@@ -43,6 +43,7 @@ void TReplayingSource::take(TFrameSample& sample)
     // After the end: nothing held, time and song move on, the song has ended.
     last.time = (int)(((uint32_t)last.time + (uint32_t)lastStep) & 0x7FFFFFFFu);
     last.buttons = 0;
+    last.typed[0] = 0;
     last.touchRead = 0;
     last.axes = 0;
     last.whammy = 0.0f;

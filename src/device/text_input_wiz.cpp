@@ -1,14 +1,9 @@
-// Typed text, from whatever keyboard the device backend has.
+// Typed text: what the keyboard typed before this frame, from the frame's sample (so a replay
+// types it again).
+#include "device/frame_sample.h"
 #include "device/input_wiz.h"
-#include "device/platform_wiz.h"
 
 int takeTypedText(char* buf, int size)
 {
-    TDeviceBackend* backend = deviceBackend();
-    if (!backend) {
-        if (size > 0)
-            buf[0] = 0;
-        return 0;
-    }
-    return backend->takeTypedText(buf, size);
+    return takeFrameText(buf, size);
 }
