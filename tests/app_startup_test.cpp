@@ -15,12 +15,12 @@
 #include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"
-#include "library/readdir.h"
 #include "menu/menu.h"
 #include "render/GLAPI.h"
 #include "render/video.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"
+#include "support/songs_folder.h"
 #include "support/temp_dir.h"
 #include "support/text_log.h"
 
@@ -168,24 +168,16 @@ TEST(AppMainMenu, NoSoundDeviceNoticeAtTheFoot)
 // of the menu; the player can leave before it ends. The frame is saved in build/screenshots.
 TEST(AppMainMenu, FirstScanShowsItsProgressUnderTheMenu)
 {
-    TTempDir folder;
-    TChdir inFolder(folder.path());
+    TSongsFolder folder;
     for (int g = 0; g < 10; g++)
         for (int s = 0; s < 4; s++) {
-            std::string dir = folder.mkdir("songs/Group " + std::to_string(g) + "/Song " + std::to_string(s));
+            std::string dir = folder.tmp.mkdir("songs/Group " + std::to_string(g) + "/Song " +
+                                               std::to_string(s));
             FILE* ini = fopen((dir + "/song.ini").c_str(), "w");
             ASSERT_TRUE(ini);
             fprintf(ini, "[song]\nname = Song %i\n", s);
             fclose(ini);
         }
-    TDirBase** savedBases = dirBaseList;
-    int savedUSB = useUSBdrive;
-    TDirBase base = {"./songs", 0};
-    TDirBase* bases[2] = {&base, nullptr};
-    resetBaseDirLists();
-    dirBaseList = bases;
-    useUSBdrive = 0;
-
     TScriptedBackend* device = startMenuTest();
     std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
     mkdir(dir.c_str(), 0755);
@@ -203,9 +195,6 @@ TEST(AppMainMenu, FirstScanShowsItsProgressUnderTheMenu)
             progress = progress || (t.text.rfind("Scanning songs: ", 0) == 0 && t.y < -0.5f);
         EXPECT_TRUE(progress);
     }
-    resetBaseDirLists();
-    dirBaseList = savedBases;
-    useUSBdrive = savedUSB;
 }
 
 TEST(AppMainMenu, BackingOutKeepsTheGameRunningOnTheSameRow)

@@ -23,6 +23,7 @@
 #include "support/flow_library.h"
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"
+#include "support/png_fixture.h"
 #include "support/text_log.h"
 #include "device/journal_source.h"
 #include "device/random_wiz.h"
@@ -558,35 +559,17 @@ TEST(FlowSongList, ScreenshotWithDetailsAndSearch)
 // A square PNG of colour bands (top half warm, bottom half cool, a light frame) as album art.
 bool writeBandArt(const std::string& path, int side)
 {
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, side, side, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(side * 3);
+    std::vector<uint8_t> rgb(static_cast<size_t>(side) * side * 3);
     for (int y = 0; y < side; y++) {
         for (int x = 0; x < side; x++) {
             bool frame = x < side / 16 || y < side / 16 || x >= side - side / 16 || y >= side - side / 16;
-            uint8_t* p = &row[x * 3];
+            uint8_t* p = &rgb[(static_cast<size_t>(y) * side + x) * 3];
             p[0] = frame ? 240 : y < side / 2 ? 230 : 30;
             p[1] = frame ? 240 : y < side / 2 ? 90 + x * 100 / side : 60;
             p[2] = frame ? 240 : y < side / 2 ? 20 : 200;
         }
-        png_write_row(png, row.data());
     }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-    return true;
+    return writePng(path, side, side, PNG_COLOR_TYPE_RGB, 8, rgb);
 }
 
 // The highlighted song's art below its details: drawn where the details column ends, and

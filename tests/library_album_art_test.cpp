@@ -13,6 +13,7 @@
 
 #include "library/album_art.h"
 #include "render/art_image.h"
+#include "support/png_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -28,30 +29,6 @@ std::vector<uint8_t> solidRgb(int w, int h, uint8_t r, uint8_t g, uint8_t b)
         out.push_back(b);
     }
     return out;
-}
-
-bool writePngRgb(const std::string& path, int width, int height, const std::vector<uint8_t>& rgb)
-{
-    FILE* file = fopen(path.c_str(), "wb");
-    if (!file)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(file);
-        return false;
-    }
-    png_init_io(png, file);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < height; y++)
-        png_write_row(png, const_cast<uint8_t*>(&rgb[static_cast<size_t>(y) * width * 3]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
-    return true;
 }
 
 // components 3 (colour) or 1 (grey); pixels packed accordingly.
@@ -118,15 +95,19 @@ const uint8_t* pixelAt(const TArtImage& image, int x, int y)
 TEST(LibraryAlbumArt, DecodesMadeImagesAndRefusesBadOnes)
 {
     TTempDir dir;
-    ASSERT_TRUE(writePngRgb(dir.file("wide.png"), 64, 32, solidRgb(64, 32, 200, 40, 10)));
-    ASSERT_TRUE(writePngRgb(dir.file("tiny.png"), 2, 2, solidRgb(2, 2, 10, 220, 30)));
+    ASSERT_TRUE(writePng(dir.file("wide.png"), 64, 32, PNG_COLOR_TYPE_RGB, 8,
+                         solidRgb(64, 32, 200, 40, 10)));
+    ASSERT_TRUE(writePng(dir.file("tiny.png"), 2, 2, PNG_COLOR_TYPE_RGB, 8,
+                         solidRgb(2, 2, 10, 220, 30)));
     ASSERT_TRUE(writeJpeg(dir.file("tall.jpg"), 300, 600, 3, solidRgb(300, 600, 20, 60, 220)));
     ASSERT_TRUE(writeJpeg(dir.file("big.jpg"), 2000, 2000, 3, solidRgb(2000, 2000, 240, 240, 0)));
     ASSERT_TRUE(writeJpeg(dir.file("prog.jpg"), 200, 200, 3, solidRgb(200, 200, 0, 200, 200), true));
     ASSERT_TRUE(writeJpeg(dir.file("grey.jpg"), 64, 64, 1, std::vector<uint8_t>(64 * 64, 128)));
     // Too large: a side over ART_MAX_SIDE (both within libpng's own bound and beyond it).
-    ASSERT_TRUE(writePngRgb(dir.file("huge.png"), 5000, 1, solidRgb(5000, 1, 1, 2, 3)));
-    ASSERT_TRUE(writePngRgb(dir.file("vast.png"), 9000, 1, solidRgb(9000, 1, 1, 2, 3)));
+    ASSERT_TRUE(writePng(dir.file("huge.png"), 5000, 1, PNG_COLOR_TYPE_RGB, 8,
+                         solidRgb(5000, 1, 1, 2, 3)));
+    ASSERT_TRUE(writePng(dir.file("vast.png"), 9000, 1, PNG_COLOR_TYPE_RGB, 8,
+                         solidRgb(9000, 1, 1, 2, 3)));
     ASSERT_TRUE(writeJpeg(dir.file("huge.jpg"), 5000, 8, 3, solidRgb(5000, 8, 1, 2, 3)));
     // Cut short and damaged copies of good files.
     std::string png = readAll(dir.file("wide.png")), jpg = readAll(dir.file("tall.jpg"));

@@ -22,6 +22,7 @@
 #include "library/readdir.h"
 #include "settings/settings.h"
 #include "support/midi_writer.h"
+#include "support/songs_folder.h"
 
 namespace {
 
@@ -76,26 +77,8 @@ void collect(TDirList* list, TListing& out)
 // Each test runs in an empty game folder holding "./songs".
 class LibraryCache : public ::testing::Test {
 protected:
-    TTempDir tmp;
-    TChdir into{tmp.path()};
-    TDirBase** savedBases = dirBaseList;
-    int savedUSB = useUSBdrive;
-    TDirBase base = {"./songs", 0};
-    TDirBase* bases[2] = {&base, nullptr};
-
-    void SetUp() override
-    {
-        resetBaseDirLists();
-        dirBaseList = bases;
-        useUSBdrive = 0;
-        tmp.mkdir("songs");
-    }
-    void TearDown() override
-    {
-        resetBaseDirLists();
-        dirBaseList = savedBases;
-        useUSBdrive = savedUSB;
-    }
+    TSongsFolder folder;
+    TTempDir& tmp = folder.tmp;
 
     // One start of the game: the cache file read, the library listed through it and saved.
     struct TStart {

@@ -13,32 +13,15 @@
 #include "library/library_scan.h"
 #include "library/readdir.h"
 #include "settings/settings.h"
+#include "support/songs_folder.h"
 #include "support/temp_dir.h"
 
 namespace {
 
 class LibraryScan : public ::testing::Test {
 protected:
-    TTempDir tmp;
-    TChdir into{tmp.path()};
-    TDirBase** savedBases = dirBaseList;
-    int savedUSB = useUSBdrive;
-    TDirBase base = {"./songs", 0};
-    TDirBase* bases[2] = {&base, nullptr};
-
-    void SetUp() override
-    {
-        resetBaseDirLists();
-        dirBaseList = bases;
-        useUSBdrive = 0;
-        tmp.mkdir("songs");
-    }
-    void TearDown() override
-    {
-        resetBaseDirLists();
-        dirBaseList = savedBases;
-        useUSBdrive = savedUSB;
-    }
+    TSongsFolder folder;
+    TTempDir& tmp = folder.tmp;
 
     void song(const std::string& relative)
     {
@@ -152,7 +135,7 @@ TEST_F(LibraryScan, TheSecondSongFolderJoinsTheScanAndTheCache)
         fclose(ini);
     }
     TDirBase drive = {"./drive", 1};
-    TDirBase* both[3] = {&base, &drive, nullptr};
+    TDirBase* both[3] = {&folder.base, &drive, nullptr};
     dirBaseList = both;
     useUSBdrive = 1;
     {
@@ -170,8 +153,6 @@ TEST_F(LibraryScan, TheSecondSongFolderJoinsTheScanAndTheCache)
     EXPECT_EQ(scanLibraryWithCache(cache), 13);
     EXPECT_EQ(cache.reused, 13);
     EXPECT_EQ(cache.scanned, 0);
-    resetBaseDirLists();
-    dirBaseList = bases;
 }
 
 TEST(LibraryScanProgress, GroupsThousands)
