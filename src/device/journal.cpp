@@ -82,7 +82,7 @@ uint8_t whammyByte(float whammy)
 
 TJournalWriter::TJournalWriter(const TJournalHeader& header)
 {
-    bytes.insert(bytes.end(), MAGIC, MAGIC + 4);
+    bytes.assign(MAGIC, MAGIC + 4);
     putByte(bytes, JOURNAL_FORMAT);
     putText(bytes, header.gameVersion);
     putByte(bytes, (uint8_t)header.kind);
