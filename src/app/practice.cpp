@@ -237,7 +237,7 @@ int practicePass(TPracticeChoice& choice, const TTimeRange& stretch, int* rate, 
     playRange = stretch;
     int result;
     do {
-        stream->seek((int)((long long)countIn * AUDIO_FREQUENCY / 1000));
+        stream->seek(msToFrames(countIn));
         result = playGame();
     } while (result == 1);
     stream->setPause(1);

@@ -18,6 +18,8 @@ const int PRELOAD_CHUNK = 16384;  // bytes of file copied per preload step
 
 // Song positions: frames to milliseconds, truncating (-132300 frames = -3000 ms).
 inline int framesToMs(int frames) { return (int)((int64_t)frames * 10 / 441); }
+// And back: milliseconds to frames.
+inline int msToFrames(int ms) { return (int)((int64_t)ms * 441 / 10); }
 
 // Samples are kept within -32767..32767 so that negating a sample never overflows.
 inline int clampSample(int value) { return value < -32767 ? -32767 : (value > 32767 ? 32767 : value); }

@@ -4,11 +4,6 @@
 #include "audio/songStems.h"
 #include "settings/settings.h"
 
-static int msToFrames(int ms)
-{
-    return (int)((int64_t)ms * 441 / 10);
-}
-
 TPreviewProvider::TPreviewProvider(TAudioProvider* music, int startMs) : music(music)
 {
     music->seek(msToFrames(startMs));
