@@ -283,4 +283,23 @@ TEST(FlowSetup, RecordHoldersOfTheChosenChartAreNamed)
     EXPECT_TRUE(log.shown("Best: 56789 Alice, 85.84% Bob"));
 }
 
+// A song with kept replays offers "Watch replay" under Options; the frame with it highlighted is
+// kept for a look by eye.
+TEST(FlowSetup, WatchReplayIsTheLastRow)
+{
+    TFlowLibrary lib;
+    loadHardExpertSong(lib);
+    TTextLog log(lib.device);
+    std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    mkdir(dir.c_str(), 0755);
+    std::string shot = dir + "/setup_screen_replay.png";
+    tap(lib.device, {KEY_GREEN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN});
+    lib.device->hold(0, 30);
+    captureFlip(shot.c_str(), 30);
+    tap(lib.device, {KEY_BACK, KEY_BACK, KEY_BACK});
+    EXPECT_EQ(playerMenu(PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT | PLAYER_MENU_REPLAY), 0);
+    EXPECT_TRUE(capturedFlip());
+    EXPECT_TRUE(log.shown("Watch replay"));
+}
+
 }  // namespace
