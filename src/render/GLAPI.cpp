@@ -318,8 +318,14 @@ void GLAPI::DrawQuad_VxTxCr(float* vertices, float* texCoords, unsigned char* co
 // Leak-checked builds read the project's suppression file, which names the system libraries
 // whose memory is not ours to free, so the game and the tests run by hand see the same reports
 // as the test command.
+//
+// They also leave __tls_get_addr alone. The leak checker's record of a thread's dynamic TLS
+// guesses a block's bounds from a header it expects before blocks that start 16 bytes into a
+// page; the GL driver's block (the driver is loaded with dlopen) sometimes lands there without
+// one, and the check at exit then reads a made-up range and dies. Nothing of ours lives in
+// dynamic TLS.
 extern "C" const char* __lsan_default_options()
 {
-    return "suppressions=" CHORDVOLT_LSAN_SUPPRESSIONS;
+    return "intercept_tls_get_addr=0:suppressions=" CHORDVOLT_LSAN_SUPPRESSIONS;
 }
 #endif
