@@ -1,6 +1,5 @@
 // The .raw note-model reader and the cached, lit drawing of models.
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstdio>
@@ -9,14 +8,17 @@
 #include "render/models.h"
 #include "render/video.h"
 #include "support/headless_display.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+// ctest runs every test case in a process of its own, several at once, so each process writes
+// its fixtures into a folder of its own: a path shared between processes could be rewritten by
+// one while another reads it.
 std::string writeRaw(const char* name, const std::string& text)
 {
-    std::string dir = CHORDVOLT_BINARY_DIR "/tests/render_fixtures";
-    mkdir(dir.c_str(), 0755);
-    std::string path = dir + "/" + name;
+    static TTempDir dir;
+    std::string path = dir.file(name);
     FILE* f = fopen(path.c_str(), "w");
     fputs(text.c_str(), f);
     fclose(f);

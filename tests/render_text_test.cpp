@@ -2,7 +2,6 @@
 // with the cell's character code in its red channel, and with the shipped font's symbols.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <string>
@@ -10,14 +9,17 @@
 
 #include "render/video.h"
 #include "support/headless_display.h"
+#include "support/temp_dir.h"
 
 namespace {
 
+// ctest runs every test case in a process of its own, several at once, so each process writes
+// its fixtures into a folder of its own: a path shared between processes could be rewritten by
+// one while another reads it.
 std::string writeRgbaPng(const char* name, int w, int h, const std::vector<uint8_t>& rgba)
 {
-    std::string dir = CHORDVOLT_BINARY_DIR "/tests/render_fixtures";
-    mkdir(dir.c_str(), 0755);
-    std::string path = dir + "/" + name;
+    static TTempDir dir;
+    std::string path = dir.file(name);
     FILE* file = fopen(path.c_str(), "wb");
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);

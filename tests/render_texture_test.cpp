@@ -1,7 +1,6 @@
 // PNG decoding, the texture slots and the quad primitives, checked on the drawn pixels.
 #include <gtest/gtest.h>
 #include <png.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,15 +12,17 @@
 #include "render/video.h"
 #include "support/png_fixture.h"
 #include "support/headless_display.h"
+#include "support/temp_dir.h"
 
 namespace {
 
-// A temp folder under the build tree for the fixtures of one test.
+// ctest runs every test case in a process of its own, several at once, so each process writes
+// its fixtures into a folder of its own: a path shared between processes could be rewritten by
+// one while another reads it.
 std::string fixtureDir()
 {
-    std::string dir = CHORDVOLT_BINARY_DIR "/tests/render_fixtures";
-    mkdir(dir.c_str(), 0755);
-    return dir;
+    static TTempDir dir;
+    return dir.path();
 }
 
 // A w x h RGBA image of one colour.
