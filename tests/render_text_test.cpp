@@ -1,14 +1,13 @@
 // Text metrics and glyph lookup, checked with a test font whose every cell is a solid block
 // with the cell's character code in its red channel, and with the shipped font's symbols.
 #include <gtest/gtest.h>
-#include <png.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "render/video.h"
 #include "support/headless_display.h"
+#include "support/png_fixture.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -20,18 +19,7 @@ std::string writeRgbaPng(const char* name, int w, int h, const std::vector<uint8
 {
     static TTempDir dir;
     std::string path = dir.file(name);
-    FILE* file = fopen(path.c_str(), "wb");
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png_create_info_struct(png);
-    png_init_io(png, file);
-    png_set_IHDR(png, info, w, h, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    for (int y = 0; y < h; y++)
-        png_write_row(png, const_cast<uint8_t*>(&rgba[size_t(y) * w * 4]));
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    fclose(file);
+    writePng(path, w, h, PNG_COLOR_TYPE_RGB_ALPHA, 8, rgba);
     return path;
 }
 
