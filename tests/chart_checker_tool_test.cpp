@@ -202,19 +202,20 @@ bool writeOggAs(const std::string& path, int rate, int channels, int frames)
     return ok;
 }
 
-// The stems of a well-made song, one second each, encoded once for all cases.
+// The stems of a well-made song, one second each, encoded once for all cases of the process and
+// removed with the process.
 const std::string& goodStems()
 {
-    static TTempDir* dir = new TTempDir();
+    static TTempDir dir;
     static bool made = false;
     if (!made) {
         for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
-            writeOggFile(dir->file(stem), toneSamples(44100, 440, 0.3));
-        writeOggFile(dir->file("long.ogg"), toneSamples(110250, 440, 0.3));
-        writeOggAs(dir->file("mono48k.ogg"), 48000, 1, 48000);
+            writeOggFile(dir.file(stem), toneSamples(44100, 440, 0.3));
+        writeOggFile(dir.file("long.ogg"), toneSamples(110250, 440, 0.3));
+        writeOggAs(dir.file("mono48k.ogg"), 48000, 1, 48000);
         made = true;
     }
-    return dir->path();
+    return dir.path();
 }
 
 void copyStem(const std::string& from, const std::string& songDir, const char* stem)
