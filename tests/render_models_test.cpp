@@ -12,9 +12,7 @@
 
 namespace {
 
-// ctest runs every test case in a process of its own, several at once, so each process writes
-// its fixtures into a folder of its own: a path shared between processes could be rewritten by
-// one while another reads it.
+// Fixture models go to a folder of this process's own (see temp_dir.h).
 std::string writeRaw(const char* name, const std::string& text)
 {
     static TTempDir dir;

@@ -16,9 +16,7 @@
 
 namespace {
 
-// ctest runs every test case in a process of its own, several at once, so each process writes
-// its fixtures into a folder of its own: a path shared between processes could be rewritten by
-// one while another reads it.
+// Fixture images go to a folder of this process's own (see temp_dir.h).
 std::string fixtureDir()
 {
     static TTempDir dir;

@@ -1,4 +1,7 @@
 // Temporary folders for tests: everything a test writes goes below one, removed afterwards.
+// ctest runs every test case in a process of its own, several at once, so fixtures shared by
+// the cases of a file live in a function-static TTempDir (one per process) rather than at a
+// fixed path that another process could be rewriting while this one reads it.
 #pragma once
 #include <string>
 
