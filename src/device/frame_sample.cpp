@@ -38,6 +38,7 @@ class TLiveFrameSource : public TFrameSource {
 public:
     void take(TFrameSample& sample) override
     {
+        TDeviceBackend* backend = deviceBackend();
         sample.buttons = GetButtonState();
         // The touch coordinates stay where they were when the screen is not read.
         int x = sample.touchX, y = sample.touchY;
@@ -46,10 +47,9 @@ public:
         sample.touchY = y;
         float whammy = 0.0f;
         int angle = 0;
-        sample.axes = deviceBackend() && deviceBackend()->guitarAxes(&whammy, &angle) ? 1 : 0;
+        sample.axes = backend && backend->guitarAxes(&whammy, &angle) ? 1 : 0;
         sample.whammy = sample.axes ? whammy : 0.0f;
         sample.angle = sample.axes ? angle : 0;
-        TDeviceBackend* backend = deviceBackend();
         if (backend)
             backend->takeTypedText(sample.typed, sizeof sample.typed);
         else
