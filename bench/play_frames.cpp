@@ -35,6 +35,7 @@
 #include "render/GLAPI.h"
 #include "render/video.h"
 #include "stage/stage.h"
+#include "support/play_state.h"
 #include "support/headless_display.h"
 #include "support/scripted_device.h"
 #include "support/test_stream.h"
@@ -148,7 +149,7 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
         frame++;
         // The word goes straight into `held`: a queue of words would allocate. Star power goes
         // on as soon as the bar allows, so most measured frames draw it.
-        uint32_t star = player[0].starEnergy >= 0.5 && !player[0].starActive && frame % 2
+        uint32_t star = playState(0).starEnergy >= 0.5 && !playState(0).starActive && frame % 2
                             ? 1u << WIZ_BUTTON_STAR_POWER
                             : 0;
         device->held = autoPlayerButtons(0, stream.nextPosition()) | star;
@@ -207,10 +208,13 @@ static TFigures measureBare(int frames)
 enum { PART_STAGE, PART_NECK, PART_HUD, PART_TEXTS, PART_FLIP, PART_COUNT };
 static const char* partName[PART_COUNT] = {"stage", "neck and notes", "HUD", "texts", "flip"};
 
-static void measureParts(TNote* list, int frames, double parts[PART_COUNT])
+static void measureParts(int frames, double parts[PART_COUNT])
 {
-    TPlayer& record = player[0];
-    record.firstNote = record.nextNote = list;
+    TPlayerPlay& pp = playerPlay(0);
+    for (int32_t& progress : pp.progress)
+        progress = 0;
+    TPlayerState& record = pp.state;
+    record.firstNote = record.nextNote = 0;
     record.streak = 40;
     record.starActive = 1;  // the glow, the white bar and the ring behind the badge drawn too
     record.starEnergy = 0.75;
@@ -220,27 +224,29 @@ static void measureParts(TNote* list, int frames, double parts[PART_COUNT])
     TPlayFrame frame = {0, 0, 0, 0, -1};
     for (int i = 0; i < frames; i++) {
         frame.pos = 1000 + 16 * i;
-        while (record.firstNote &&
-               record.firstNote->time + record.firstNote->length - frame.pos < -400)
-            record.firstNote = record.firstNote->next;
-        TNote* first = record.firstNote;
-        record.heldNote = first && first->time + first->length > frame.pos ? first : nullptr;
+        int count = (int)pp.notes.size();
+        while (record.firstNote < count &&
+               pp.notes[record.firstNote]->time + pp.notes[record.firstNote]->length - frame.pos <
+                   -400)
+            record.firstNote++;
+        const TNote* first = record.firstNote < count ? pp.notes[record.firstNote] : nullptr;
+        record.heldNote = first && first->time + first->length > frame.pos ? record.firstNote : -1;
         double t[PART_COUNT + 1];
         t[0] = seconds(CLOCK_MONOTONIC);
         drawStage();
         finishFrame();
         t[1] = seconds(CLOCK_MONOTONIC);
         TNeckPose pose = neckPose(frame);
-        drawNeck(player[0], 0, frame.pos, pose, playNoteModels());
+        drawNeck(pp, frame.pos, pose, playNoteModels());
         finishFrame();
         t[2] = seconds(CLOCK_MONOTONIC);
         setZBuffer(0);
-        drawNeckHud(player[0], 0, pose);
+        drawNeckHud(pp, pose);
         setZBuffer(1);
         finishFrame();
         t[3] = seconds(CLOCK_MONOTONIC);
         setDefaultFrustum();
-        drawPlayerTexts(player[0]);
+        drawPlayerTexts(pp);
         finishFrame();
         t[4] = seconds(CLOCK_MONOTONIC);
         flipBuffers();
@@ -285,7 +291,6 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     record.playing = 1;
     record.difficulty = 3;
     record.instrument = 0;
-    record.messageTime = -1;
     perPlayerQuality = 1;
 
     track.difficulty[3].notes[0] = denseChart(songMs);
@@ -294,13 +299,15 @@ static int runSize(int width, int height, int songMs, const std::string& data)
     // the cost of a frame.
     measurePlay(device, songMs);
     TFigures dense = measurePlay(device, songMs);
-    int starActivations = player[0].activations, starHit = player[0].starPhrasesHit,
-        starPhrases = player[0].starPhrases;
+    int starActivations = playState(0).activations, starHit = playState(0).starPhrasesHit,
+        starPhrases = playState(0).starPhrases;
     int hit = 0, total = 0;
-    for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, total++)
-        hit += note->hit[0] != 0;
+    for (int32_t progress : playerPlay(0).progress) {
+        hit += progress != 0;
+        total++;
+    }
     double parts[PART_COUNT] = {};
-    measureParts(track.difficulty[3].notes[0], songMs * 60 / 1000, parts);
+    measureParts(songMs * 60 / 1000, parts);
     track.reset();
     TFigures empty = measurePlay(device, songMs);
     int frames = songMs * 60 / 1000;

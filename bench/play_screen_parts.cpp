@@ -87,32 +87,33 @@ static const char* partName[PART_COUNT] = {"bare frame", "neck", "neck+notes", "
                                            "texts", "play frame"};
 
 // One frame of the part at song position pos; the neck-only part draws with no notes.
-static void drawPart(int part, int pos, TNote* notes)
+static void drawPart(int part, int pos, int first)
 {
+    TPlayerPlay& pp = scenePlayer();
     TPlayFrame frame = sceneFrame(pos);
     TNeckPose pose = neckPose(frame);
     switch (part) {
     case PART_BARE:
         break;
     case PART_NECK:
-        player[0].firstNote = nullptr;
-        drawNeck(player[0], 0, pos, pose, playNoteModels());
-        player[0].firstNote = notes;
+        pp.state.firstNote = (int)pp.notes.size();
+        drawNeck(pp, pos, pose, playNoteModels());
+        pp.state.firstNote = first;
         break;
     case PART_NOTES:
-        drawNeck(player[0], 0, pos, pose, playNoteModels());
+        drawNeck(pp, pos, pose, playNoteModels());
         break;
     case PART_HUD:
         setZBuffer(0);
-        drawNeckHud(player[0], 0, pose);
+        drawNeckHud(pp, pose);
         setZBuffer(1);
         break;
     case PART_TEXTS:
         setDefaultFrustum();
-        drawPlayerTexts(player[0]);
+        drawPlayerTexts(pp);
         break;
     case PART_FRAME:
-        drawPlayFrame(frame);
+        drawPlayFrame(scenePlay(), frame);
         return;  // flips itself
     }
     flipBuffers();
@@ -120,18 +121,22 @@ static void drawPart(int part, int pos, TNote* notes)
 
 // Keeps the scene moving like a song: the notes that ended long ago leave the list, the held
 // sustain is the last chord hit, the streak message comes back every three seconds.
-static void followSong(int pos, TNote*& first)
+static void followSong(int pos, int& first)
 {
-    while (first && first->time + first->length - pos < -400)
-        first = first->next;
-    TPlayer& pl = player[0];
+    TPlayerPlay& pp = scenePlayer();
+    int count = (int)pp.notes.size();
+    while (first < count && pp.notes[first]->time + pp.notes[first]->length - pos < -400)
+        first++;
+    TPlayerState& pl = pp.state;
     pl.firstNote = first;
-    for (TNote* n = first; n && n->time <= pos; n = n->next) {
-        n->hit[0] = 50;
-        if (n->length > 0)
-            pl.heldNote = n;
+    for (int i = first; i < count && pp.notes[i]->time <= pos; i++) {
+        pp.progress[i] = 50;
+        if (pp.notes[i]->length > 0)
+            pl.heldNote = i;
     }
-    expireStreakMessage(pl, getTime());  // the play loop's update step, as in a song
+    // The play's update step, as in a song: a message shows for its time, then comes back.
+    if (pl.messageTime != -1 && getTime() - pl.messageTime >= STREAK_MESSAGE_MS)
+        pl.messageTime = -1;
     if (pl.messageTime == -1)
         pl.messageTime = getTime();
 }
@@ -143,9 +148,10 @@ static int runSize(int width, int height, int frames)
     std::string gfx = __FILE__;
     gfx = gfx.substr(0, gfx.rfind('/')) + "/../data/gfx";
     TScriptedBackend* device = startPlayScene(gfx.c_str());
-    TNote* head = setSceneNotes(denseChart());
-    TPlayer& pl = player[0];
-    pl.difficulty = pl.playDifficulty = 3;
+    setSceneNotes(denseChart());
+    TPlayerPlay& pp = scenePlayer();
+    TPlayerState& pl = pp.state;
+    pp.setup.difficulty = pl.playDifficulty = 3;
     pl.visibleTime = 1000;
     pl.multiplier = 4;
     pl.streak = 120;
@@ -159,17 +165,17 @@ static int runSize(int width, int height, int frames)
         // Warm up over the same stretch of song first: the models' colours per lane, the first
         // texture uses, and the software rasteriser's compiling of a shader for every new
         // combination of GL state it meets (which takes it hundreds of milliseconds).
-        TNote* first = head;
+        int first = 0;
         for (int i = 0; i < frames; i++) {
             int pos = 2000 + (i * 50) / 3;
             followSong(pos, first);
             drawPart(part == PART_BARE ? PART_BARE : PART_FRAME, pos, first);
             drawPart(part, pos, first);
         }
-        pl.heldNote = nullptr;
-        for (TNote* n = head; n; n = n->next)
-            n->hit[0] = 0;
-        first = head;
+        pl.heldNote = -1;
+        for (int32_t& progress : pp.progress)
+            progress = 0;
+        first = 0;
         int pos = 2000;
         long allocationsBefore = allocations, driverBefore = driverAllocations;
         double cpu = cpuSeconds();
@@ -193,9 +199,9 @@ static int runSize(int width, int height, int frames)
                partName[part], width, height, cpu, frames / wall, bare > 0 ? cpu / bare : 1.0,
                perFrame, driverPerFrame);
         fflush(stdout);
-        pl.heldNote = nullptr;
-        for (TNote* n = head; n; n = n->next)
-            n->hit[0] = 0;
+        pl.heldNote = -1;
+        for (int32_t& progress : pp.progress)
+            progress = 0;
     }
     endPlayScene();
     return 0;

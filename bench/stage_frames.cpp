@@ -111,10 +111,10 @@ static void shoot(const std::string& name, const std::string& dir)
         T3DModel* own = useStageArt();
         int pos = setBusyScene(device);
         if (shot == 1) {
-            player[0].quality = 120;
-            player[0].streak = 0;
-            player[0].multiplier = 1;
-            player[0].messageTime = -1;
+            scenePlayer().state.quality = 120;
+            scenePlayer().state.streak = 0;
+            scenePlayer().state.multiplier = 1;
+            scenePlayer().state.messageTime = -1;
         }
         TFrame picture = drawSceneFrame(sceneFrame(pos));
         char path[1024];
@@ -168,8 +168,8 @@ int main(int argc, char** argv)
     device->frameMs = 16;
     // A player in the middle of a good run, so the stages' streak and quality paths run.
     player[0].playing = 1;
-    player[0].streak = 24;
-    player[0].quality = 640;
+    scenePlayer().state.streak = 24;
+    scenePlayer().state.quality = 640;
 
     timeFrames(30, false);
     for (const std::string& name : stageNames()) {

@@ -226,19 +226,18 @@ TEST_F(CalibrationScreen, TheRunDrawsItsNeckWithoutTouchingThePlayers)
     noteModel = notePullModel = noteBgModel = nullptr;
     for (TPlayer& record : player) {
         record = TPlayer();
-        record.visibleTime = 777;
-        record.messageTime = 1234;
+        record.hyperspeed = 4;
     }
     player[2].playing = 1;
+    int playersBefore = currentPlay().playerCount;
     int framesChecked = 0;
     onFrame = [&](int pos) {
         framesChecked++;
         for (int p = 0; p < MAX_PLAYERS; p++) {
             EXPECT_EQ(player[p].playing, p == 2 ? 1 : 0) << p;
-            EXPECT_EQ(player[p].visibleTime, 777) << p;
-            EXPECT_EQ(player[p].messageTime, 1234) << p;
-            EXPECT_EQ(player[p].firstNote, nullptr) << p;
+            EXPECT_EQ(player[p].hyperspeed, 4) << p;
         }
+        EXPECT_EQ(currentPlay().playerCount, playersBefore);
         EXPECT_EQ(noteModel, nullptr);
         EXPECT_EQ(noteBgModel, nullptr);
         if (pos > 1500 && pos <= 1516)

@@ -159,6 +159,41 @@ TEST(ChartBuilder, NoteKindsAndSustainsFollowTheFormatsRules)
     }
 }
 
+// Each note of a chord keeps its own length. Only a chord whose notes end apart is marked, with
+// every lane's length (0 where it has no note); drums have no sustains to hold lane by lane.
+TEST(ChartBuilder, ChordsWhoseNotesEndApartKeepEachLength)
+{
+    struct TCase {
+        const char* name;
+        int instrument;
+        std::vector<TSourceNote> notes;
+        int length;
+        int endsApart;
+        std::vector<int> lanes;
+    } cases[] = {
+        {"green long, red short", GUITAR, {{0, 1000, G}, {0, 0, R}}, 1000, 1, {1000, 0, 0, 0, 0}},
+        {"both the same", GUITAR, {{0, 500, G}, {0, 500, B}}, 500, 0, {0, 0, 0, 0, 0}},
+        {"a single note", GUITAR, {{0, 700, Y}}, 700, 0, {0, 0, 0, 0, 0}},
+        {"three lanes, two lengths", GUITAR, {{0, 300, R}, {0, 900, Y}, {0, 300, O}}, 900, 1,
+         {0, 300, 900, 0, 300}},
+        {"drums", DRUM, {{0, 1000, G}, {0, 0, R}}, 1000, 0, {0, 0, 0, 0, 0}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TChartSource src = msSource(TEXT, 192);
+        TSourceList& list = src.lists[EXPERT][c.instrument];
+        list.notes = c.notes;
+        pad(list);
+        TTrackInfo chart;
+        ASSERT_EQ(buildChart(src, TChartRules(), chart), CHART_BUILD_OK);
+        const TNote* chord = chart.difficulty[EXPERT].notes[c.instrument];
+        ASSERT_NE(chord, nullptr);
+        EXPECT_EQ(chord->length, c.length);
+        EXPECT_EQ(chord->endsApart, c.endsApart);
+        EXPECT_EQ(std::vector<int>(chord->laneLength, chord->laneLength + 5), c.lanes);
+    }
+}
+
 TEST(ChartBuilder, TempoMapTimesTicks)
 {
     struct {

@@ -9,7 +9,8 @@
 #include "device/input_wiz.h"
 #include "device/platform_wiz.h"
 #include "player/player.h"
-#include "game/star_power.h"
+#include "game/play_input.h"
+#include "play/play_star.h"
 #include "support/scripted_device.h"
 
 namespace {
@@ -122,20 +123,21 @@ TEST_F(GuitarAxes, TiltPastTheThresholdSwitchesStarPowerOnOnce)
     EXPECT_EQ(presses, 2);
 
     // In play: a raise with half a bar switches star power on, once.
-    TPlayer& pl = player[0];
-    pl = TPlayer();
-    pl.quality = 500;
-    pl.starEnergy = 0.75;
+    TPlay play;
+    play.playerCount = 1;
+    TPlayerPlay& pp = play.players[0];
+    pp.state.starEnergy = 0.75;
+    TPlayEvents events;
     setAxes(-32768, 0);
-    activateStarPower(0, 1000);
-    EXPECT_EQ(pl.starActive, 0);
+    activateStarPower(play, pp, 0, commandFromInput(0, 0).starPower, 1000, events);
+    EXPECT_EQ(pp.state.starActive, 0);
     for (int frame = 0; frame < 3; frame++) {
         setAxes(-32768, 30000);
-        activateStarPower(0, 1000 + frame * 16);
+        activateStarPower(play, pp, 0, commandFromInput(0, 0).starPower, 1000 + frame * 16,
+                          events);
     }
-    EXPECT_EQ(pl.starActive, 1);
-    EXPECT_EQ(pl.activations, 1);
-    pl = TPlayer();
+    EXPECT_EQ(pp.state.starActive, 1);
+    EXPECT_EQ(pp.state.activations, 1);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@
 #include "app/startup.h"
 #include "device/journal_source.h"
 #include "game/replay.h"
+#include "support/play_state.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
 #include "support/scripted_http_server.h"
@@ -65,16 +66,13 @@ TEST(FlowQuickPlay, LeadInSeekBeforeTheFirstNote)
 // score and meter set.
 void finishSong(int hits, int score, int quality)
 {
-    TPlayer& p = player[0];
-    p.playing = 1;
-    p.playInstrument = 0;
-    p.playDifficulty = 3;
+    TPlayerPlay& pp = stagePlay(0, 0, 3);
+    TPlayerState& p = pp.state;
     p.score = score;
     p.bestStreak = hits;
     p.quality = quality;
-    int n = 0;
-    for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next)
-        note->hit[0] = n++ < hits ? 1 : 0;
+    for (size_t n = 0; n < pp.notes.size(); n++)
+        pp.progress[n] = (int)n < hits ? 1 : 0;
 }
 
 TSongInfo* loadScoredSong(TFlowLibrary& lib, int storedScore, int storedRate)
@@ -174,10 +172,10 @@ TEST(FlowQuickPlay, ResultTexts)
         loadScoredSong(lib, c.storedScore, 0);
         perPlayerQuality = c.perPlayerQuality;
         finishSong(c.hits, 1234, c.quality);
-        player[0].hitOffsetSum = c.offsetSum;
-        player[0].timedHits = c.timedHits;
-        player[0].starPhrases = 4;
-        player[0].starPhrasesHit = 3;
+        playState(0).hitOffsetSum = c.offsetSum;
+        playState(0).timedHits = c.timedHits;
+        playState(0).starPhrases = 4;
+        playState(0).starPhrasesHit = 3;
         recordResults();
         TPlayResult result;
         playResult(0, &result);
@@ -459,7 +457,7 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
     EXPECT_EQ(runMainMenuOnce(), 3);
     EXPECT_TRUE(run.log.shown("\x81" "continue  Pause: retry  Star: Watch replay"));
-    int score = player[0].score;
+    int score = playState(0).score;
     int hits, notes;
     playerHits(0, &hits, &notes);
     EXPECT_EQ(hits, 12);
@@ -484,7 +482,7 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     EXPECT_EQ(playWithRestarts(), 2);
     setFrameSource(nullptr);
     EXPECT_FALSE(replay.damaged());
-    EXPECT_EQ(player[0].score, score);
+    EXPECT_EQ(playState(0).score, score);
     playerHits(0, &hits, &notes);
     EXPECT_EQ(hits, 12);
 }

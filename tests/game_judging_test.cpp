@@ -1,5 +1,6 @@
-// Note judging, frame by frame: button words go through the scripted device, the song position is
-// set on a test stream, and judgePlayer runs one frame of one player.
+// Note judging, frame by frame: button words go through the scripted device and become the
+// player's command, the song position is set on a test stream, and stepPlay runs one frame of a
+// one-player play whose events are sounded as in the game.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +16,10 @@
 #include "game/game.h"
 #include "game/solo.h"
 #include "player/player.h"
-#include "game/star_power.h"
+#include "game/play_effects.h"
+#include "game/play_input.h"
+#include "play/play_star.h"
+#include "play/play_solo.h"
 #include "game/stars.h"
 #include "support/audio_state.h"
 #include "support/scripted_device.h"
@@ -66,25 +70,36 @@ protected:
         freeNoteList(list);
         track.reset();
         perPlayerQuality = 0;
-        player[0] = TPlayer();
     }
 
-    // A fresh record at the start of a song, as the play loop leaves it.
+    // A fresh player at the start of a song on the test's list. Star phrases and solos are the
+    // chart's (track) of Easy Guitar.
     void startPlayer(int difficulty, int hyperspeed, int precision)
     {
-        TPlayer& record = player[0];
-        record = TPlayer();
-        record.difficulty = difficulty;
-        record.hyperspeed = hyperspeed;
-        record.precisionMode = precision;
-        record.instrument = 1;  // the bass stem, so a mute is not the default stem 0
-        record.playing = 1;
-        record.visibleTime = visibleTimeFor(difficulty, hyperspeed);
-        record.quality = 500;
-        record.multiplier = 0;
-        record.messageTime = -1;
-        record.firstNote = record.nextNote = list;
-        resetStarPower(record, list);
+        setup = TPlayerSetup();
+        setup.difficulty = difficulty;
+        setup.hyperspeed = hyperspeed;
+        setup.precisionMode = precision;
+        setup.instrument = 1;  // the bass stem, so a mute is not the default stem 0
+        restart();
+    }
+
+    void restart()
+    {
+        play = TPlay();
+        play.playerCount = 1;
+        play.qualityOn = perPlayerQuality;
+        play.speedPercent = playSpeed();
+        play.beats = &track.beats;
+        TPlayerPlay& pp = play.players[0];
+        pp.setup = setup;
+        pp.notes.clear();
+        for (TNote* n = list; n; n = n->next)
+            pp.notes.push_back(n);
+        pp.progress.assign(pp.notes.size(), 0);
+        pp.starPhrases = &track.difficulty[0].starPower[0];
+        pp.solos = &track.difficulty[0].solos[0];
+        pp.state.visibleTime = visibleTimeFor(setup.difficulty, setup.hyperspeed);
     }
 
     void setChart(const std::vector<TNoteSpec>& notes)
@@ -100,9 +115,7 @@ protected:
             *tail = note;
             tail = &note->next;
         }
-        player[0].firstNote = player[0].nextNote = list;
-        player[0].heldNote = nullptr;  // it pointed into the list just freed
-        resetStarPower(player[0], list);
+        restart();
     }
 
     TNote* note(int index)
@@ -113,6 +126,9 @@ protected:
         return n;
     }
 
+    TPlayerState& st() { return play.players[0].state; }
+    int32_t& progress(int i) { return play.players[0].progress.at(i); }
+
     // One judged frame with these device buttons held at stream position pos. Judging reads the
     // play clock, as in the play loop; the frames here jump about, so each starts a clock afresh
     // (without audio blocks the clock is the stream's position minus the calibration offset).
@@ -122,7 +138,13 @@ protected:
         updateInputs(0);
         stream.setPosition(pos);
         resetPlayClock();
-        judgePlayer(0, updatePlayClock());
+        TPlayInput input;
+        input.time = frameTime();
+        input.songPos = updatePlayClock();
+        input.commandCount = 1;
+        input.command[0] = commandFromInput(0, 0);
+        stepPlay(play, input, events);
+        playEventEffects(play, events);
     }
 
     // A strum with these frets at pos: the strum is first released (without judging), so the
@@ -141,6 +163,9 @@ protected:
             strum(note(i)->frets, note(i)->time);
     }
 
+    TPlayerSetup setup;
+    TPlay play;
+    TPlayEvents events;
     TScriptedBackend* device = nullptr;
     TTestStream stream;  // the current provider while a test runs
     TNote* list = nullptr;
@@ -172,38 +197,38 @@ TEST_F(Judging, ScoreStreakAndMultiplierFollowTheHitsInARow)
     for (const Step& step : steps) {
         hitInTime(done, step.hits - done);
         done = step.hits;
-        EXPECT_EQ(player[0].score, step.score) << "after hit " << step.hits;
-        EXPECT_EQ(player[0].multiplier, step.multiplier) << "after hit " << step.hits;
-        EXPECT_EQ(player[0].streak, step.hits);
-        EXPECT_EQ(player[0].bestStreak, step.hits);
+        EXPECT_EQ(st().score, step.score) << "after hit " << step.hits;
+        EXPECT_EQ(st().multiplier, step.multiplier) << "after hit " << step.hits;
+        EXPECT_EQ(st().streak, step.hits);
+        EXPECT_EQ(st().bestStreak, step.hits);
     }
-    EXPECT_EQ(player[0].quality, 500 + 35 * 5);
-    EXPECT_EQ(note(34)->hit[0], 50);
-    EXPECT_EQ(player[0].heldNote, note(34));
-    EXPECT_EQ(player[0].nextNote, nullptr);
+    EXPECT_EQ(st().quality, 500 + 35 * 5);
+    EXPECT_EQ(progress(34), 50);
+    EXPECT_EQ(st().heldNote, 34);
+    EXPECT_EQ(st().nextNote, 35);
 }
 
 TEST_F(Judging, AMissResetsStreakAndMultiplierAndMutesTheStemUntilTheNextHit)
 {
     setChart(evenNotes(14));
     hitInTime(0, 12);
-    ASSERT_EQ(player[0].multiplier, 2);
-    int score = player[0].score;
-    int quality = player[0].quality;
+    ASSERT_EQ(st().multiplier, 2);
+    int score = st().score;
+    int quality = st().quality;
 
     frame(0, note(12)->time + 101);  // note 12 passes unplayed
-    EXPECT_EQ(player[0].streak, 0);
-    EXPECT_EQ(player[0].multiplier, 1);
-    EXPECT_EQ(player[0].bestStreak, 12);
-    EXPECT_EQ(player[0].quality, quality - 17);
+    EXPECT_EQ(st().streak, 0);
+    EXPECT_EQ(st().multiplier, 1);
+    EXPECT_EQ(st().bestStreak, 12);
+    EXPECT_EQ(st().quality, quality - 17);
     EXPECT_FALSE(stream.stemEnabled(1));
     EXPECT_TRUE(stream.stemEnabled(0));
-    EXPECT_EQ(note(12)->hit[0], 0);
-    EXPECT_EQ(player[0].nextNote, note(13));
+    EXPECT_EQ(progress(12), 0);
+    EXPECT_EQ(st().nextNote, 13);
 
     hitInTime(13, 1);
-    EXPECT_EQ(player[0].score, score + 50);
-    EXPECT_EQ(player[0].streak, 1);
+    EXPECT_EQ(st().score, score + 50);
+    EXPECT_EQ(st().streak, 1);
     EXPECT_TRUE(stream.stemEnabled(1));
 }
 
@@ -233,9 +258,9 @@ TEST_F(Judging, HeldFretsMatchSinglesWithLowerFretsDownAndChordsExactly)
         EXPECT_EQ(note(0)->match(c.held), c.hit);
         silenceVoices(errorSound, 6);
         strum(c.held, 1000);
-        EXPECT_EQ(note(0)->hit[0], c.hit ? 50 : 0);
-        EXPECT_EQ(player[0].streak, c.hit ? 1 : 0);
-        EXPECT_EQ(player[0].quality, c.hit ? 505 : 483);  // a wrong strum costs like a miss
+        EXPECT_EQ(progress(0), c.hit ? 50 : 0);
+        EXPECT_EQ(st().streak, c.hit ? 1 : 0);
+        EXPECT_EQ(st().quality, c.hit ? 505 : 483);  // a wrong strum costs like a miss
         EXPECT_EQ(anyVoicePlaying(errorSound, 6), !c.hit);
     }
 }
@@ -281,10 +306,10 @@ TEST_F(Judging, TheWindowEdgesAreExact)
             strum(RED, 5000 - c.ahead);
         else
             frame(fretButtons(RED), 5000 - c.ahead);
-        bool missed = player[0].quality < 500;
-        EXPECT_EQ(note(0)->hit[0] != 0, c.outcome == HIT);
+        bool missed = st().quality < 500;
+        EXPECT_EQ(progress(0) != 0, c.outcome == HIT);
         EXPECT_EQ(missed, c.outcome == WRONG_STRUM || c.outcome == PASSED);
-        EXPECT_EQ(player[0].nextNote, c.outcome == HIT || c.outcome == PASSED ? note(1) : note(0));
+        EXPECT_EQ(st().nextNote, c.outcome == HIT || c.outcome == PASSED ? 1 : 0);
     }
 }
 
@@ -312,8 +337,8 @@ TEST_F(Judging, CalibrationOffsetShiftsJudgingByItsAmount)
                 strum(RED, 5000 + offset + c.late);
             else
                 frame(fretButtons(RED), 5000 + offset + c.late);
-            EXPECT_EQ(note(0)->hit[0] != 0, c.outcome == HIT);
-            EXPECT_EQ(player[0].quality < 500, c.outcome != HIT);
+            EXPECT_EQ(progress(0) != 0, c.outcome == HIT);
+            EXPECT_EQ(st().quality < 500, c.outcome != HIT);
         }
 
         SCOPED_TRACE(testing::Message() << "sustain with offset " << offset);
@@ -322,10 +347,10 @@ TEST_F(Judging, CalibrationOffsetShiftsJudgingByItsAmount)
         startPlayer(3, 0, 0);
         strum(YELLOW, 1000 + offset);
         frame(fretButtons(YELLOW), 1000 + offset + 64);
-        EXPECT_EQ(player[0].score, 0);
+        EXPECT_EQ(st().score, 0);
         frame(fretButtons(YELLOW), 1000 + offset + 65);
-        EXPECT_EQ(player[0].score, 1);
-        EXPECT_EQ(note(0)->hit[0], 65);
+        EXPECT_EQ(st().score, 1);
+        EXPECT_EQ(progress(0), 65);
     }
 }
 
@@ -341,15 +366,15 @@ TEST_F(Judging, SkippingEarlierNotesCostsExactlyOneMiss)
         setChart(notes);
         startPlayer(3, 0, 0);
         strum(BLUE, 1000);
-        EXPECT_EQ(player[0].quality, 500 - 17 + 5);
-        EXPECT_EQ(player[0].streak, 1);
-        EXPECT_EQ(note(skipped)->hit[0], 50);
-        EXPECT_EQ(player[0].nextNote, note(skipped + 1));
+        EXPECT_EQ(st().quality, 500 - 17 + 5);
+        EXPECT_EQ(st().streak, 1);
+        EXPECT_EQ(progress(skipped), 50);
+        EXPECT_EQ(st().nextNote, skipped + 1);
         // The skipped notes stay unhit and do not count again once they are long gone.
         frame(fretButtons(BLUE), 1500);
-        EXPECT_EQ(player[0].quality, 488);
+        EXPECT_EQ(st().quality, 488);
         for (int i = 0; i < skipped; i++)
-            EXPECT_EQ(note(i)->hit[0], 0);
+            EXPECT_EQ(progress(i), 0);
     }
 }
 
@@ -363,33 +388,33 @@ TEST_F(Judging, HammerOnsAreFrettedWithAStreakAndStrummedWithout)
     // With a streak, holding red hits it as soon as it enters the window.
     hitInTime(0, 1);
     frame(fretButtons(RED), 1900);
-    EXPECT_EQ(note(1)->hit[0], 0);
+    EXPECT_EQ(progress(1), 0);
     frame(fretButtons(RED), 1901);
-    EXPECT_EQ(note(1)->hit[0], 50);
-    EXPECT_EQ(player[0].streak, 2);
+    EXPECT_EQ(progress(1), 50);
+    EXPECT_EQ(st().streak, 2);
     // A strum on it afterwards, anywhere within its window, costs nothing.
     for (int pos : {1950, 2000, 2099}) {
         silenceVoices(errorSound, 6);
         strum(RED, pos);
-        EXPECT_EQ(player[0].streak, 2) << pos;
-        EXPECT_EQ(player[0].quality, 510) << pos;
+        EXPECT_EQ(st().streak, 2) << pos;
+        EXPECT_EQ(st().quality, 510) << pos;
         EXPECT_FALSE(anyVoicePlaying(errorSound, 6)) << pos;
     }
     // Beyond the window the same strum is wrong.
     strum(RED, 2101);
-    EXPECT_EQ(player[0].streak, 0);
+    EXPECT_EQ(st().streak, 0);
     EXPECT_TRUE(anyVoicePlaying(errorSound, 6));
 
     // With no streak, fretting alone does nothing; the strum plays it.
     setChart({{1000, GREEN, 0, NOTE_SINGLE}, {2000, RED, 0, NOTE_HAMMER_ON}});
     startPlayer(3, 0, 0);
     frame(fretButtons(GREEN), 1101);  // the single passes: a miss, streak 0
-    ASSERT_EQ(player[0].streak, 0);
+    ASSERT_EQ(st().streak, 0);
     frame(fretButtons(RED), 2000);
-    EXPECT_EQ(note(1)->hit[0], 0);
+    EXPECT_EQ(progress(1), 0);
     strum(RED, 2010);
-    EXPECT_EQ(note(1)->hit[0], 50);
-    EXPECT_EQ(player[0].streak, 1);
+    EXPECT_EQ(progress(1), 50);
+    EXPECT_EQ(st().streak, 1);
 }
 
 // Open notes want every fret let go: strummed like a single, or, as a hammer-on or tap, taken by
@@ -428,22 +453,22 @@ TEST_F(Judging, OpenNotesAndTapsByTheirRules)
         SCOPED_TRACE(c.name);
         setChart({{2000, c.frets, 0, c.type}, {9000, GREEN, 0, NOTE_SINGLE}});
         startPlayer(3, 0, 0);
-        player[0].streak = c.streak;
-        player[0].multiplier = 1;
+        st().streak = c.streak;
+        st().multiplier = 1;
         silenceVoices(errorSound, 6);
         if (c.strummed)
             strum(c.held, 2000);
         else
             frame(fretButtons(c.held), 2000);
-        EXPECT_EQ(note(0)->hit[0] != 0, c.hit);
-        EXPECT_EQ(player[0].streak, c.hit ? c.streak + 1 : (c.penalty ? 0 : c.streak));
-        EXPECT_EQ(player[0].quality, 500 + (c.hit ? 5 : 0) - (c.penalty ? 17 : 0));
+        EXPECT_EQ(progress(0) != 0, c.hit);
+        EXPECT_EQ(st().streak, c.hit ? c.streak + 1 : (c.penalty ? 0 : c.streak));
+        EXPECT_EQ(st().quality, 500 + (c.hit ? 5 : 0) - (c.penalty ? 17 : 0));
         EXPECT_EQ(anyVoicePlaying(errorSound, 6), c.penalty);
         // Fretted or let go, the note was taken without a strum: strumming it afterwards
         // within its window costs nothing.
         if (c.hit && !c.strummed) {
             strum(c.held, 2050);
-            EXPECT_EQ(player[0].quality, 505);
+            EXPECT_EQ(st().quality, 505);
             EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
         }
     }
@@ -453,13 +478,13 @@ TEST_F(Judging, AnOpenSustainIsHeldWithEveryFretLetGo)
 {
     setChart({{1000, 0, 1000, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
     strum(0, 1000);
-    ASSERT_EQ(note(0)->hit[0], 50);
+    ASSERT_EQ(progress(0), 50);
     frame(0, 1350);  // (350 - 50) / 15 = 20 points at multiplier 1
-    EXPECT_EQ(player[0].score, 20);
+    EXPECT_EQ(st().score, 20);
     frame(fretButtons(YELLOW), 1400);  // a fret down ends it
-    EXPECT_EQ(player[0].heldNote, nullptr);
+    EXPECT_EQ(st().heldNote, -1);
     frame(0, 1600);
-    EXPECT_EQ(player[0].score, 20);
+    EXPECT_EQ(st().score, 20);
 }
 
 TEST_F(Judging, TheAutoPlayerPlaysOpenNotesAndTapsWithoutAMistake)
@@ -477,14 +502,14 @@ TEST_F(Judging, TheAutoPlayerPlaysOpenNotesAndTapsWithoutAMistake)
     resetAutoPlayer();
     silenceVoices(errorSound, 6);
     for (int pos = 800; pos <= 3300; pos += 10)
-        frame(autoPlayerButtons(0, pos), pos);
+        frame(commandButtons(autoPlayerCommand(play, 0, pos)), pos);
     for (int i = 0; i < 8; i++)
-        EXPECT_NE(note(i)->hit[0], 0) << i;
-    EXPECT_EQ(player[0].bestStreak, 8);
-    EXPECT_EQ(player[0].quality, 500 + 8 * 5);
+        EXPECT_NE(progress(i), 0) << i;
+    EXPECT_EQ(st().bestStreak, 8);
+    EXPECT_EQ(st().quality, 500 + 8 * 5);
     EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
     // The open sustain was held to its end: (400 - 50) / 15 = 23 steps at multiplier 1.
-    EXPECT_EQ(note(3)->hit[0], 50 + 15 * 23);
+    EXPECT_EQ(progress(3), 50 + 15 * 23);
 }
 
 TEST_F(Judging, HeldNotesEarnAPointPerWhole15Milliseconds)
@@ -508,13 +533,13 @@ TEST_F(Judging, HeldNotesEarnAPointPerWhole15Milliseconds)
         setChart({{1000, YELLOW, c.length, NOTE_SINGLE}, {9000, GREEN, 0, NOTE_SINGLE}});
         startPlayer(c.difficulty, 0, 0);
         strum(YELLOW, 1000);
-        ASSERT_EQ(player[0].score, 0);  // the first hit is worth nothing
+        ASSERT_EQ(st().score, 0);  // the first hit is worth nothing
         for (int e = 1; e <= c.heldUntil; e++)
             frame(fretButtons(YELLOW), 1000 + e);
         frame(0, 1000 + c.heldUntil + 1);  // let go
-        EXPECT_EQ(player[0].score, c.points);
-        EXPECT_EQ(note(0)->hit[0], 50 + 15 * c.points);
-        EXPECT_EQ(player[0].heldNote, nullptr);
+        EXPECT_EQ(st().score, c.points);
+        EXPECT_EQ(progress(0), 50 + 15 * c.points);
+        EXPECT_EQ(st().heldNote, -1);
     }
 }
 
@@ -523,15 +548,15 @@ TEST_F(Judging, SustainPointsUseTheMultiplierAndEndOnOtherFrets)
     setChart(evenNotes(12));
     note(11)->length = 500;
     hitInTime(0, 12);
-    ASSERT_EQ(player[0].multiplier, 2);
-    int score = player[0].score;
+    ASSERT_EQ(st().multiplier, 2);
+    int score = st().score;
     // 200 ms held: (200 - 50) / 15 = 10 steps of 2 points; then yellow ends the sustain.
     frame(fretButtons(GREEN), note(11)->time + 200);
-    EXPECT_EQ(player[0].score, score + 20);
+    EXPECT_EQ(st().score, score + 20);
     frame(fretButtons(YELLOW), note(11)->time + 300);
-    EXPECT_EQ(player[0].heldNote, nullptr);
+    EXPECT_EQ(st().heldNote, -1);
     frame(fretButtons(GREEN), note(11)->time + 400);
-    EXPECT_EQ(player[0].score, score + 20);
+    EXPECT_EQ(st().score, score + 20);
 }
 
 TEST_F(Judging, EveryFiftiethHitInARowShowsTheStreakMessage)
@@ -540,16 +565,16 @@ TEST_F(Judging, EveryFiftiethHitInARowShowsTheStreakMessage)
     device->timeMs = 70000;
     device->frameMs = 1;
     hitInTime(0, 49);
-    EXPECT_EQ(player[0].messageTime, -1);
+    EXPECT_EQ(st().messageTime, -1);
     hitInTime(49, 1);
-    EXPECT_STREQ(player[0].message, "50 Streak!");
-    int shownAt = player[0].messageTime;
+    EXPECT_STREQ(st().message, "50 Streak!");
+    int shownAt = st().messageTime;
     EXPECT_GE(shownAt, 70000);
     hitInTime(50, 49);
-    EXPECT_EQ(player[0].messageTime, shownAt);
+    EXPECT_EQ(st().messageTime, shownAt);
     hitInTime(99, 1);
-    EXPECT_STREQ(player[0].message, "100 Streak!");
-    EXPECT_GT(player[0].messageTime, shownAt);
+    EXPECT_STREQ(st().message, "100 Streak!");
+    EXPECT_GT(st().messageTime, shownAt);
 }
 
 TEST_F(Judging, QualityIsClampedAndAFailedPlayerIsLeftAlone)
@@ -557,32 +582,32 @@ TEST_F(Judging, QualityIsClampedAndAFailedPlayerIsLeftAlone)
     // Easy at 995: a hit gives 9 but the meter stops at 1000.
     setChart(evenNotes(3));
     startPlayer(0, 0, 0);
-    player[0].quality = 995;
+    st().quality = 995;
     hitInTime(0, 1);
-    EXPECT_EQ(player[0].quality, 1000);
+    EXPECT_EQ(st().quality, 1000);
 
     // Expert at 10: one miss fails the player with one failure sound.
     setChart(evenNotes(3));
     startPlayer(3, 0, 0);
-    player[0].quality = 10;
+    st().quality = 10;
     silenceVoices(suckSound, 5);
     frame(0, 1101);
-    EXPECT_EQ(player[0].quality, 0);
+    EXPECT_EQ(st().quality, 0);
     EXPECT_TRUE(anyVoicePlaying(suckSound, 5));
 
     // From then on nothing changes the meter and no sound plays: strums are ignored, passing
     // notes are no misses, fretting earns nothing.
     silenceVoices(suckSound, 5);
     silenceVoices(errorSound, 6);
-    player[0].streak = 5;  // even with a streak the strum does nothing
+    st().streak = 5;  // even with a streak the strum does nothing
     strum(GREEN, 2000);
     frame(0, 2500);
     strum(ORANGE, 3000);
     frame(0, 3200);
-    EXPECT_EQ(player[0].quality, 0);
-    EXPECT_EQ(player[0].streak, 5);
-    EXPECT_EQ(note(1)->hit[0], 0);
-    EXPECT_EQ(player[0].nextNote, nullptr);  // the position still moves on
+    EXPECT_EQ(st().quality, 0);
+    EXPECT_EQ(st().streak, 5);
+    EXPECT_EQ(progress(1), 0);
+    EXPECT_EQ(st().nextNote, 3);  // the position still moves on
     EXPECT_FALSE(anyVoicePlaying(suckSound, 5));
     EXPECT_FALSE(anyVoicePlaying(errorSound, 6));
 }
@@ -592,16 +617,16 @@ TEST_F(Judging, InPracticeQualityStaysButMissesStillCount)
     perPlayerQuality = 0;
     setChart(evenNotes(5));
     hitInTime(0, 2);
-    EXPECT_EQ(player[0].quality, 500);
+    EXPECT_EQ(st().quality, 500);
     frame(0, 3200);  // the third note passes
-    EXPECT_EQ(player[0].quality, 500);
-    EXPECT_EQ(player[0].streak, 0);
-    EXPECT_EQ(player[0].multiplier, 1);
+    EXPECT_EQ(st().quality, 500);
+    EXPECT_EQ(st().streak, 0);
+    EXPECT_EQ(st().multiplier, 1);
     EXPECT_FALSE(stream.stemEnabled(1));
     strum(BLUE, 4000);  // wrong strum
-    EXPECT_EQ(player[0].quality, 500);
+    EXPECT_EQ(st().quality, 500);
     hitInTime(4, 1);
-    EXPECT_EQ(player[0].quality, 500);
+    EXPECT_EQ(st().quality, 500);
     EXPECT_TRUE(stream.stemEnabled(1));
 }
 
@@ -609,27 +634,27 @@ TEST_F(Judging, AnEmptyListMakesEveryStrumWrongAndFarNotesAreSafe)
 {
     setChart({});
     strum(GREEN, 1000);
-    EXPECT_EQ(player[0].quality, 483);
+    EXPECT_EQ(st().quality, 483);
     EXPECT_TRUE(anyVoicePlaying(errorSound, 6));
     frame(fretButtons(GREEN), 2000);
-    EXPECT_EQ(player[0].quality, 483);
+    EXPECT_EQ(st().quality, 483);
 
     // Notes at the ends of the time range: nothing overflows, the far one waits, and a sustain
     // held for 2^31 ms stops counting where its progress entry would overflow.
     setChart({{-2147483647, GREEN, 2147483647, NOTE_SINGLE},
               {2147483647, GREEN, 2147483647, NOTE_SINGLE}});
     startPlayer(3, 0, 0);
-    player[0].heldNote = note(0);
-    player[0].multiplier = 4;
-    note(0)->hit[0] = 50;
+    st().heldNote = 0;
+    st().multiplier = 4;
+    progress(0) = 50;
     frame(fretButtons(GREEN), 50);
-    EXPECT_EQ(note(0)->hit[0], 50 + 15 * 143165573);
-    EXPECT_EQ(player[0].score, 4 * 143165573);
-    EXPECT_EQ(player[0].nextNote, note(1));
-    EXPECT_EQ(note(1)->hit[0], 0);
+    EXPECT_EQ(progress(0), 50 + 15 * 143165573);
+    EXPECT_EQ(st().score, 4 * 143165573);
+    EXPECT_EQ(st().nextNote, 1);
+    EXPECT_EQ(progress(1), 0);
     frame(fretButtons(GREEN), 2000000000);
-    EXPECT_EQ(player[0].heldNote, nullptr);
-    EXPECT_EQ(player[0].nextNote, note(1));
+    EXPECT_EQ(st().heldNote, -1);
+    EXPECT_EQ(st().nextNote, 1);
 }
 
 TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
@@ -650,25 +675,25 @@ TEST_F(Judging, TheAutoPlayerFretsHammerOnsWithAStreakAndStrumsThemWithout)
                   {1300, RED, 0, NOTE_HAMMER_ON},
                   {1600, YELLOW | BLUE, 300, NOTE_CHORD}});
         startPlayer(3, 0, 0);
-        player[0].nextNote = note(1);
-        player[0].streak = c.streak;
-        player[0].multiplier = 1;
+        st().nextNote = 1;
+        st().streak = c.streak;
+        st().multiplier = 1;
         resetAutoPlayer();
         std::vector<int> strums;
         int hitAt = -1;
         for (int pos = 1100; pos <= 2100; pos += 10) {
-            uint32_t word = autoPlayerButtons(0, pos);
+            uint32_t word = commandButtons(autoPlayerCommand(play, 0, pos));
             if (word & STRUM)
                 strums.push_back(pos);
             frame(word, pos);
-            if (hitAt < 0 && note(1)->hit[0] != 0)
+            if (hitAt < 0 && progress(1) != 0)
                 hitAt = pos;
         }
         EXPECT_EQ(hitAt, c.hitAt);
         EXPECT_EQ(strums, c.strums);
         // The chord is held to its end: (300 - 50) / 15 = 16 steps at multiplier 1.
-        EXPECT_EQ(note(2)->hit[0], 50 + 15 * 16);
-        EXPECT_EQ(player[0].quality, 510);
+        EXPECT_EQ(progress(2), 50 + 15 * 16);
+        EXPECT_EQ(st().quality, 510);
     }
 }
 
@@ -719,11 +744,11 @@ TEST_F(Judging, AWholePhraseFillsAQuarterOfTheBarWhenItsLastNoteIsPlayed)
                 frame(0, note(i)->time + 101);
             else
                 strum(GREEN, note(i)->time);
-            after.push_back(player[0].starEnergy);
+            after.push_back(st().starEnergy);
         }
-        EXPECT_DOUBLE_EQ(player[0].starEnergy, c.energy);
-        EXPECT_EQ(player[0].starPhrases, 4);
-        EXPECT_EQ(player[0].starPhrasesHit, c.phrasesHit);
+        EXPECT_DOUBLE_EQ(st().starEnergy, c.energy);
+        EXPECT_EQ(st().starPhrases, 4);
+        EXPECT_EQ(st().starPhrasesHit, c.phrasesHit);
         if (c.missed.empty()) {
             // Filled in the frame of each phrase's last note, not before.
             EXPECT_EQ(after, std::vector<double>({0, 0.25, 0.25, 0.5, 0.5, 0.5, 0.75, 1.0}));
@@ -734,8 +759,8 @@ TEST_F(Judging, AWholePhraseFillsAQuarterOfTheBarWhenItsLastNoteIsPlayed)
     startPlayer(3, 0, 0);
     fixturePhrases() = {{1000, 1000}, {2000, 2000}, {3000, 3000}, {4000, 4000}, {5000, 5000}};
     hitInTime(0, 5);
-    EXPECT_DOUBLE_EQ(player[0].starEnergy, 1.0);
-    EXPECT_EQ(player[0].starPhrasesHit, 5);
+    EXPECT_DOUBLE_EQ(st().starEnergy, 1.0);
+    EXPECT_EQ(st().starPhrasesHit, 5);
 }
 
 TEST_F(Judging, StarPowerSwitchesOnWithHalfABarAndDoublesEveryPoint)
@@ -759,31 +784,31 @@ TEST_F(Judging, StarPowerSwitchesOnWithHalfABarAndDoublesEveryPoint)
         setChart({{1000, GREEN, 0, NOTE_SINGLE}, {1500, RED, 500, NOTE_SINGLE},
                   {9000, GREEN, 0, NOTE_SINGLE}});
         startPlayer(3, 0, 0);
-        player[0].quality = c.quality;
-        player[0].multiplier = 3;
-        player[0].starEnergy = c.energy;
+        st().quality = c.quality;
+        st().multiplier = 3;
+        st().starEnergy = c.energy;
         frame(c.pressed ? STAR : 0, 900);
-        EXPECT_EQ(player[0].starActive, c.on ? 1 : 0);
-        EXPECT_EQ(player[0].activations, c.on ? 1 : 0);
+        EXPECT_EQ(st().starActive, c.on ? 1 : 0);
+        EXPECT_EQ(st().activations, c.on ? 1 : 0);
         if (c.quality == 0)
             continue;
         // A hit and 200 ms of sustain: 50 and (200 - 50) / 15 = 10 steps, times 3, doubled.
         int factor = c.on ? 2 : 1;
         strum(GREEN, 1000);
-        EXPECT_EQ(player[0].score, 150 * factor);
+        EXPECT_EQ(st().score, 150 * factor);
         strum(RED, 1500);
         frame(fretButtons(RED), 1700);
-        EXPECT_EQ(player[0].score, (150 + 150 + 30) * factor);
+        EXPECT_EQ(st().score, (150 + 150 + 30) * factor);
     }
     // Pressed again while on: nothing changes.
     setChart({{9000, GREEN, 0, NOTE_SINGLE}});
     startPlayer(3, 0, 0);
-    player[0].starEnergy = 1.0;
+    st().starEnergy = 1.0;
     frame(STAR, 100);
     frame(0, 110);
     frame(STAR, 120);
-    EXPECT_EQ(player[0].activations, 1);
-    EXPECT_EQ(player[0].starActive, 1);
+    EXPECT_EQ(st().activations, 1);
+    EXPECT_EQ(st().starActive, 1);
 }
 
 TEST_F(Judging, BeatPositionsFollowTheTempoMap)
@@ -794,7 +819,7 @@ TEST_F(Judging, BeatPositionsFollowTheTempoMap)
     };
     // No beat lines: 500 ms a beat from time 0.
     for (Case c : {Case{0, 0}, Case{250, 0.5}, Case{-1000, -2}})
-        EXPECT_DOUBLE_EQ(beatPosition(c.ms), c.beat) << c.ms;
+        EXPECT_DOUBLE_EQ(beatPosition(&track.beats, c.ms), c.beat) << c.ms;
     // 500 ms beats from 1000 to 3000, then 250 ms beats to 4000.
     addBeats(1000, 500, 4);
     addBeats(3000, 250, 5);
@@ -804,7 +829,7 @@ TEST_F(Judging, BeatPositionsFollowTheTempoMap)
         {4500, 10},   // after the last one the last beat's length
     };
     for (const Case& c : cases)
-        EXPECT_DOUBLE_EQ(beatPosition(c.ms), c.beat) << c.ms;
+        EXPECT_DOUBLE_EQ(beatPosition(&track.beats, c.ms), c.beat) << c.ms;
 }
 
 TEST_F(Judging, AFullBarLasts32BeatsAcrossATempoChange)
@@ -813,9 +838,9 @@ TEST_F(Judging, AFullBarLasts32BeatsAcrossATempoChange)
     addBeats(0, 500, 20);
     addBeats(10000, 250, 100);
     setChart({{90000, GREEN, 0, NOTE_SINGLE}});
-    player[0].starEnergy = 1.0;
+    st().starEnergy = 1.0;
     frame(STAR, 8000);  // on at beat 16
-    ASSERT_EQ(player[0].starActive, 1);
+    ASSERT_EQ(st().starActive, 1);
     struct Step {
         int pos;
         double energy;
@@ -828,8 +853,8 @@ TEST_F(Judging, AFullBarLasts32BeatsAcrossATempoChange)
     };
     for (const Step& s : steps) {
         frame(0, s.pos);
-        EXPECT_NEAR(player[0].starEnergy, s.energy, 1e-9) << s.pos;
-        EXPECT_EQ(player[0].starActive, s.on ? 1 : 0) << s.pos;
+        EXPECT_NEAR(st().starEnergy, s.energy, 1e-9) << s.pos;
+        EXPECT_EQ(st().starActive, s.on ? 1 : 0) << s.pos;
     }
 }
 
@@ -839,16 +864,16 @@ TEST_F(Judging, APhraseCompletedWhileOnMakesItLastLonger)
     setChart({{2000, GREEN, 0, NOTE_SINGLE}, {2500, RED, 0, NOTE_SINGLE},
               {90000, GREEN, 0, NOTE_SINGLE}});
     fixturePhrases() = {{2000, 2500}};
-    player[0].starEnergy = 0.5;
+    st().starEnergy = 0.5;
     frame(STAR, 0);  // on at beat 0 with 16 beats of energy
     hitInTime(0, 2);  // the phrase ends at beat 5: 11 beats left, and 8 more
-    EXPECT_DOUBLE_EQ(player[0].starEnergy, 0.5 - 5 / 32.0 + 0.25);
-    EXPECT_EQ(player[0].starPhrasesHit, 1);
+    EXPECT_DOUBLE_EQ(st().starEnergy, 0.5 - 5 / 32.0 + 0.25);
+    EXPECT_EQ(st().starPhrasesHit, 1);
     frame(0, 11990);
-    EXPECT_EQ(player[0].starActive, 1);
+    EXPECT_EQ(st().starActive, 1);
     frame(0, 12000);  // beat 24 = 16 + 8
-    EXPECT_EQ(player[0].starActive, 0);
-    EXPECT_EQ(player[0].starEnergy, 0);
+    EXPECT_EQ(st().starActive, 0);
+    EXPECT_EQ(st().starEnergy, 0);
 }
 
 TEST_F(Judging, StarsAtATenthHalfOnceTwiceAndTwoPointEightTimesTheBaseScore)
@@ -900,7 +925,7 @@ TEST_F(Judging, ASoloShowsItsRunningPercentageAndPays100PerHitNoteWhenItEnds)
         for (int withSolo = 0; withSolo < 2; withSolo++) {
             setChart(evenNotes(8));
             startPlayer(3, 0, 0);
-            resetSolos(player[0], list);
+            restart();
             track.difficulty[0].solos[0].clear();
             if (withSolo)
                 track.difficulty[0].solos[0] = {{1500, 5000}};
@@ -911,40 +936,40 @@ TEST_F(Judging, ASoloShowsItsRunningPercentageAndPays100PerHitNoteWhenItEnds)
                     frame(0, note(i)->time + 101);
                 else
                     strum(GREEN, note(i)->time);
-                percent.push_back(soloPercent(player[0]));
+                percent.push_back(soloPercent(st()));
                 if (withSolo && i == 4) {
                     // Ended in the frame its last note was judged: the bonus shows for 2.5 s.
-                    EXPECT_EQ(player[0].soloBonus, c.bonus);
+                    EXPECT_EQ(st().soloBonus, c.bonus);
                     char text[48];
-                    int given = player[0].soloBonusTime;
-                    ASSERT_TRUE(soloText(player[0], given + SOLO_BONUS_SHOW_MS - 1, text, sizeof text));
+                    int given = st().soloBonusTime;
+                    ASSERT_TRUE(soloText(st(), given + SOLO_BONUS_SHOW_MS - 1, text, sizeof text));
                     EXPECT_STREQ(text, c.text);
-                    EXPECT_FALSE(soloText(player[0], given + SOLO_BONUS_SHOW_MS, text, sizeof text));
+                    EXPECT_FALSE(soloText(st(), given + SOLO_BONUS_SHOW_MS, text, sizeof text));
                 }
             }
             if (!withSolo) {
-                plainScore = player[0].score;
+                plainScore = st().score;
                 continue;
             }
             EXPECT_EQ(percent, c.percent);
-            EXPECT_EQ(player[0].score, plainScore + c.bonus);
+            EXPECT_EQ(st().score, plainScore + c.bonus);
         }
     }
     // While a solo runs its percentage is the text; a solo without notes shows nothing.
     setChart(evenNotes(3));
     startPlayer(3, 0, 0);
-    resetSolos(player[0], list);
+    restart();
     track.difficulty[0].solos[0] = {{1100, 1900}, {2000, 3000}};
     strum(GREEN, 1000);
     frame(0, 1500);
-    EXPECT_EQ(soloPercent(player[0]), -1);
+    EXPECT_EQ(soloPercent(st()), -1);
     frame(0, 2000);
-    EXPECT_EQ(soloPercent(player[0]), 0);
+    EXPECT_EQ(soloPercent(st()), 0);
     char text[48];
-    ASSERT_TRUE(soloText(player[0], 0, text, sizeof text));
+    ASSERT_TRUE(soloText(st(), 0, text, sizeof text));
     EXPECT_STREQ(text, "Solo: 0 %");
     strum(GREEN, 2000);
-    EXPECT_EQ(soloPercent(player[0]), 50);
+    EXPECT_EQ(soloPercent(st()), 50);
     track.difficulty[0].solos[0].clear();
 }
 
@@ -964,11 +989,11 @@ TEST_F(Judging, EachHitIsMarkedEarlyOnTimeOrLate)
         SCOPED_TRACE(testing::Message() << "d " << c.ahead);
         setChart({{5000, RED | BLUE, 0, NOTE_CHORD}});
         startPlayer(3, 0, 0);
-        EXPECT_EQ(player[0].hitMark, HIT_MARK_NONE);
+        EXPECT_EQ(st().hitMark, HIT_MARK_NONE);
         strum(RED | BLUE, 5000 - c.ahead);
-        EXPECT_EQ(player[0].hitMark, c.mark);
-        EXPECT_EQ(player[0].hitMarkFrets, RED | BLUE);
-        EXPECT_EQ(player[0].hitMarkTime, getTime());
+        EXPECT_EQ(st().hitMark, c.mark);
+        EXPECT_EQ(st().hitMarkFrets, RED | BLUE);
+        EXPECT_EQ(st().hitMarkTime, getTime());
     }
 }
 

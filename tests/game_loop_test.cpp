@@ -21,6 +21,7 @@
 #include "player/player.h"
 #include "render/models.h"
 #include "stage/stage.h"
+#include "support/play_state.h"
 #include "support/audio_state.h"
 #include "support/headless_display.h"
 #include "support/scripted_device.h"
@@ -100,10 +101,8 @@ protected:
         currentAudioProvider.store(&stream);
         stream.framesPerUpdate = FRAMES_60FPS;
         track.reset();
-        for (TPlayer& record : player) {
+        for (TPlayer& record : player)
             record = TPlayer();
-            record.messageTime = -1;
-        }
         player[0].playing = 1;
         player[0].difficulty = 3;
         perPlayerQuality = 1;
@@ -177,28 +176,26 @@ TEST_F(PlayLoop, EachPlayerGetsAChartListByTheFallBackOrder)
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "chosen " << c.difficulty << "/" << c.instrument);
         track.reset();
-        // Every list: a note long past (missed in the first frame) and later ones; every hit
-        // entry starts dirty, as a previous play leaves it.
-        for (auto list : c.lists) {
-            TNote* head = makeList({{-5000, 1, 0, 0}, {10000, 2, 0, 0}, {10500, 4, 0, 0}});
-            for (TNote* n = head; n; n = n->next)
-                for (int& h : n->hit)
-                    h = 77;
-            track.difficulty[list.first].notes[list.second] = head;
-        }
+        // Every list: a note long past (missed in the first frame) and later ones.
+        for (auto list : c.lists)
+            track.difficulty[list.first].notes[list.second] =
+                makeList({{-5000, 1, 0, 0}, {10000, 2, 0, 0}, {10500, 4, 0, 0}});
         TNote* played = c.lists.empty() ? nullptr
                                         : track.difficulty[c.playDifficulty].notes[c.playInstrument];
-        TPlayer& record = player[0];
-        record.difficulty = c.difficulty;
-        record.instrument = c.instrument;
-        record.hyperspeed = 2;
-        record.score = record.streak = record.bestStreak = 9;
-        record.quality = 0;
-        record.messageTime = 1234;
-        record.starEnergy = 1.0;  // star power as an abandoned play left it
-        record.starActive = 1;
-        record.activations = 2;
-        record.starPhrasesHit = 3;
+        player[0].difficulty = c.difficulty;
+        player[0].instrument = c.instrument;
+        player[0].hyperspeed = 2;
+        // The state an abandoned play left behind.
+        TPlayerState& left = stagePlay(0, 0, 0).state;
+        left.score = left.streak = left.bestStreak = 9;
+        left.quality = 0;
+        left.messageTime = 1234;
+        left.starEnergy = 1.0;
+        left.starActive = 1;
+        left.activations = 2;
+        left.starPhrasesHit = 3;
+        player[0].difficulty = c.difficulty;
+        player[0].instrument = c.instrument;
         stream.enabledMask = 0xF;
         stream.framePos = 0;
         stream.endFrame = 0;  // the song is over at once: the play is only the ending
@@ -208,25 +205,25 @@ TEST_F(PlayLoop, EachPlayerGetsAChartListByTheFallBackOrder)
             if (n != 1)
                 return;
             firstFrameSeen = true;
-            EXPECT_EQ(record.firstNote, played);
-            EXPECT_EQ(record.nextNote, played);
+            const TPlayerPlay& pp = playerPlay(0);
+            const TPlayerState& record = pp.state;
+            EXPECT_EQ(pp.notes.empty() ? nullptr : pp.notes[0], played);
+            EXPECT_EQ(record.firstNote, 0);
             EXPECT_EQ(record.quality, 500);
             EXPECT_EQ(record.multiplier, 0);
             EXPECT_EQ(record.score + record.streak + record.bestStreak, 0);
-            EXPECT_EQ(record.messageTime, 1234);  // kept
-            EXPECT_EQ(record.starEnergy, 0.0);    // star power starts afresh
+            EXPECT_EQ(record.messageTime, -1);  // a new play starts without a message
+            EXPECT_EQ(record.starEnergy, 0.0);  // star power starts afresh
             EXPECT_EQ(record.starActive + record.activations + record.starPhrasesHit, 0);
         });
         EXPECT_TRUE(firstFrameSeen);
         EXPECT_EQ(result, 2);
+        const TPlayerState& record = playState(0);
         EXPECT_EQ(record.playDifficulty, c.playDifficulty);
         EXPECT_EQ(record.playInstrument, c.playInstrument);
         EXPECT_EQ(record.visibleTime, visibleTimeFor(c.difficulty, 2));  // by the chosen difficulty
-        for (auto list : c.lists) {
-            TNote* head = track.difficulty[list.first].notes[list.second];
-            EXPECT_EQ(head->next->hit[0], head == played ? 0 : 77);
-            EXPECT_EQ(head->next->hit[1], 77);  // other players' entries are theirs
-        }
+        for (int32_t progress : playerPlay(0).progress)
+            EXPECT_EQ(progress, 0);  // nothing hit: the notes are long past or still to come
         // The past note was a miss, muting the stem of the chosen instrument, not the played one.
         for (int stem = 0; stem < 4; stem++)
             EXPECT_EQ(stream.stemEnabled(stem), played == nullptr || stem != c.instrument) << stem;
@@ -313,7 +310,7 @@ TEST_F(PlayLoop, TheSongEnds1500MsAfterItsEndOrAfterEveryPlayerFailed)
         });
         EXPECT_EQ(result, 2);
         EXPECT_EQ(frames, c.endingFrame + ENDING_FRAMES);
-        EXPECT_EQ(player[0].quality, c.fail ? 0 : 500);
+        EXPECT_EQ(playState(0).quality, c.fail ? 0 : 500);
         // A failure stops the music with the leave sound; a song that ran out is not paused.
         EXPECT_EQ(stream.paused, c.fail || c.pauseFrame ? 1 : 0);
         EXPECT_EQ(outSound[0].playPos >= 0, c.fail);
@@ -332,11 +329,13 @@ TEST_F(PlayLoop, OldNotesAreLeftBehindOnePerFrame)
     stream.framesPerUpdate = 0;
     stream.framePos = 220500;  // 5000 ms, standing still
     std::vector<int> left;
-    play([&](int) { left.push_back(countNotes(player[0].firstNote)); }, 14);
+    play([&](int) {
+        left.push_back((int)playerPlay(0).notes.size() - playState(0).firstNote);
+    }, 14);
     std::vector<int> expected = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 1, 1, 1, 1};
     left.resize(expected.size());
     EXPECT_EQ(left, expected);
-    EXPECT_EQ(player[0].nextNote, nullptr);  // judging moved past all of them in frame 1
+    EXPECT_EQ(playState(0).nextNote, 10);  // judging moved past all of them in frame 1
 }
 
 // The streak message leaves in the frame's update, drawn or not: a play run without drawing
@@ -347,11 +346,12 @@ TEST_F(PlayLoop, TheStreakMessageIsClearedByTheUpdateStep)
     stream.framePos = 0;
     playScreenDrawn = 0;
     const int setAt = device->timeMs - (STREAK_MESSAGE_MS - 5 * FRAME_MS);
-    player[0].messageTime = setAt;
     std::vector<int> seen;  // what frames 1, 2, ... left behind
     play([&](int n) {
+        if (n == 1)
+            playState(0).messageTime = setAt;  // as a hit before the first step would leave it
         if (n > 1)
-            seen.push_back(player[0].messageTime);
+            seen.push_back(playState(0).messageTime);
     }, 10);
     playScreenDrawn = 1;
     // Frame n reads the clock at setAt + 3000 - 5 * 17 + 17 n: the message is 3000 ms old or
@@ -426,14 +426,16 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
 
     // The position of the frame in which each hammer-on was hit: the one before the frame
     // whose start first sees its hit entry set.
-    std::vector<std::pair<TNote*, int>> hammerOnHits;
+    std::vector<std::pair<const TNote*, int>> hammerOnHits;
     int lastPos = 0;
     int result = play([&](int) {
-        for (TNote* n = track.difficulty[3].notes[0]; n; n = n->next) {
+        const TPlayerPlay& pp = playerPlay(0);
+        for (size_t i = 0; i < pp.notes.size(); i++) {
+            const TNote* n = pp.notes[i];
             bool seen = false;
             for (auto& h : hammerOnHits)
                 seen |= h.first == n;
-            if (n->type == NOTE_HAMMER_ON && n->hit[0] != 0 && !seen)
+            if (n->type == NOTE_HAMMER_ON && pp.progress[i] != 0 && !seen)
                 hammerOnHits.push_back({n, lastPos});
         }
         lastPos = stream.nextPosition();
@@ -442,14 +444,14 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
 
     EXPECT_EQ(result, 2);
     int hits = 0;
-    for (TNote* n = track.difficulty[3].notes[0]; n; n = n->next)
-        hits += n->hit[0] != 0;
+    for (int32_t progress : playerPlay(0).progress)
+        hits += progress != 0;
     EXPECT_EQ(hits, 32);
-    EXPECT_EQ(player[0].bestStreak, 32);
-    EXPECT_EQ(player[0].streak, 32);
+    EXPECT_EQ(playState(0).bestStreak, 32);
+    EXPECT_EQ(playState(0).streak, 32);
     EXPECT_FALSE(errorPlaying());  // no wrong strum
     EXPECT_TRUE(stream.stemEnabled(0));
-    EXPECT_EQ(player[0].quality, 500 + 32 * 5);
+    EXPECT_EQ(playState(0).quality, 500 + 32 * 5);
     // Hits: 50 times the multiplier before each: note 1 scores 0, notes 2-10 50 each (450),
     // 11-20 100 each (1000), 21-30 150 each (1500), 31-32 200 each (400): 3350.
     // Sustains, held to their ends: (L - 50) / 15 whole steps times the multiplier after the
@@ -459,7 +461,7 @@ TEST_F(PlayLoop, TheAutoPlayerPlaysEveryKindOfNotePerfectly)
     //   RB, 200 ms, 10 steps: notes 7, 15, 23, 31 -> 10 + 20 + 30 + 40 = 100
     // Notes without a sustain earn nothing: the next note's different frets take over in the
     // frame after the hit. Total 3350 + 400 = 3750.
-    EXPECT_EQ(player[0].score, 3750);
+    EXPECT_EQ(playState(0).score, 3750);
     // The hammer-ons were fretted, not strummed: each was taken in the first frame inside the
     // window, 84 ms before its time (frames fall at t - 100, t - 84, ...).
     ASSERT_EQ(hammerOnHits.size(), 4u);
@@ -488,29 +490,29 @@ TEST_F(PlayLoop, TheAutoPlayerSwitchesStarPowerOnAtOnceAndTakesTheSoloBonus)
 
     int activatedAt = INT_MIN, lastPos = 0;
     int result = play([&](int) {
-        if (player[0].activations == 1 && activatedAt == INT_MIN)
+        if (playState(0).activations == 1 && activatedAt == INT_MIN)
             activatedAt = lastPos;
         lastPos = stream.nextPosition();
         device->frames.push_back(autoPlayerButtons(0, lastPos) | autoPlayerStarPower(0));
     });
 
     EXPECT_EQ(result, 2);
-    EXPECT_EQ(player[0].bestStreak, 40);
+    EXPECT_EQ(playState(0).bestStreak, 40);
     EXPECT_FALSE(errorPlaying());
-    EXPECT_EQ(player[0].starPhrases, 2);
-    EXPECT_EQ(player[0].starPhrasesHit, 2);
-    EXPECT_EQ(player[0].activations, 1);
+    EXPECT_EQ(playState(0).starPhrases, 2);
+    EXPECT_EQ(playState(0).starPhrasesHit, 2);
+    EXPECT_EQ(playState(0).activations, 1);
     EXPECT_EQ(activatedAt, 2116);
-    EXPECT_EQ(player[0].starActive, 0);
+    EXPECT_EQ(playState(0).starActive, 0);
     // Hits, 50 times the streak multiplier before each, doubled for notes 9-34:
     //   note 1: 0;  notes 2-8: 7 x 50 = 350;  notes 9-10: 2 x 100 = 200;
     //   notes 11-20: 10 x 200 = 2000;  notes 21-30: 10 x 300 = 3000;
     //   notes 31-34: 4 x 400 = 1600;  notes 35-40: 6 x 200 = 1200.   Sum 8350.
     // Solo: 10 notes hit x 100 = 1000.  Total 9350.
-    EXPECT_EQ(player[0].soloBonus, 1000);
-    EXPECT_EQ(player[0].score, 9350);
+    EXPECT_EQ(playState(0).soloBonus, 1000);
+    EXPECT_EQ(playState(0).score, 9350);
     // Against the base score of 40 x 50 = 2000 that is 4.7 times: five stars.
-    EXPECT_EQ(starsFor(player[0].score, baseScore(track.difficulty[3].notes[0])), 5);
+    EXPECT_EQ(starsFor(playState(0).score, baseScore(track.difficulty[3].notes[0])), 5);
 }
 
 }  // namespace

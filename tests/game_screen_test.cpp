@@ -18,7 +18,7 @@
 #include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
-#include "game/star_power.h"
+#include "play/play_star.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "support/play_scene.h"
@@ -153,7 +153,7 @@ TEST_F(GameScreen, NoteAtItsTimeIsDrawnOnTheStrikeLineInItsLaneColour)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "lane " << c.lane << " lefty " << c.lefty);
-        player[0].leftyFlip = c.lefty;
+        scenePlayer().setup.leftyFlip = c.lefty;
         setSceneNotes({});
         TFrame empty = drawSceneFrame(sceneFrame(POS));
         setSceneNotes({{POS, 1 << c.lane, 0, NOTE_SINGLE}});
@@ -247,7 +247,7 @@ TEST_F(GameScreen, NotesOfAStarPhraseAreDrawnInTheStarColour)
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "frets " << c.frets << " type " << c.type << " broken " << c.broken);
         setSceneNotes({{POS, c.frets, 0, c.type}});
-        player[0].phraseBroken = c.broken;
+        scenePlayer().state.phraseBroken = c.broken;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         float px, py;
         neckPixel(c.x, c.ty, 0.0f, 320, 240, &px, &py);
@@ -255,7 +255,7 @@ TEST_F(GameScreen, NotesOfAStarPhraseAreDrawnInTheStarColour)
         EXPECT_EQ(nearColour(r, g, b, starColor), c.star) << r << " " << g << " " << b;
     }
     // Outside the phrase the same note keeps its lane colour.
-    player[0].phraseBroken = 0;
+    scenePlayer().state.phraseBroken = 0;
     setSceneNotes({{POS, 2, 0, NOTE_SINGLE}});
     track.difficulty[2].starPower[0] = {{POS + 11, POS + 500}};
     TFrame f = drawSceneFrame(sceneFrame(POS));
@@ -282,13 +282,13 @@ TEST_F(GameScreen, TheEnergyBarFillsByQuartersAndTheNeckGlowsWhileStarPowerIsOn)
     };
     for (int quarters = 0; quarters <= 4; quarters++) {
         SCOPED_TRACE(::testing::Message() << quarters << " quarters");
-        player[0].starEnergy = 0.25 * quarters;
+        scenePlayer().state.starEnergy = 0.25 * quarters;
         EXPECT_EQ(quartersLit(drawSceneFrame(sceneFrame(POS))), quarters);
     }
     // Switched on, the neck's face turns toward the star colour.
-    player[0].starEnergy = 0.75;
+    scenePlayer().state.starEnergy = 0.75;
     TFrame off = drawSceneFrame(sceneFrame(POS));
-    player[0].starActive = 1;
+    scenePlayer().state.starActive = 1;
     TFrame on = drawSceneFrame(sceneFrame(POS));
     long bluer = 0;
     int left, right;
@@ -467,9 +467,9 @@ TEST_F(GameScreen, LeftyFlipMirrorsTheNeck)
         {POS + 700, 4, 0, NOTE_HAMMER_ON},
         {POS + 900, 16 | 1, 800, NOTE_CHORD},
     });
-    player[0].leftyFlip = 0;
+    scenePlayer().setup.leftyFlip = 0;
     TFrame normal = drawSceneFrame(sceneFrame(POS));
-    player[0].leftyFlip = 1;
+    scenePlayer().setup.leftyFlip = 1;
     TFrame lefty = drawSceneFrame(sceneFrame(POS));
 
     // Compare the neck's surface (|x| < 0.95 of its plane, from the far end to beyond the
@@ -509,7 +509,7 @@ TEST_F(GameScreen, QualityMeterOnlyWhenQualityCounts)
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "perPlayerQuality " << c.perPlayer << " quality " << c.quality);
         perPlayerQuality = c.perPlayer;
-        player[0].quality = c.quality;
+        scenePlayer().state.quality = c.quality;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         int lit = litInNeckBand(f, -1.45f, -1.05f, -2.0f, -0.4f);
         if (c.meter)
@@ -539,10 +539,10 @@ TEST_F(GameScreen, StreakDotsCountTowardTheNextMultiplierStep)
     setSceneNotes({});
     neckTexture = -1;
     perPlayerQuality = 0;
-    player[0].multiplier = 1;  // no badge over the far dots
+    scenePlayer().state.multiplier = 1;  // no badge over the far dots
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "streak " << c.streak);
-        player[0].streak = c.streak;
+        scenePlayer().state.streak = c.streak;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         int lit = 0;
         for (int d = 0; d < 10; d++) {
@@ -565,7 +565,7 @@ TEST_F(GameScreen, BadgeShowsTheMultiplierFromTwo)
     setSceneNotes({});
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "multiplier " << c.multiplier);
-        player[0].multiplier = c.multiplier;
+        scenePlayer().state.multiplier = c.multiplier;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         // The badge stands upright facing the player at (MULTIPLIER_BADGE_X, 0.2 above the
         // neck, 1.7 along it); its coloured face shows below the label.
@@ -601,9 +601,9 @@ TEST_F(GameScreen, DangerPulseRedOnlyBelowAQuarterOfTheMeter)
         SCOPED_TRACE(::testing::Message() << "quality " << c.quality << " clock " << c.clock);
         device->timeMs = 512 * 200 + c.clock;
         updateInputs(0);  // a frame sampled at that time (this device's clock does not step)
-        player[0].quality = 600;  // the meter's lit segment differs by quality: compare the neck
+        scenePlayer().state.quality = 600;  // the meter's lit segment differs by quality: compare the neck
         TFrame calm = drawSceneFrame(sceneFrame(POS));
-        player[0].quality = c.quality;
+        scenePlayer().state.quality = c.quality;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         // The neck's face between the outer lanes, near half: redder than without the pulse?
         long redder = 0;
@@ -625,8 +625,8 @@ TEST_F(GameScreen, PauseOverlayDarkensTheFrameAndHighlightsTheCursor)
 {
     setSceneNotes({{POS, 1, 0, 0}, {POS + 300, 4, 700, 0}, {POS + 600, 16, 0, 0}});
     // A streak message lying across the screen's middle, under the selection bar's rows.
-    snprintf(player[0].message, sizeof(player[0].message), "50 Streak!");
-    player[0].messageTime = getTime() - 5;
+    snprintf(scenePlayer().state.message, sizeof(scenePlayer().state.message), "50 Streak!");
+    scenePlayer().state.messageTime = getTime() - 5;
     TFrame playing = drawSceneFrame(sceneFrame(POS));
     for (int cursor = 0; cursor < 3; cursor++) {
         SCOPED_TRACE(::testing::Message() << "cursor " << cursor);
@@ -668,7 +668,7 @@ TEST_F(GameScreen, PauseOverlayDarkensTheFrameAndHighlightsTheCursor)
 TEST_F(GameScreen, MissingNeckAndEffectTexturesDrawTheRestOfTheFrame)
 {
     setSceneNotes({});
-    player[0].score = 12345;
+    scenePlayer().state.score = 12345;
     TFrame empty = drawSceneFrame(sceneFrame(POS));
     neckTexture = -1;
     effectTexture = -1;
@@ -721,9 +721,9 @@ TEST_F(GameScreen, StreakMessageFromItsFirstFrameToItsLast)
 
     neckTexture = -1;
     setSceneNotes({});
-    player[0].messageTime = -1;
+    scenePlayer().state.messageTime = -1;
     TFrame none = drawSceneFrame(sceneFrame(POS));
-    snprintf(player[0].message, sizeof(player[0].message), "100 Streak!");
+    snprintf(scenePlayer().state.message, sizeof(scenePlayer().state.message), "100 Streak!");
 
     struct TCase {
         int age;
@@ -734,18 +734,24 @@ TEST_F(GameScreen, StreakMessageFromItsFirstFrameToItsLast)
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "age " << c.age);
         int setAt = getTime() - c.age;
-        player[0].messageTime = setAt;
+        scenePlayer().state.messageTime = setAt;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         int changed = changeBetween(none, f).pixels;
-        EXPECT_EQ(player[0].messageTime, setAt);  // drawing only reads the record
-        // The frame's update step clears a message once it is no longer drawn.
-        expireStreakMessage(player[0], getTime());
+        EXPECT_EQ(scenePlayer().state.messageTime, setAt);  // drawing only reads the record
+        // The play's step clears a message once it is no longer drawn (a paused step judges
+        // nothing else).
+        TPlayInput input;
+        input.time = getTime();
+        input.songPos = POS;
+        input.paused = true;
+        TPlayEvents events;
+        stepPlay(scenePlay(), input, events);
         if (c.drawn) {
             EXPECT_GT(changed, 30);
-            EXPECT_EQ(player[0].messageTime, setAt);
+            EXPECT_EQ(scenePlayer().state.messageTime, setAt);
         } else {
             EXPECT_EQ(changed, 0);
-            EXPECT_EQ(player[0].messageTime, -1);
+            EXPECT_EQ(scenePlayer().state.messageTime, -1);
         }
         if (c.age == 0 || c.age == 1) {
             if (atOne.width) {
@@ -777,15 +783,15 @@ int changedIn(const TFrame& a, const TFrame& b, float x0, float y0, float x1, fl
 TEST_F(GameScreen, TheStreakCounterShowsTheNotesHitInARow)
 {
     setSceneNotes({});
-    player[0].multiplier = 1;
-    player[0].streak = 0;
+    scenePlayer().state.multiplier = 1;
+    scenePlayer().state.streak = 0;
     TFrame none = drawSceneFrame(sceneFrame(POS));
     const float x0 = STREAK_COUNTER_X - 0.3f, x1 = STREAK_COUNTER_X + 0.3f;
     const float y0 = STREAK_COUNTER_Y - 0.2f, y1 = STREAK_COUNTER_Y + 0.1f;
     TFrame previous = none;
     for (int streak : {1, 52, 1234}) {
         SCOPED_TRACE(::testing::Message() << "streak " << streak);
-        player[0].streak = streak;
+        scenePlayer().state.streak = streak;
         textsDrawn.clear();
         drawTextObserver = recordText;
         TFrame f = drawSceneFrame(sceneFrame(POS));
@@ -796,7 +802,7 @@ TEST_F(GameScreen, TheStreakCounterShowsTheNotesHitInARow)
         EXPECT_GT(changedIn(previous, f, x0, y0, x1, y1), 10);  // a new number, new pixels
         previous = f;
     }
-    player[0].streak = 0;
+    scenePlayer().state.streak = 0;
 }
 
 // Everything the HUD draws on the neck's side of the screen: the neck-plane items alone on a
@@ -807,7 +813,7 @@ TFrame hudOnlyFrame()
     TNeckPose pose = neckPose(sceneFrame(POS));
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
     setZBuffer(0);
-    drawNeckHud(player[0], 0, pose);
+    drawNeckHud(scenePlayer(), pose);
     setZBuffer(1);
     setDefaultFrustum();
     return readHeadlessFrame();
@@ -834,23 +840,23 @@ int changedInNeckBand(const TFrame& a, const TFrame& b, float x0, float x1)
 TEST_F(GameScreen, TheMultiplierBadgeNeverCoversTheOrangeLane)
 {
     setSceneNotes({});
-    player[0].streak = 0;
-    player[0].multiplier = 1;
-    player[0].starActive = 0;
+    scenePlayer().state.streak = 0;
+    scenePlayer().state.multiplier = 1;
+    scenePlayer().state.starActive = 0;
     TFrame bare = hudOnlyFrame();
     for (int star = 0; star < 2; star++)
         for (int multiplier = 1; multiplier <= 4; multiplier++) {
             SCOPED_TRACE(::testing::Message() << "multiplier " << multiplier << " star " << star);
-            player[0].multiplier = multiplier;
-            player[0].starActive = star;
+            scenePlayer().state.multiplier = multiplier;
+            scenePlayer().state.starActive = star;
             TFrame f = hudOnlyFrame();
             if (multiplier > 1 || star) {
                 EXPECT_GT(changeBetween(bare, f).pixels, 100);  // the badge or ring is there
             }
             EXPECT_EQ(changedInNeckBand(bare, f, 0.55f, 1.05f), 0);
         }
-    player[0].starActive = 0;
-    player[0].multiplier = 1;
+    scenePlayer().state.starActive = 0;
+    scenePlayer().state.multiplier = 1;
 }
 
 // The latest hit's timing: a cyan bar beyond the fret marker when early, a magenta one in
@@ -874,9 +880,9 @@ TEST_F(GameScreen, EarlyAndLateHitsLeaveAMarkAtTheStrikeLine)
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(::testing::Message() << "mark " << c.mark << " age " << c.age << " tz " << c.tz);
-        player[0].hitMark = c.mark;
-        player[0].hitMarkFrets = blue;
-        player[0].hitMarkTime = getTime() - c.age;
+        scenePlayer().state.hitMark = c.mark;
+        scenePlayer().state.hitMarkFrets = blue;
+        scenePlayer().state.hitMarkTime = getTime() - c.age;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         float fx, fy;
         neckPixel(x, 0.0f, c.tz, f.width, f.height, &fx, &fy);
@@ -888,7 +894,7 @@ TEST_F(GameScreen, EarlyAndLateHitsLeaveAMarkAtTheStrikeLine)
         EXPECT_EQ(magenta, c.colour == 2) << r << " " << g << " " << b;
         EXPECT_EQ(white, c.colour == 3) << r << " " << g << " " << b;
     }
-    player[0].hitMark = HIT_MARK_NONE;
+    scenePlayer().state.hitMark = HIT_MARK_NONE;
 }
 
 // The column where the lit pixels of a row near the middle lane are centred, or -1 for none.
@@ -912,9 +918,9 @@ TEST_F(GameScreen, TheWhammyBarBendsTheHeldTail)
 {
     neckTexture = -1;
     const int yellow = 4;
-    TNote* held = setSceneNotes({{POS - 200, yellow, 3000, 0}});
-    held->hit[0] = 150;
-    player[0].nextNote = nullptr;
+    setSceneNotes({{POS - 200, yellow, 3000, 0}});
+    scenePlayer().progress[0] = 150;
+    scenePlayer().state.nextNote = 1;
     struct TCase {
         float whammy;
         bool isHeld;
@@ -926,7 +932,7 @@ TEST_F(GameScreen, TheWhammyBarBendsTheHeldTail)
         device->whammy = c.whammy;
         holdSceneButtons(device, c.isHeld ? button(WIZ_BUTTON_YELLOW) : 0);
         EXPECT_FLOAT_EQ(getInputWhammy(0), c.whammy);
-        player[0].heldNote = c.isHeld ? held : nullptr;
+        scenePlayer().state.heldNote = c.isHeld ? 0 : -1;
         TFrame f = drawSceneFrame(sceneFrame(POS));
         // Rows of the tail between 1 and 4 units up the neck: how far its centre strays from
         // the middle of the frame, where lane 2 runs straight.

@@ -1,6 +1,7 @@
-// The player records and the tables the gameplay rules are tuned by.
+// The player records and the tables the rules of play are tuned by.
 #include <gtest/gtest.h>
 
+#include "play/play.h"
 #include "player/player.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST(PlayerTables, RecordsHoldFivePlayersWithBoundedTexts)
 {
     EXPECT_EQ(sizeof player / sizeof player[0], 5u);
     EXPECT_EQ(sizeof player[0].name, 16u);
-    EXPECT_EQ(sizeof player[0].message, 32u);
+    EXPECT_EQ(sizeof TPlayerState().message, 32u);
     EXPECT_EQ(sizeof playerInMenu / sizeof playerInMenu[0], 5u);
 }
 

@@ -22,6 +22,9 @@
 #include "game/game.h"
 #include "player/player.h"
 #include "library/readdir.h"
+#include "game/play_input.h"
+#include "play/play.h"
+#include "support/play_state.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
 #include "support/temp_dir.h"
@@ -201,24 +204,26 @@ TEST(PracticeStream, HitWindowIsTheSameInRealTime)
         *note = TNote();
         note->time = 5000;
         note->frets = 1;
-        TPlayer& record = player[0];
-        record = TPlayer();
-        record.playing = 1;
-        record.difficulty = 3;  // Expert: a window of 100 ms either side at full speed
-        record.visibleTime = visibleTimeFor(3, 0);
-        record.quality = 500;
-        record.messageTime = -1;
-        record.firstNote = record.nextNote = note;
+        track.difficulty[3].notes[0] = note;
+        TPlayerSetup setup;
+        setup.difficulty = 3;  // Expert: a window of 100 ms either side at full speed
+        int number = 0;
         setPlaySpeed(c.speed);
-        resetPlayClock();
+        resetPlayClock();  // the speed counts from the play's start
+        TPlay play;
+        startPlay(play, track, &setup, &number, 1, 1, playSpeed(), TTimeRange{INT32_MIN, INT32_MAX});
         stream.setPosition(5000 - c.early);
         device->press({fretButtons(1), fretButtons(1) | (1u << WIZ_BUTTON_STRUM_DOWN)});
         updateInputs(0);
         updateInputs(0);
-        judgePlayer(0, updatePlayClock());
-        EXPECT_EQ(note->hit[0] != 0, c.hit);
-        record = TPlayer();
-        delete note;
+        TPlayInput input;
+        input.songPos = updatePlayClock();
+        input.commandCount = 1;
+        input.command[0] = commandFromInput(0, 0);
+        TPlayEvents events;
+        stepPlay(play, input, events);
+        EXPECT_EQ(play.players[0].progress[0] != 0, c.hit);
+        track.reset();
     }
     setPlaySpeed(100);
     resetPlayClock();
@@ -300,7 +305,7 @@ TEST(PracticePasses, TwoSectionsPlayedPerfectlyTwiceAtSlowSpeeds)
             EXPECT_EQ(rate, 10000);
             // Nothing before the stretch counted as a miss (the notes of the ending after it
             // may be hit too).
-            EXPECT_GE(player[0].streak, 8);
+            EXPECT_GE(playState(0).streak, 8);
             EXPECT_EQ(choice.speed, pass == 0 ? c.speedAfterFirst : c.speedAfterSecond);
             // The count-in measure (no beat lines here: 2 s of 120 BPM) before the start.
             EXPECT_GE(driver.lowestPos, 2000);

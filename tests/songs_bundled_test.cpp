@@ -23,6 +23,7 @@
 #include "player/player.h"
 #include "library/songinfo.h"
 #include "stage/stage.h"
+#include "support/play_state.h"
 #include "support/audio_state.h"
 #include "support/headless_display.h"
 #include "support/scripted_device.h"
@@ -451,10 +452,8 @@ TEST(BundledSongs, TheAutoPlayerPlaysThemThroughToTheEnd)
         stream.framePos = -44100;  // a second of lead-in
         stream.endFrame = (int)((notes.back()->time + notes.back()->length + 1000) * 441LL / 10);
         currentAudioProvider.store(&stream);
-        for (TPlayer& record : player) {
+        for (TPlayer& record : player)
             record = TPlayer();
-            record.messageTime = -1;
-        }
         player[0].playing = 1;
         player[0].instrument = c.instrument;
         player[0].difficulty = 3;
@@ -470,10 +469,10 @@ TEST(BundledSongs, TheAutoPlayerPlaysThemThroughToTheEnd)
 
         EXPECT_EQ(result, 2);
         int hits = 0;
-        for (const TNote* n : notes)
-            hits += n->hit[0] != 0;
+        for (int32_t progress : playerPlay(0).progress)
+            hits += progress != 0;
         EXPECT_EQ(hits, (int)notes.size());
-        EXPECT_EQ(player[0].bestStreak, (int)notes.size());
+        EXPECT_EQ(playState(0).bestStreak, (int)notes.size());
     }
     track.reset();
     for (TPlayer& record : player)

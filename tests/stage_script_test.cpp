@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "render/video.h"
 #include "stage/stage.h"
+#include "support/play_state.h"
 #include "support/headless_display.h"
 #include "support/menu_harness.h"
 #include "support/scripted_device.h"
@@ -54,12 +55,12 @@ TEST_F(StageScript, ClockBitsAndPlayerNumbersGiveTheDocumentedResults)
 {
     device->timeMs = 754321;
     updateInputs(0);  // scripts read the clock of the frame's sample
-    player[2].playing = 1;
-    player[2].score = 12345;
-    player[2].streak = 17;
-    player[2].bestStreak = 40;
+    stagePlay(2, 0, 3);
+    playState(2).score = 12345;
+    playState(2).streak = 17;
+    playState(2).bestStreak = 40;
     player[2].difficulty = 3;
-    player[2].quality = 620;
+    playState(2).quality = 620;
     player[2].leftyFlip = 0;
     struct Case {
         const char* expression;
@@ -309,8 +310,8 @@ protected:
 
     TFrame frameWith(int quality, int streak, uint32_t buttons)
     {
-        player[0].quality = quality;
-        player[0].streak = streak;
+        playState(0).quality = quality;
+        playState(0).streak = streak;
         device->frames.clear();
         device->held = buttons;
         updateInputs(0);

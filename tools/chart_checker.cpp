@@ -147,8 +147,14 @@ int inspectChart(const std::string& songDir)
             if (!n)
                 continue;
             printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"notes\": [", separator, d, i);
-            for (const char* comma = ""; n; n = n->next, comma = ", ")
-                printf("%s[%d, %d, %d, %d]", comma, n->time, n->frets, n->length, n->type);
+            for (const char* comma = ""; n; n = n->next, comma = ", ") {
+                printf("%s[%d, %d, %d, %d", comma, n->time, n->frets, n->length, n->type);
+                // A chord whose notes end apart adds each lane's own length.
+                if (n->endsApart)
+                    printf(", [%d, %d, %d, %d, %d]", n->laneLength[0], n->laneLength[1],
+                           n->laneLength[2], n->laneLength[3], n->laneLength[4]);
+                printf("]");
+            }
             printf("], \"starPower\": ");
             printRanges(track.difficulty[d].starPower[i]);
             printf(", \"solos\": ");

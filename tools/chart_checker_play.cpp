@@ -142,10 +142,8 @@ void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
     currentAudioProvider.store(&stream);
 
     perPlayerQuality = 1;
-    for (TPlayer& record : player) {
+    for (TPlayer& record : player)
         record = TPlayer();
-        record.messageTime = -1;
-    }
     TPlayer& pl = player[0];
     pl.playing = 1;
     pl.instrument = instrument;
@@ -156,13 +154,11 @@ void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
 // Player 0's results as the JSON line of "play" and "replay".
 void printResults()
 {
-    const TPlayer& pl = player[0];
+    const TPlayerPlay& pp = playedBy(0);
+    const TPlayerState& pl = pp.state;
     int hits, notes;
     playerHits(0, &hits, &notes);
-    const TNote* head = nullptr;
-    if (pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT && pl.playInstrument >= 0 &&
-        pl.playInstrument < INSTRUMENT_COUNT)
-        head = track.difficulty[pl.playDifficulty].notes[pl.playInstrument];
+    const TNote* head = pp.notes.empty() ? nullptr : pp.notes[0];
     printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
            "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}\n",
            notes, hits, pl.score, pl.bestStreak, pl.starPhrases, pl.starPhrasesHit, pl.activations,
@@ -308,7 +304,7 @@ int inspectReplay(const char* file, const std::string& gameDir)
         track.reset();
         return 1;
     }
-    if (header.gameVersion != GAME_RULES_VERSION)
+    if (header.gameVersion != PLAY_RULES_VERSION)
         fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
                 header.gameVersion.c_str());
     printResults();

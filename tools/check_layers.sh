@@ -9,6 +9,7 @@ LAYERS='device
 player
 settings
 chart audio render
+play
 library
 menu
 stage

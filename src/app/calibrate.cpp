@@ -13,6 +13,7 @@
 #include "device/strfunc.h"
 #include "game/game.h"
 #include "player/player.h"
+#include "game/play_input.h"
 #include "game/playscreen.h"
 #include "menu/menu.h"
 #include "render/models.h"
@@ -122,36 +123,37 @@ public:
             note.time = k * CALIBRATION_PERIOD_MS;
             note.next = k + 1 < CALIBRATION_CLICKS ? &notes[k + 1] : nullptr;
         }
-        record = TPlayer();
-        record.playing = 1;
-        record.leftyFlip = player[0].leftyFlip;
-        record.visibleTime = 1500;
-        record.quality = 500;
-        record.messageTime = -1;
-        record.soloBonusTime = -1;
-        record.firstNote = record.nextNote = &notes[0];
+        record.number = 0;
+        record.setup.leftyFlip = player[0].leftyFlip;
+        record.state.visibleTime = 1500;
+        record.notes.clear();
+        for (const TNote& note : notes)
+            record.notes.push_back(&note);
+        record.progress.assign(CALIBRATION_CLICKS, 0);
     }
     TCalibrationNeck(const TCalibrationNeck&) = delete;
     TCalibrationNeck& operator=(const TCalibrationNeck&) = delete;
 
     // A strummed click's note leaves the neck as a hit note does.
-    void strummed(int click) { notes[click].hit[0] = 50; }
+    void strummed(int click) { record.progress[click] = SUSTAIN_START_MS; }
 
     void draw(int pos)
     {
         // As in a song, notes leave the list of drawn ones 400 ms after they have passed.
-        while (record.firstNote && record.firstNote->time - pos < -400)
-            record.firstNote = record.firstNote->next;
+        int& first = record.state.firstNote;
+        while (first < CALIBRATION_CLICKS && notes[first].time - pos < -FIRST_NOTE_KEEP_MS)
+            first++;
+        record.state.frets = commandFromInput(0, 0).frets;
         TPlayFrame frame = {pos, 0, 0, 0, -1};
         TNoteModels models = {defaultNoteModel, defaultNotePullModel, defaultNoteBgModel};
         setZBuffer(1);
-        drawNeck(record, 0, pos, neckPose(frame), models);
+        drawNeck(record, pos, neckPose(frame), models);
         setZBuffer(0);
         setDefaultFrustum();
     }
 
 private:
-    TPlayer record;
+    TPlayerPlay record;
     TNote notes[CALIBRATION_CLICKS];
 };
 

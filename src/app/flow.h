@@ -79,8 +79,8 @@ void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, c
 
 // ---- Quick play and practice ---------------------------------------------------------------
 
-// Clears every player's score, streak and note pointers before a song; a player whose device
-// reports a guitar or drum controller joins at once.
+// Before a song no player has joined yet; a player whose device reports a guitar or drum
+// controller joins at once.
 void resetPlayerRecords();
 // Where play starts: the earliest first note of the chart, at most 2000 ms (2000 when empty).
 int chartStartTime();

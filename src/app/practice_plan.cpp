@@ -1,6 +1,7 @@
 #include "app/practice_plan.h"
 
 #include "device/strfunc.h"
+#include "game/game.h"
 #include "player/player.h"
 
 static const int MEASURES_PER_SECTION = 8;
@@ -113,14 +114,12 @@ void stretchHits(int p, const TTimeRange& stretch, int* hits, int* notes)
     *hits = *notes = 0;
     if (p < 0 || p >= MAX_PLAYERS)
         return;
-    int d = player[p].playDifficulty, i = player[p].playInstrument;
-    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
-        return;
-    for (const TNote* n = track.difficulty[d].notes[i]; n; n = n->next) {
-        if (n->time < stretch.start || n->time >= stretch.end)
+    const TPlayerPlay& pp = playedBy(p);
+    for (size_t k = 0; k < pp.notes.size(); k++) {
+        if (pp.notes[k]->time < stretch.start || pp.notes[k]->time >= stretch.end)
             continue;
         (*notes)++;
-        if (n->hit[p])
+        if (pp.progress[k])
             (*hits)++;
     }
 }

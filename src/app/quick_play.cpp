@@ -26,12 +26,7 @@ void resetPlayerRecords()
 {
     for (int i = 0; i < MAX_PLAYERS; i++) {
         TPlayer& p = player[i];
-        p.score = p.streak = p.bestStreak = 0;
-        p.multiplier = 1;
-        p.quality = 0;
         p.playing = 0;
-        p.firstNote = p.nextNote = p.heldNote = nullptr;
-        p.messageTime = -1;
         if (getInputState(i) & (INPUT_GUITAR_CONTROLLER | INPUT_DRUM_CONTROLLER))
             p.playing = 1;
     }
@@ -119,7 +114,7 @@ static int recordedPlay(std::vector<uint8_t>* journal)
     setFrameSource(outer);
     if (result == 2 && song[0]) {
         *journal = recorder.journal().finish();
-        int error = keepQuickPlayReplay(*journal, player[0].score);
+        int error = keepQuickPlayReplay(*journal, playedBy(0).state.score);
         if (error)
             fprintf(stderr, "chordvolt: cannot keep the replay in %s: %s\n", REPLAY_FOLDER,
                     strerror(error));

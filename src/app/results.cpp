@@ -13,6 +13,7 @@
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
+#include "game/game.h"
 #include "game/stars.h"
 #include "library/readdir.h"
 #include "player/player.h"
@@ -23,13 +24,15 @@
 
 void playResult(int p, TPlayResult* result)
 {
-    const TPlayer& pl = player[p];
+    const TPlayerPlay& pp = playedBy(p);
+    const TPlayerState& pl = pp.state;
     *result = TPlayResult();
     playerHits(p, &result->hits, &result->notes);
     result->rate = hitRate(result->hits, result->notes);
     result->score = pl.score;
     int d = pl.playDifficulty, i = pl.playInstrument;
-    bool known = d >= 0 && d < DIFFICULTY_COUNT && i >= 0 && i < INSTRUMENT_COUNT;
+    bool known = !pp.notes.empty() && d >= 0 && d < DIFFICULTY_COUNT && i >= 0 &&
+                 i < INSTRUMENT_COUNT;
     result->stars = known ? starsFor(pl.score, baseScore(track.difficulty[d].notes[i])) : 0;
     result->bestStreak = pl.bestStreak;
     result->starPhrases = pl.starPhrases;
@@ -91,21 +94,19 @@ void resultText(const TPlayResult& result, TResultText* text)
 void sectionResults(int p, std::vector<TSectionResult>& out)
 {
     out.clear();
-    int d = player[p].playDifficulty, i = player[p].playInstrument;
-    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
-        return;
+    const TPlayerPlay& pp = playedBy(p);
     const std::vector<TSection>& sections = track.sections;
-    const TNote* note = track.difficulty[d].notes[i];
+    size_t n = 0;
     // Both lists are in time order: one walk through the notes; notes before the first section
     // belong to none.
     for (size_t k = 0; k < sections.size(); k++) {
         long long end = k + 1 < sections.size() ? sections[k + 1].time : LLONG_MAX;
         TSectionResult section = {sections[k].name.c_str(), 0, 0};
-        for (; note && note->time < end; note = note->next) {
-            if (note->time < sections[k].time)
+        for (; n < pp.notes.size() && pp.notes[n]->time < end; n++) {
+            if (pp.notes[n]->time < sections[k].time)
                 continue;
             section.notes++;
-            if (note->hit[p])
+            if (pp.progress[n])
                 section.hits++;
         }
         if (section.notes > 0)
@@ -157,8 +158,8 @@ void buildPage(int p, TResultPage& page)
     const TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
     nprintf(page.title, sizeof page.title, "%s", info && info->name ? info->name : "");
     nprintf(page.artist, sizeof page.artist, "%s", info && info->artist ? info->artist : "");
-    const TPlayer& pl = player[p];
-    bool known = pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT &&
+    const TPlayerState& pl = playedBy(p).state;
+    bool known = !playedBy(p).notes.empty() && pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT &&
                  pl.playInstrument >= 0 && pl.playInstrument < INSTRUMENT_COUNT;
     if (known)
         nprintf(page.part, sizeof page.part, "%s - %s", instrumentName[pl.playInstrument],

@@ -4,6 +4,7 @@
 
 #include "chart/chart.h"
 #include "device/strfunc.h"
+#include "game/game.h"
 #include "game/stars.h"
 #include "library/readdir.h"
 #include "menu/menu.h"
@@ -22,12 +23,10 @@ void forgetNewHighscores()
 void playerHits(int p, int* hits, int* notes)
 {
     *hits = *notes = 0;
-    int d = player[p].playDifficulty, i = player[p].playInstrument;
-    if (d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
-        return;
-    for (const TNote* note = track.difficulty[d].notes[i]; note; note = note->next) {
+    const TPlayerPlay& pp = playedBy(p);
+    for (size_t n = 0; n < pp.notes.size(); n++) {
         (*notes)++;
-        if (note->hit[p])
+        if (pp.progress[n])
             (*hits)++;
     }
 }
@@ -45,22 +44,23 @@ int isNewHighscore(int p)
 // Puts one finished player's result into the table; true when a cell changed.
 static bool recordPlayer(TSongInfo* info, int p, int rate)
 {
-    TPlayer& pl = player[p];
+    const TPlayerState& pl = playedBy(p).state;
+    const char* name = player[p].name;
     int d = pl.playDifficulty, i = pl.playInstrument;
-    if (!info || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
+    if (!info || playedBy(p).notes.empty() || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
         return false;
     THighscore& cell = info->highscore[i][d];
     bool changed = false;
     if (pl.score > cell.score) {
         cell.score = pl.score;
         cell.stars = starsFor(pl.score, baseScore(track.difficulty[d].notes[i]));
-        nprintf(cell.scoreName, sizeof cell.scoreName, "%s", pl.name);
+        nprintf(cell.scoreName, sizeof cell.scoreName, "%s", name);
         newHighscore[p] = 1;
         changed = true;
     }
     if (rate > cell.percentage) {
         cell.percentage = rate;
-        nprintf(cell.percentageName, sizeof cell.percentageName, "%s", pl.name);
+        nprintf(cell.percentageName, sizeof cell.percentageName, "%s", name);
         changed = true;
     }
     return changed;
@@ -72,16 +72,18 @@ int recordResults()
     bool changed = false;
     for (int& mark : newHighscore)
         mark = 0;
-    for (int p = 0; p < MAX_PLAYERS; p++) {
-        TPlayer& pl = player[p];
-        if (!pl.playing || pl.quality <= 0)
+    const TPlay& play = currentPlay();
+    for (int n = 0; n < play.playerCount; n++) {
+        int p = play.players[n].number;
+        const TPlayerState& pl = play.players[n].state;
+        if (pl.quality <= 0)
             continue;  // a failed player keeps the table as it was and reports nothing
         int hits, notes;
         playerHits(p, &hits, &notes);
         int rate = hitRate(hits, notes);
         if (recordPlayer(info, p, rate))
             changed = true;
-        int error = netSubmitScore(pl.name, pl.playDifficulty, pl.playInstrument, pl.score, rate);
+        int error = netSubmitScore(player[p].name, pl.playDifficulty, pl.playInstrument, pl.score, rate);
         if (error) {
             char text[128];
             nprintf(text, sizeof text, "Failed to submit score: %i", error);

@@ -16,10 +16,13 @@ public:
     int32_t frets;   // lane mask: bit k for lane k (0..4); more than one bit is a chord;
                      // 0 is an open note, strummed with no fret held
     int32_t time;    // when it must be played, song delay included; may be negative
-    int32_t length;  // sustain: note-off minus note-on
+    int32_t length;  // sustain: note-off minus note-on (of a chord, its longest note)
     int32_t type;    // NOTE_*: 0 strummed single, 1 strummed chord, 2 hammer-on (a single, or
                      // a chord the chart forces), 3 tap
-    int32_t hit[5];  // per player, how far the note has been played; 0 = not hit
+    // A chord whose notes end apart: each lane's own length (0 where the chord has no note),
+    // and endsApart set. Otherwise endsApart is 0 and every lane ends with length.
+    int32_t laneLength[5];
+    int32_t endsApart;
     TNote* next;
 
     // Whether the held fret mask plays this note: a chord (two or more frets, whatever its

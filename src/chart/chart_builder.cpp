@@ -33,9 +33,10 @@ struct TWorkNote {
 
 struct TChord {
     int64_t tick;
-    int64_t length;
+    int64_t length;  // the longest note's
     int mask;
     int type;
+    int64_t laneLength[5];  // each fretted lane's own length
 };
 
 int bitCount(int mask)
@@ -116,6 +117,7 @@ private:
     std::vector<TWorkNote> laneNotes(const TSourceList& list, int i, int d);
     void classify(std::vector<TChord>& chords, const TSourceList& list, int i);
     void storeList(int d, int i, const std::vector<TChord>& chords);
+    void setLaneLengths(TNote& note, const TChord& c);
     std::vector<TTimeRange> phrases(const std::vector<TTickRange>& ranges);
     void buildSections();
     void buildBeats();
@@ -231,6 +233,24 @@ void TBuilder::classify(std::vector<TChord>& chords, const TSourceList& list, in
     }
 }
 
+// Each lane of a chord keeps its own length. Only a chord whose notes end apart is marked
+// (endsApart) and keeps the lanes' lengths; for the others every lane ends with the chord.
+void TBuilder::setLaneLengths(TNote& note, const TChord& c)
+{
+    for (int k = 0; k < 5; k++) {
+        if (!(c.mask & (1 << k)))
+            continue;
+        int64_t end = timeOf(c.tick + std::min(c.laneLength[k], INT64_MAX - c.tick));
+        note.laneLength[k] = clampTo32(std::max((int64_t)0, end - note.time));
+    }
+    note.endsApart = 0;
+    for (int k = 0; k < 5; k++)
+        if ((note.frets & (1 << k)) && note.laneLength[k] != note.length)
+            note.endsApart = 1;
+    if (!note.endsApart)
+        std::fill(note.laneLength, note.laneLength + 5, 0);
+}
+
 // Turns the chords of one list into its TNote list. Two chords that round to the same
 // millisecond (very fast tempos at a high resolution) become one, so times stay strictly
 // increasing.
@@ -244,6 +264,8 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
         int32_t end = timeOf(c.tick + std::min(c.length, INT64_MAX - c.tick));
         if (tail && tail->time >= time) {
             tail->frets |= c.mask & FRET_BITS;
+            if (i != DRUM)
+                setLaneLengths(*tail, c);
             if (tail->type == NOTE_SINGLE && bitCount(tail->frets) > 1)
                 tail->type = NOTE_CHORD;
             merged++;
@@ -257,6 +279,8 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
         note->length = clampTo32((int64_t)end - time);
         note->type = c.type;
         note->next = nullptr;
+        if (i != DRUM)
+            setLaneLengths(*note, c);  // a drum hit has no sustain to hold lane by lane
         if (tail)
             tail->next = note;
         else
@@ -312,12 +336,14 @@ void TBuilder::buildList(int d, int i)
     std::vector<TChord> chords;
     bool openInChord = false;
     for (const TWorkNote& n : notes) {
-        if (!chords.empty() && chords.back().tick == n.tick) {
-            chords.back().mask |= n.mask;
-            chords.back().length = std::max(chords.back().length, n.length);
-        } else {
-            chords.push_back({n.tick, n.length, n.mask, NOTE_SINGLE});
-        }
+        if (chords.empty() || chords.back().tick != n.tick)
+            chords.push_back({n.tick, n.length, 0, NOTE_SINGLE, {0, 0, 0, 0, 0}});
+        TChord& c = chords.back();
+        c.mask |= n.mask;
+        c.length = std::max(c.length, n.length);
+        for (int k = 0; k < 5; k++)
+            if (n.mask & (1 << k))
+                c.laneLength[k] = n.length;
     }
     for (TChord& c : chords) {
         if ((c.mask & OPEN_BIT) && (c.mask & FRET_BITS)) {

@@ -1,18 +1,14 @@
 #include "game/autoplay.h"
 
-#include "audio/playClock.h"
-
-#include "chart/chart.h"
-#include "device/input_wiz.h"
 #include "game/game.h"
-#include "game/star_power.h"
-#include "player/player.h"
+#include "game/play_input.h"
+#include "play/play.h"
 
 // One player's progress through the list.
 struct TAutoPlayer {
-    bool started;    // the first call after a reset takes the list from the player record
-    TNote* next;     // first note not yet played or given up
-    TNote* current;  // note played last, whose sustain may still be held
+    bool started;    // the first call after a reset takes the list from the play
+    int next;        // first note not yet played or given up
+    int current;     // note played last, whose sustain may still be held (-1 none)
     bool strummed;   // the last word held strum-down: the next one must release it
     bool starPressed;  // the last star-power word pressed it: the next one releases it
 };
@@ -22,70 +18,117 @@ static TAutoPlayer autoPlayer[MAX_PLAYERS];
 void resetAutoPlayer()
 {
     for (TAutoPlayer& state : autoPlayer)
-        state = TAutoPlayer{false, nullptr, nullptr, false, false};
-}
-
-uint32_t fretButtons(int frets)
-{
-    static const int laneButton[5] = {WIZ_BUTTON_GREEN, WIZ_BUTTON_RED, WIZ_BUTTON_YELLOW,
-                                      WIZ_BUTTON_BLUE, WIZ_BUTTON_ORANGE};
-    uint32_t word = 0;
-    for (int k = 0; k < 5; k++)
-        if (frets & (1 << k))
-            word |= 1u << laneButton[k];
-    return word;
+        state = TAutoPlayer{false, 0, -1, false, false};
 }
 
 // Moves past notes that the judging has taken (a hammer-on hit by fretting becomes the held
 // note) and notes that left the window unplayed.
-static void skipPlayedNotes(TAutoPlayer& state, int p, int pos)
+static void skipPlayedNotes(TAutoPlayer& state, const TPlay& play, const TPlayerPlay& pp, int pos)
 {
-    const TPlayer& record = player[p];
-    double window = record.visibleTime * (record.precisionMode ? 0.05 : 0.1) * playSpeed() / 100;
-    while (state.next && (state.next->hit[p] != 0 || (double)state.next->time - pos < -window)) {
-        if (state.next->hit[p] != 0)
+    double window = hitWindow(play, pp);
+    int count = (int)pp.notes.size();
+    while (state.next < count &&
+           (pp.progress[state.next] != 0 || (double)pp.notes[state.next]->time - pos < -window)) {
+        if (pp.progress[state.next] != 0)
             state.current = state.next;
-        state.next = state.next->next;
+        state.next++;
     }
+}
+
+// Lanes of chords whose notes end apart that still sustain: they stay down under later notes.
+static int sustainedLanes(const TPlayerPlay& pp, int pos)
+{
+    int lanes = 0;
+    for (int k = 0; k < PLAY_LANES; k++) {
+        int i = pp.state.laneHeld[k];
+        if (i >= 0 && (double)pos <= (double)pp.notes[i]->time + pp.notes[i]->laneLength[k])
+            lanes |= 1 << k;
+    }
+    return lanes;
+}
+
+static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int index, int pos);
+
+TPlayCommand autoPlayerCommand(const TPlay& play, int index, int pos)
+{
+    TPlayCommand command;
+    command.player = index;
+    if (index < 0 || index >= play.playerCount)
+        return command;
+    TAutoPlayer& state = autoPlayer[index];
+    const TPlayerPlay& pp = play.players[index];
+    if (!state.started)
+        state = TAutoPlayer{true, pp.state.nextNote, -1, false, false};
+    skipPlayedNotes(state, play, pp, pos);
+    command = playNotes(state, pp, index, pos);
+    command.frets |= sustainedLanes(pp, pos);
+    return command;
+}
+
+// The frets and strum of the notes themselves: the next note's frets before it arrives, a strum
+// when it is due, a sustain's frets while it lasts.
+static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int index, int pos)
+{
+    TPlayCommand command;
+    command.player = index;
+    int count = (int)pp.notes.size();
+    const TNote* next = state.next < count ? pp.notes[state.next] : nullptr;
+    bool due = next && (double)pos >= next->time;
+    bool fretOnly = next && playedByFretting(pp, state.next);
+    if (due && !fretOnly && !state.strummed) {
+        state.current = state.next;
+        state.next++;
+        state.strummed = true;
+        command.frets = next->frets;
+        command.strum = true;
+        return command;
+    }
+    state.strummed = false;
+
+    const TNote* held = state.current >= 0 ? pp.notes[state.current] : nullptr;
+    bool sustaining = held && (double)pos <= (double)held->time + held->length;
+    if (sustaining && !due)
+        command.frets = held->frets;
+    else if (next)
+        command.frets = next->frets;
+    else if (sustaining)
+        command.frets = held->frets;
+    return command;
+}
+
+bool autoPlayerStarPower(const TPlay& play, int index)
+{
+    if (index < 0 || index >= play.playerCount)
+        return false;
+    TAutoPlayer& state = autoPlayer[index];
+    const TPlayerState& s = play.players[index].state;
+    bool may = !s.starActive && s.quality > 0 && s.starEnergy >= STAR_ACTIVATION_MIN;
+    state.starPressed = may && !state.starPressed;
+    return state.starPressed;
+}
+
+// The device words are for the player of the current play with that record number.
+static int indexOfNumber(int p)
+{
+    const TPlay& play = currentPlay();
+    for (int n = 0; n < play.playerCount; n++)
+        if (play.players[n].number == p)
+            return n;
+    return -1;
 }
 
 uint32_t autoPlayerButtons(int p, int pos)
 {
-    if (p < 0 || p >= MAX_PLAYERS)
+    int index = indexOfNumber(p);
+    if (index < 0)
         return 0;
-    TAutoPlayer& state = autoPlayer[p];
-    if (!state.started) {
-        state = TAutoPlayer{true, player[p].nextNote, nullptr, false, false};
-    }
-    skipPlayedNotes(state, p, pos);
-
-    TNote* next = state.next;
-    bool due = next && (double)pos >= next->time;
-    bool fretOnly = next && playedByFretting(*next, player[p]);
-    if (due && !fretOnly && !state.strummed) {
-        state.current = next;
-        state.next = next->next;
-        state.strummed = true;
-        return fretButtons(next->frets) | (1u << WIZ_BUTTON_STRUM_DOWN);
-    }
-    state.strummed = false;
-
-    TNote* held = state.current;
-    bool sustaining = held && (double)pos <= (double)held->time + held->length;
-    if (sustaining && !due)
-        return fretButtons(held->frets);
-    if (next)
-        return fretButtons(next->frets);
-    return sustaining ? fretButtons(held->frets) : 0;
+    return commandButtons(autoPlayerCommand(currentPlay(), index, pos));
 }
 
 uint32_t autoPlayerStarPower(int p)
 {
-    if (p < 0 || p >= MAX_PLAYERS)
-        return 0;
-    TAutoPlayer& state = autoPlayer[p];
-    const TPlayer& record = player[p];
-    bool may = !record.starActive && record.quality > 0 && record.starEnergy >= STAR_ACTIVATION_MIN;
-    state.starPressed = may && !state.starPressed;
-    return state.starPressed ? 1u << WIZ_BUTTON_STAR_POWER : 0;
+    int index = indexOfNumber(p);
+    TPlayCommand command;
+    command.starPower = index >= 0 && autoPlayerStarPower(currentPlay(), index);
+    return commandButtons(command);
 }

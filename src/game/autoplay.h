@@ -22,8 +22,16 @@
 #pragma once
 #include <cstdint>
 
+#include "play/play.h"
+
 // Forgets every player's progress.
 void resetAutoPlayer();
+
+// The command that plays player `index` of the play in the frame at song position pos.
+TPlayCommand autoPlayerCommand(const TPlay& play, int index, int pos);
+// Whether the auto-player presses star power for player `index` in this frame: a new press as
+// soon as the player may switch it on, released in the next frame.
+bool autoPlayerStarPower(const TPlay& play, int index);
 
 // The device button word (bit n = the handheld's button n held, as TDeviceBackend reports it)
 // that plays player p's chart in the frame at song position pos: the fret buttons green, red,
@@ -35,5 +43,4 @@ uint32_t autoPlayerButtons(int p, int pos);
 // Add it to the word of autoPlayerButtons for a play that uses star power.
 uint32_t autoPlayerStarPower(int p);
 
-// The device button word that holds a lane mask (bit k = lane k) on the fret buttons.
-uint32_t fretButtons(int frets);
+// Player numbers p here are record numbers, of the player in the current play (game/game.h).

@@ -1,6 +1,7 @@
 // The play loop: one song played once, frame by frame. Set-up loads the stage's play-screen art
-// and gives each joined player a chart list; every frame then reads the input, fixes the song
-// position, handles the pause menu, judges, detects the end and draws.
+// and starts the play (play/play.h) for every joined player; every frame then samples the
+// input, turns it into the players' commands, handles the pause menu, steps the play, hands its
+// events to their sounds and draws the play.
 #include "game/game.h"
 
 #include "audio/audio.h"
@@ -11,12 +12,13 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/solo.h"
+#include "game/play_effects.h"
+#include "game/play_input.h"
 #include "player/player.h"
-#include "game/star_power.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "stage/stage.h"
+#include "stage/stage_api.h"
 #include "render/screen_name.h"
 
 TTimeRange playRange = WHOLE_SONG;
@@ -27,7 +29,6 @@ int playScreenDrawn = 1;
 
 const int INTRO_MS = 1000;   // the neck swings up
 const int ENDING_MS = 1500;  // from the end of the song to the return
-const int FIRST_NOTE_KEEP_MS = 400;  // a note stays on screen this long after its end
 
 // A stage texture, or the shared one from ./gfx when the stage has none.
 static int loadStageTexture(const char* name)
@@ -64,87 +65,54 @@ static void freeStageModel(T3DModel*& model, T3DModel* fallback)
     model = fallback;
 }
 
-static TNote* chartList(int difficulty, int instrument)
+static TPlay play;
+static TPlayEvents events;
+// Room for the events of any ordinary frame, so a play frame does not allocate.
+const size_t PLAY_EVENTS_RESERVED = 256;
+
+const TPlay& currentPlay()
 {
-    return track.difficulty[difficulty].notes[instrument];
+    return play;
 }
 
-// The list a player plays: the chosen one; else Guitar and Bass stand in for each other at the
-// same difficulty; else the chosen instrument and then the others, each at the chosen difficulty
-// and then the harder ones (wrapping to Easy). With no chart at all the choice stays, empty.
-static void chooseChartList(int difficulty, int instrument, int* playDifficulty,
-                            int* playInstrument)
+TPlay& stagedCurrentPlay()
 {
-    *playDifficulty = difficulty;
-    *playInstrument = instrument;
-    if (difficulty < 0 || difficulty >= DIFFICULTY_COUNT || instrument < 0 ||
-        instrument >= INSTRUMENT_COUNT)
-        return;  // a choice outside the tables plays nothing
-    if (chartList(difficulty, instrument))
-        return;
-    if (instrument == 0 && chartList(difficulty, 1)) {
-        *playInstrument = 1;
-        return;
+    return play;
+}
+
+const TPlayerPlay& playedBy(int p)
+{
+    static const TPlayerPlay nobody;
+    const TPlayerPlay* pp = playerOfNumber(play, p);
+    return pp ? *pp : nobody;
+}
+
+void startCurrentPlay()
+{
+    TPlayerSetup setups[MAX_PLAYERS];
+    int numbers[MAX_PLAYERS];
+    int count = 0;
+    for (int p = 0; p < MAX_PLAYERS; p++) {
+        const TPlayer& record = player[p];
+        if (!record.playing)
+            continue;
+        TPlayerSetup& setup = setups[count];
+        setup.instrument = record.instrument;
+        setup.difficulty = record.difficulty;
+        setup.hyperspeed = record.hyperspeed;
+        setup.leftyFlip = record.leftyFlip;
+        setup.precisionMode = record.precisionMode;
+        numbers[count++] = p;
     }
-    if (instrument == 1 && chartList(difficulty, 0)) {
-        *playInstrument = 0;
-        return;
-    }
-    for (int i = 0; i < INSTRUMENT_COUNT; i++) {
-        for (int d = 0; d < DIFFICULTY_COUNT; d++) {
-            int tryInstrument = (instrument + i) % INSTRUMENT_COUNT;
-            int tryDifficulty = (difficulty + d) % DIFFICULTY_COUNT;
-            if (chartList(tryDifficulty, tryInstrument)) {
-                *playDifficulty = tryDifficulty;
-                *playInstrument = tryInstrument;
-                return;
-            }
-        }
-    }
+    startPlay(play, track, setups, numbers, count, perPlayerQuality, playSpeed(), playRange);
+    setStagePlay(&play);
+    events.reserve(PLAY_EVENTS_RESERVED);
 }
 
-// The song fields of a joined player at the start of a play. heldNote, message and messageTime
-// carry over (after a restart they still hold what the abandoned play left).
-static void startPlayer(TPlayer& record, int p)
+void stepCurrentPlay(const TPlayInput& input)
 {
-    chooseChartList(record.difficulty, record.instrument, &record.playDifficulty,
-                    &record.playInstrument);
-    bool known = record.playDifficulty >= 0 && record.playDifficulty < DIFFICULTY_COUNT &&
-                 record.playInstrument >= 0 && record.playInstrument < INSTRUMENT_COUNT;
-    TNote* head = known ? chartList(record.playDifficulty, record.playInstrument) : nullptr;
-    TNote* first = head;
-    while (first && first->time < playRange.start)
-        first = first->next;
-    record.firstNote = first;
-    record.nextNote = first;
-    record.visibleTime = visibleTimeFor(record.difficulty, record.hyperspeed);
-    record.quality = 500;
-    record.score = 0;
-    record.streak = 0;
-    record.bestStreak = 0;
-    record.multiplier = 0;
-    record.hitMark = HIT_MARK_NONE;
-    for (TNote* note = head; note; note = note->next)
-        note->hit[p] = 0;
-    resetStarPower(record, head);
-    resetSolos(record, head);
-    record.hitOffsetSum = 0;
-    record.timedHits = 0;
-}
-
-// The song position of this frame, sampled once with the input; every decision of the frame uses
-// it. Live, it is the play clock: the stream's position followed smoothly between audio blocks,
-// minus the output latency and the player's calibration offset, so what is seen is what is
-// judged.
-static int frameSongPosition()
-{
-    return frameSample().songPos;
-}
-
-void expireStreakMessage(TPlayer& record, int now)
-{
-    if (record.messageTime != -1 && now - record.messageTime >= STREAK_MESSAGE_MS)
-        record.messageTime = -1;
+    stepPlay(play, input, events);
+    playEventEffects(play, events);
 }
 
 // The pause menu "Resume", "Restart", "Quit" for one player's keys; may set the result.
@@ -175,14 +143,6 @@ static void handlePauseMenu(int p, int* cursor, int* result)
     }
 }
 
-// Notes stay on screen until 400 ms after their end; the first is left behind one per frame.
-static void advanceFirstNote(TPlayer& record, int pos)
-{
-    TNote* first = record.firstNote;
-    if (first && (double)first->time + first->length - pos < -FIRST_NOTE_KEEP_MS)
-        record.firstNote = first->next;
-}
-
 int playGame()
 {
     TScreenName screen("Playing");
@@ -193,9 +153,7 @@ int playGame()
     notePullModel = loadStageModel("note_pull.raw", defaultNotePullModel);
     noteBgModel = loadStageModel("note_bg.raw", defaultNoteBgModel);
 
-    for (int p = 0; p < MAX_PLAYERS; p++)
-        if (player[p].playing)
-            startPlayer(player[p], p);
+    startCurrentPlay();
 
     playStart();
     TPlayFrame frame;
@@ -215,34 +173,28 @@ int playGame()
             frame.timeBase = frameTime();  // the intro runs from the play's first frame
         firstFrame = false;
         result = RESULT_PLAYING;
-        frame.pos = frameSongPosition();
-        int alive = 0;
-        for (int p = 0; p < MAX_PLAYERS; p++) {
-            TPlayer& record = player[p];
-            if (!record.playing)
-                continue;
-            if (record.quality > 0)
-                alive++;
-            expireStreakMessage(record, frameTime());
-            if (frame.pauseCursor == -1) {
-                if (getInputPress(p) & INPUT_PAUSE) {
+        TPlayInput input;
+        readPlayInput(play, input);
+        frame.pos = input.songPos;
+        // A pause pressed by any player stops the music; the frame in which it is pressed is
+        // still judged.
+        bool paused = frame.pauseCursor >= 0;
+        if (!paused) {
+            for (int n = 0; n < input.commandCount; n++) {
+                if (input.command[n].pause && frame.pauseCursor < 0) {
                     frame.pauseCursor = 0;
                     currentAudioProvider.load()->setPause(1);
                 }
-                advanceFirstNote(record, frame.pos);
-                judgePlayer(p, frame.pos);
-            } else {
-                handlePauseMenu(p, &frame.pauseCursor, &result);
             }
+        } else {
+            for (int n = 0; n < play.playerCount && frame.pauseCursor >= 0; n++)
+                handlePauseMenu(play.players[n].number, &frame.pauseCursor, &result);
         }
-
-        TAudioProvider* stream = currentAudioProvider.load();
-        bool over = frameSample().songEnded || frame.pos >= playRange.end;
-        if ((over || alive <= 0) && !frame.ending) {
-            if (alive <= 0) {
-                stream->setPause(1);  // every player failed: the music stops
-                playOut();
-            }
+        input.paused = paused;
+        input.songEnded = input.songEnded || frame.pos >= playRange.end;
+        bool wasOver = play.over;
+        stepCurrentPlay(input);
+        if (play.over && !wasOver && !frame.ending) {
             frame.timeBase = frameTime();
             frame.ending = 1;
         }
@@ -253,7 +205,7 @@ int playGame()
 
         screen.rename(frame.pauseCursor >= 0 ? "Paused" : "Playing");
         if (playScreenDrawn)
-            drawPlayFrame(frame);
+            drawPlayFrame(play, frame);
     } while (result == RESULT_PLAYING);
     playClockFollowsFrames(false);
 

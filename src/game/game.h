@@ -2,10 +2,9 @@
 #pragma once
 
 #include "chart/chart.h"
+#include "play/play.h"
 
 class T3DModel;
-class TNote;
-struct TPlayer;
 
 // Plays the loaded song on the selected stage with every joined player until it ends or the
 // player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
@@ -21,20 +20,20 @@ extern int playScreenDrawn;
 extern TTimeRange playRange;
 const TTimeRange WHOLE_SONG = {INT32_MIN, INT32_MAX};
 
-// One frame of judging for one active player against the frame's song position pos (the frame
-// sample's, which the play loop takes from the play clock, audio/playClock.h).
-void judgePlayer(int player, int pos);
-// A hit of the note at the frame's song position pos.
-void hitNote(TNote* note, int player, int pos);
-// Whether the note is taken by fretting alone (no strum) for this player now: a tap always, a
-// hammer-on while the player has a streak.
-bool playedByFretting(const TNote& note, const TPlayer& record);
-void misNote(int player);
-// How long a streak message shows, ms: drawn while younger, cleared by the next update after.
-const int STREAK_MESSAGE_MS = 3000;
-// The frame's update step for a player's streak message: one STREAK_MESSAGE_MS old or older
-// is cleared (messageTime -1). Drawing only reads the message.
-void expireStreakMessage(TPlayer& record, int now);
+// The play of the song being played, or of the last one once playGame has returned: the results,
+// high scores, practice, replays and the stage read it.
+const TPlay& currentPlay();
+// The same play to change: for tests and screenshots that stage a play's state by hand.
+TPlay& stagedCurrentPlay();
+// The player of currentPlay who plays as record number p; an empty player (no notes, nothing
+// scored) when p does not take part.
+const TPlayerPlay& playedBy(int p);
+// Starts currentPlay for every joined player record on the loaded chart, with the driver's rules
+// (perPlayerQuality, the play speed, playRange). playGame does this first; tests and tools that
+// step a play themselves call it too.
+void startCurrentPlay();
+// One frame of currentPlay with the input, events handed to their sounds and mutes.
+void stepCurrentPlay(const TPlayInput& input);
 
 // Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.
 struct TDisplayLoc {
@@ -72,8 +71,8 @@ struct TPlayFrame {
     int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
 };
 
-// Draws one whole play frame (stage, necks, HUD, texts, pause overlay) and flips it.
-void drawPlayFrame(const TPlayFrame& frame);
+// Draws one whole play frame of the play (stage, necks, HUD, texts, pause overlay) and flips it.
+void drawPlayFrame(const TPlay& play, const TPlayFrame& frame);
 
 // Cell n of the 4 x 4 effect atlas on a square quad at the current drawing position.
 void drawEffect(int cell, float halfSize, int alpha);

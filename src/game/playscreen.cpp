@@ -1,5 +1,5 @@
-// The play screen: one whole frame of a song being played, drawn from the player records, the
-// chart and the song position of the frame. The neck and its notes are in playscreen_neck.cpp,
+// The play screen: one whole frame of a song being played, drawn from the play (play/play.h),
+// the chart and the song position of the frame. The neck and its notes are in playscreen_neck.cpp,
 // the meters and flames beside the neck in playscreen_hud.cpp.
 #include <algorithm>
 #include <cmath>
@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "game/solo.h"
+#include "play/play.h"
 #include "render/video.h"
 #include "stage/stage.h"
 
@@ -70,8 +71,9 @@ float streakMessageAngle(int ageMs)
 
 // The notes hit in a row, right of the neck under the multiplier badge; shown from the
 // first hit on so a streak of one is news too.
-static void drawStreakCounter(const TPlayer& pl)
+static void drawStreakCounter(const TPlayerPlay& pp)
 {
+    const TPlayerState& pl = pp.state;
     if (pl.streak <= 0)
         return;
     char text[32];
@@ -80,12 +82,13 @@ static void drawStreakCounter(const TPlayer& pl)
     drawTextCenter("streak", STREAK_COUNTER_X, STREAK_COUNTER_Y - 0.07f, 0.8f);
 }
 
-void drawPlayerTexts(const TPlayer& pl)
+void drawPlayerTexts(const TPlayerPlay& pp)
 {
+    const TPlayerState& pl = pp.state;
     char text[128];
     nprintf(text, sizeof(text), "%i", pl.score);
     drawText(text, displayLoc.textLeft + 0.1f, 0.75f, 1.4f);
-    drawStreakCounter(pl);
+    drawStreakCounter(pp);
 
     // An old message is cleared by the frame's update (expireStreakMessage); until then it is
     // simply not drawn.
@@ -148,35 +151,31 @@ void drawPauseOverlay(int cursor)
 }
 
 // A solo's running percentage, then its bonus, in the free space above the far end of the neck.
-static void drawSoloText(const TPlayer& pl)
+static void drawSoloText(const TPlayerPlay& pp)
 {
     char text[48];
-    if (soloText(pl, frameTime(), text, sizeof text))
+    if (soloText(pp.state, frameTime(), text, sizeof text))
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 
-void drawPlayFrame(const TPlayFrame& frame)
+void drawPlayFrame(const TPlay& play, const TPlayFrame& frame)
 {
     drawStage();
     TNeckPose pose = neckPose(frame);
     TNoteModels models = playNoteModels();
-    for (int p = 0; p < MAX_PLAYERS; p++) {
-        const TPlayer& pl = player[p];
-        if (!pl.playing)
-            continue;
-        drawNeck(pl, p, frame.pos, pose, models);
+    for (int n = 0; n < play.playerCount; n++) {
+        const TPlayerPlay& pp = play.players[n];
+        drawNeck(pp, frame.pos, pose, models);
         setZBuffer(0);
-        drawNeckHud(pl, p, pose);
+        drawNeckHud(pp, pose);
         setZBuffer(1);
     }
     setDefaultFrustum();
-    for (const TPlayer& pl : player)
-        if (pl.playing)
-            drawPlayerTexts(pl);
+    for (int n = 0; n < play.playerCount; n++)
+        drawPlayerTexts(play.players[n]);
     drawSectionName(frame.pos);
-    for (const TPlayer& pl : player)
-        if (pl.playing)
-            drawSoloText(pl);
+    for (int n = 0; n < play.playerCount; n++)
+        drawSoloText(play.players[n]);
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
     flipBuffers();

@@ -3,7 +3,7 @@
 #pragma once
 
 struct TPlayFrame;
-struct TPlayer;
+struct TPlayerPlay;
 struct TNoteModels;
 
 // Where the neck of this frame sits: neckY and neckTilt after the intro or ending swing.
@@ -13,21 +13,24 @@ struct TNeckPose {
 };
 TNeckPose neckPose(const TPlayFrame& frame);
 
+// How long the mark of a hit stays, ms.
+const int HIT_MARK_MS = 400;
+
 // Lane k's position across the neck (-0.8 .. 0.8, mirrored for a lefty player).
 float lanePosition(int lane, int lefty);
 
-// The drawing functions only read the record they are given; number is the player's number,
-// whose input (held frets, whammy, battery) and hit marks in the notes they show.
+// The drawing functions only read the player of the play they are given: its notes, their
+// progress, the state and the frets and whammy of its latest command.
 //
 // The neck of one active player with depth test: danger pulse, the scrolling strip, the beat
 // lines, the star-power glow, the fret markers, then every visible note with its tail, the
 // notes drawn with the given models.
-void drawNeck(const TPlayer& record, int number, int pos, const TNeckPose& pose,
+void drawNeck(const TPlayerPlay& player, int pos, const TNeckPose& pose,
               const TNoteModels& models);
 // The items beside and over the neck without depth test: quality meter, streak dots,
 // multiplier badge, the early / late mark of the latest hit, battery warning and the flames of
 // a held note.
-void drawNeckHud(const TPlayer& record, int number, const TNeckPose& pose);
+void drawNeckHud(const TPlayerPlay& player, const TNeckPose& pose);
 // The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
 // from its start; null when none shows.
 const int SECTION_NAME_MS = 2000;
@@ -38,7 +41,7 @@ const float MULTIPLIER_BADGE_X = 1.8f;
 const float STREAK_COUNTER_X = 0.5f;
 const float STREAK_COUNTER_Y = -0.42f;
 // Score, the streak counter and the spinning streak message in screen coordinates.
-void drawPlayerTexts(const TPlayer& record);
+void drawPlayerTexts(const TPlayerPlay& player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.
 void drawPauseOverlay(int cursor);
 

@@ -12,7 +12,7 @@
 #include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
-#include "game/star_power.h"
+#include "play/play.h"
 #include "device/system_wiz.h"
 #include "render/video.h"
 
@@ -36,8 +36,9 @@ static void besideNeck(float x, const TNeckPose& pose, float ty, float tz)
 
 // Three segment backgrounds from low (near the player) to high, the lit segment of the
 // current third, and the needle from tz -0.62 (empty) to -1.72 (full).
-static void drawQualityMeter(const TPlayer& pl, const TNeckPose& pose)
+static void drawQualityMeter(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     for (int segment = 0; segment < 3; segment++) {
         besideNeck(-1.2f, pose, -0.012f + 0.001f * segment, -0.8f - 0.4f * segment);
         drawEffect(CELL_METER_LOW + segment, 0.26f, 255);
@@ -52,8 +53,9 @@ static void drawQualityMeter(const TPlayer& pl, const TNeckPose& pose)
 }
 
 // Ten dots counting the notes toward the next multiplier step; all lit from a streak of 30.
-static void drawStreakDots(const TPlayer& pl, const TNeckPose& pose)
+static void drawStreakDots(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     for (int d = 0; d < 10; d++) {
         float tz = -0.12f * d - 0.5f;
         besideNeck(1.1f, pose, 0.001f * d - 0.01f, tz);
@@ -72,8 +74,9 @@ const float ENERGY_X = -1.2f;
 const float ENERGY_NEAR = -2.05f;
 const float ENERGY_LENGTH = 1.6f;
 
-static void drawEnergyBar(const TPlayer& pl, const TNeckPose& pose)
+static void drawEnergyBar(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     besideNeck(ENERGY_X, pose, -0.012f, ENERGY_NEAR - ENERGY_LENGTH / 2);
     drawQuad(0.11f, ENERGY_LENGTH / 2 + 0.03f, noColor, 210);
     float filled = static_cast<float>(ENERGY_LENGTH * pl.starEnergy);
@@ -102,8 +105,9 @@ static void drawEnergyBar(const TPlayer& pl, const TNeckPose& pose)
 // and of the dots out to 1.2, so it never hides the orange lane. While star power doubles the
 // points a ring in the star colour stands behind it.
 
-static void drawMultiplierBadge(const TPlayer& pl, const TNeckPose& pose)
+static void drawMultiplierBadge(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     if (pl.starActive) {
         setDrawPos(MULTIPLIER_BADGE_X, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.2f, -1.72f, 0.0f,
                    -pose.tilt, 0.0f);
@@ -125,8 +129,9 @@ const int hitLateColor[3] = {255, 70, 200};
 const int hitOnTimeColor[3] = {255, 255, 255};
 const float HIT_MARK_OFFSET = 0.26f;  // just clear of the marker's half size 0.2
 
-static void drawHitMark(const TPlayer& pl, const TNeckPose& pose)
+static void drawHitMark(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     int age = frameTime() - pl.hitMarkTime;
     if (pl.hitMark == HIT_MARK_NONE || age < 0 || age >= HIT_MARK_MS)
         return;
@@ -140,7 +145,7 @@ static void drawHitMark(const TPlayer& pl, const TNeckPose& pose)
     for (int k = 0; k < 5; k++) {
         if (!(lanes & (1 << k)))
             continue;
-        float x = lanePosition(k, pl.leftyFlip);
+        float x = lanePosition(k, pp.setup.leftyFlip);
         setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, x, 0.003f, tz, 0.0f, 90.0f, 0.0f);
         drawQuad(0.15f, 0.035f, color, 255);
     }
@@ -157,29 +162,33 @@ static void drawBatteryWarning(int p, const TNeckPose& pose)
 
 // A flame on each fret of the held note, facing the viewer at the strike line, turned by a new
 // random angle every frame so it flickers. An open note burns on every lane.
-static void drawFlames(const TPlayer& pl, const TNeckPose& pose)
+static void drawFlames(const TPlayerPlay& pp, const TNeckPose& pose)
 {
-    if (!pl.heldNote)
-        return;
-    int lanes = pl.heldNote->frets ? pl.heldNote->frets : 0x1F;
+    const TPlayerState& pl = pp.state;
+    int lanes = 0;
+    if (pl.heldNote >= 0)
+        lanes = pp.notes[pl.heldNote]->frets ? pp.notes[pl.heldNote]->frets : 0x1F;
+    for (int k = 0; k < PLAY_LANES; k++)
+        if (pl.laneHeld[k] >= 0)
+            lanes |= 1 << k;
     for (int k = 0; k < 5; k++) {
         if (!(lanes & (1 << k)))
             continue;
-        float x = pl.leftyFlip ? 0.6f - 0.4f * k * 0.75f : 0.4f * k * 0.75f - 0.6f;
+        float x = pp.setup.leftyFlip ? 0.6f - 0.4f * k * 0.75f : 0.4f * k * 0.75f - 0.6f;
         float roll = static_cast<float>(randomBelow(RANDOM_COSMETIC, 360));
         setDrawPos(x, 0.75f * pose.y, 0.75f * displayLoc.neckZ, 0, 0, 0, 0, 0, 0, roll);
         drawEffect(CELL_FLAME, 0.3f, 255);
     }
 }
 
-void drawNeckHud(const TPlayer& pl, int p, const TNeckPose& pose)
+void drawNeckHud(const TPlayerPlay& pp, const TNeckPose& pose)
 {
     if (perPlayerQuality)
-        drawQualityMeter(pl, pose);
-    drawEnergyBar(pl, pose);
-    drawStreakDots(pl, pose);
-    drawMultiplierBadge(pl, pose);
-    drawHitMark(pl, pose);
-    drawBatteryWarning(p, pose);
-    drawFlames(pl, pose);
+        drawQualityMeter(pp, pose);
+    drawEnergyBar(pp, pose);
+    drawStreakDots(pp, pose);
+    drawMultiplierBadge(pp, pose);
+    drawHitMark(pp, pose);
+    drawBatteryWarning(pp.number, pose);
+    drawFlames(pp, pose);
 }

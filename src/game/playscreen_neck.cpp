@@ -16,7 +16,7 @@
 #include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
-#include "game/star_power.h"
+#include "play/play_star.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -36,20 +36,10 @@ static void neckFrame(const TNeckPose& pose, float tx, float ty, float tz, float
     setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, tx, ty, tz, rotY, rotX2, rotZ);
 }
 
-// Lanes held this frame as a fret mask (bit k = lane k).
-static int heldFrets(int p)
-{
-    uint32_t state = getInputState(p);
-    int frets = 0;
-    for (int k = 0; k < 5; k++)
-        if (state & (INPUT_FRET_GREEN << k))
-            frets |= 1 << k;
-    return frets;
-}
-
 // A player below a quarter of the meter sees the neck pulse red, stronger the lower it is.
-static void drawDangerPulse(const TPlayer& pl, const TNeckPose& pose)
+static void drawDangerPulse(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     if (pl.quality < 1 || pl.quality > 255)
         return;
     int k = 255 - pl.quality;
@@ -84,8 +74,9 @@ static void drawNeckStrip(float s, const TNeckPose& pose)
 // A line across the neck on every beat of the tempo map, heavier on the first beat of a
 // measure. Each is placed like a note of its time, so the lines move exactly with the notes;
 // they lie over the scrolling strip and run on past the strike line as far as the neck goes.
-static void drawBeatLines(const TPlayer& pl, int pos, const TNeckPose& pose)
+static void drawBeatLines(const TPlayerPlay& pp, int pos, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     // Gold, so they read apart from the strip's own silver fret bars.
     static const int lineColor[3] = {255, 205, 110};
     const std::vector<TBeatLine>& beats = track.beats;
@@ -111,8 +102,9 @@ static void drawBeatLines(const TPlayer& pl, int pos, const TNeckPose& pose)
 }
 
 // Star power on: the neck glows in the star colour, brightest along its edges.
-static void drawStarGlow(const TPlayer& pl, const TNeckPose& pose)
+static void drawStarGlow(const TPlayerPlay& pp, const TNeckPose& pose)
 {
+    const TPlayerState& pl = pp.state;
     if (!pl.starActive)
         return;
     neckFrame(pose, 0.0f, -0.006f, -3.0f, 0.0f, 90.0f, 0.0f);
@@ -123,10 +115,10 @@ static void drawStarGlow(const TPlayer& pl, const TNeckPose& pose)
     }
 }
 
-static void drawFretMarkers(const TPlayer& pl, int frets, const TNeckPose& pose)
+static void drawFretMarkers(const TPlayerPlay& pp, int frets, const TNeckPose& pose)
 {
     for (int k = 0; k < 5; k++) {
-        neckFrame(pose, lanePosition(k, pl.leftyFlip), -0.005f, 0.0f, 0.0f, 90.0f, 0.0f);
+        neckFrame(pose, lanePosition(k, pp.setup.leftyFlip), -0.005f, 0.0f, 0.0f, 90.0f, 0.0f);
         if (frets & (1 << k))
             drawEffect(7, 0.2f, keyColor[k], 255);
         else
@@ -157,19 +149,20 @@ static void drawTailPiece(float x, float tz, float halfLength, float w, bool hel
 
 // The sustain tail of one lane of a note, cut at the far end of the neck; the note being held
 // glows, and the whammy bar bends it.
-static void drawTail(const TPlayer& pl, int p, const TNote& note, float x, int pos,
-                     int const* color, int alpha, const TNeckPose& pose)
+static void drawTail(const TPlayerPlay& pp, int i, int lane, float x, int pos, int const* color,
+                     int alpha, const TNeckPose& pose)
 {
+    const TNote& note = *pp.notes[i];
     long long ahead = static_cast<long long>(note.time) - pos;
-    long long visible = pl.visibleTime;
-    long long length = note.length;
+    long long visible = pp.state.visibleTime;
+    long long length = lane >= 0 && note.endsApart ? note.laneLength[lane] : note.length;
     if (ahead + length > visible)
         length = visible - ahead;
     long long half = length / 2;
     float tz = -NECK_LENGTH * static_cast<float>(ahead + half) / static_cast<float>(visible);
     float halfLength = NECK_LENGTH * static_cast<float>(half) / static_cast<float>(visible);
-    bool held = pl.heldNote == &note;
-    float w = held ? getInputWhammy(p) : 0.0f;
+    bool held = pp.state.heldNote == i || (lane >= 0 && pp.state.laneHeld[lane] == i);
+    float w = held ? pp.state.whammy : 0.0f;
     if (w <= 0.0f) {
         drawTailPiece(x, tz, halfLength, w, held, color, alpha, pose);
         return;
@@ -228,45 +221,51 @@ static void drawOpenHead(const TNote& note, float z, int const* color, int alpha
     }
 }
 
-static void drawNotes(const TPlayer& pl, int p, int pos, const TNeckPose& pose,
+static void drawNotes(const TPlayerPlay& pp, int pos, const TNeckPose& pose,
                       const TNoteModels& models)
 {
+    const TPlayerState& pl = pp.state;
     const long long visible = pl.visibleTime;
     int phrase = -1;
-    for (const TNote* note = pl.firstNote; note; note = note->next) {
+    for (int i = pl.firstNote; i < (int)pp.notes.size(); i++) {
+        const TNote* note = pp.notes[i];
         long long ahead = static_cast<long long>(note->time) - pos;
         if (ahead >= visible)
             break;
         float z = -NECK_LENGTH * static_cast<float>(ahead) / static_cast<float>(visible);
         int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
         // Notes of a failed player and notes left behind unplayed turn grey.
-        bool passed = ahead < -0.05 * visible && note != pl.heldNote;
+        bool passed = ahead < -0.05 * visible && i != pl.heldNote;
         bool gray = pl.quality < 1 || passed;
-        bool star = starNote(pl, note->time, &phrase);
+        bool star = starNote(pp, note->time, &phrase);
+        bool hit = pp.progress[i] != 0;
         if (note->frets == 0) {
             int const* color = gray ? grayColor : star ? starColor : openColor;
             // An open sustain trails down the middle of the neck.
             if (note->length > 150)
-                drawTail(pl, p, *note, 0.0f, pos, color, alpha, pose);
-            if (note->hit[p] == 0)
+                drawTail(pp, i, -1, 0.0f, pos, color, alpha, pose);
+            if (!hit)
                 drawOpenHead(*note, z, color, alpha, pose);
             continue;
         }
         for (int k = 0; k < 5; k++) {
             if (!(note->frets & (1 << k)))
                 continue;
-            int const* color = gray ? grayColor : star ? starColor : keyColor[k];
-            float x = lanePosition(k, pl.leftyFlip);
-            if (note->length > 150)
-                drawTail(pl, p, *note, x, pos, color, alpha, pose);
-            if (note->hit[p] == 0)
+            bool laneHeld = pl.laneHeld[k] == i;
+            int const* color = gray && !laneHeld ? grayColor : star ? starColor : keyColor[k];
+            float x = lanePosition(k, pp.setup.leftyFlip);
+            int length = note->endsApart ? note->laneLength[k] : note->length;
+            if (length > 150)
+                drawTail(pp, i, k, x, pos, color, alpha, pose);
+            if (!hit)
                 drawHead(*note, k, star ? MODEL_SLOT_STAR : k, x, z, color, alpha, pose, models);
         }
     }
 }
 
-void drawNeck(const TPlayer& pl, int p, int pos, const TNeckPose& pose, const TNoteModels& models)
+void drawNeck(const TPlayerPlay& pp, int pos, const TNeckPose& pose, const TNoteModels& models)
 {
+    const TPlayerState& pl = pp.state;
     // A record that was never set up for a song has no visibility yet; one millisecond keeps
     // the divisions below finite.
     float visible = static_cast<float>(pl.visibleTime > 0 ? pl.visibleTime : 1);
@@ -278,12 +277,12 @@ void drawNeck(const TPlayer& pl, int p, int pos, const TNeckPose& pose, const TN
         s += 1.0f;
 
     setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
-    drawDangerPulse(pl, pose);
+    drawDangerPulse(pp, pose);
     drawNeckStrip(s, pose);
     if (pl.visibleTime > 0)
-        drawBeatLines(pl, pos, pose);
-    drawStarGlow(pl, pose);
-    drawFretMarkers(pl, heldFrets(p), pose);
+        drawBeatLines(pp, pos, pose);
+    drawStarGlow(pp, pose);
+    drawFretMarkers(pp, pl.frets, pose);
     if (pl.visibleTime > 0)
-        drawNotes(pl, p, pos, pose, models);
+        drawNotes(pp, pos, pose, models);
 }

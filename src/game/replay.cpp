@@ -4,8 +4,6 @@
 #include "chart/chart.h"
 #include "player/player.h"
 
-const char* const GAME_RULES_VERSION = "chordvolt-rules-1";
-
 namespace {
 
 const uint64_t FNV_OFFSET = 0xCBF29CE484222325ull;
@@ -55,7 +53,7 @@ TJournalHeader playJournalHeader(int kind, const char* song)
 {
     const TPlayer& pl = player[0];
     TJournalHeader header;
-    header.gameVersion = GAME_RULES_VERSION;
+    header.gameVersion = PLAY_RULES_VERSION;
     header.kind = kind;
     header.seeds = randomSeeds();
     header.hyperspeed = pl.hyperspeed;

@@ -4,10 +4,9 @@
 #include <cstdint>
 
 #include "device/journal.h"
-
-// The rules version of judging and scoring, kept in every journal: a replay made under other
-// rules may come out differently, and says so.
-extern const char* const GAME_RULES_VERSION;
+// Every journal keeps the rules version (PLAY_RULES_VERSION): a replay made under other rules
+// may come out differently, and says so.
+#include "play/play_rules.h"
 
 // A 64-bit FNV-1a hash of every note (time, frets, length, type) and every star-power phrase and
 // solo of every list of the loaded chart: a replay plays only on the chart it was recorded on.

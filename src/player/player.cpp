@@ -4,10 +4,6 @@ TPlayer player[MAX_PLAYERS];
 int perPlayerQuality = 0;
 int playerInMenu[MAX_PLAYERS];
 
-const int showTime[4] = {2500, 2000, 1500, 1000};
-const float hyperSpeedFactor[6] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f};
-const int qualityUp[4] = {9, 7, 6, 5};
-const int qualityDown[4] = {10, 12, 14, 17};
 
 const int keyColor[5][3] = {
     {25, 255, 25}, {255, 25, 25}, {255, 255, 25}, {64, 64, 255}, {255, 140, 25},
@@ -19,14 +15,3 @@ const int grayColor[3] = {127, 127, 127};
 const int noColor[3] = {0, 0, 0};
 const int openColor[3] = {190, 70, 255};
 const int starColor[3] = {120, 230, 255};
-
-static int clampIndex(int value, int last)
-{
-    return value < 0 ? 0 : (value > last ? last : value);
-}
-
-int visibleTimeFor(int difficulty, int hyperspeed)
-{
-    float product = (float)showTime[clampIndex(difficulty, 3)] * hyperSpeedFactor[clampIndex(hyperspeed, 5)];
-    return (int)product;
-}

@@ -7,6 +7,7 @@
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
+#include "play/play.h"
 #include "player/player.h"
 #include "render/video.h"
 
@@ -160,6 +161,13 @@ static void setBoolField(lua_State* L, const char* name, int value)
     lua_setfield(L, -2, name);
 }
 
+static const TPlay* stagePlay = nullptr;
+
+void setStagePlay(const TPlay* play)
+{
+    stagePlay = play;
+}
+
 // getPlayerInfo(n): the record of player n (0..4) as a table; nothing for other numbers.
 static int luaGetPlayerInfo(lua_State* L)
 {
@@ -167,13 +175,18 @@ static int luaGetPlayerInfo(lua_State* L)
     if (n < 0 || n >= MAX_PLAYERS)
         return 0;
     const TPlayer& p = player[n];
+    // The song's numbers come from the play the stage is shown with, when the player is in it.
+    const TPlayerPlay* pp = stagePlay ? playerOfNumber(*stagePlay, (int)n) : nullptr;
+    TPlayerState none;
+    none.quality = 0;
+    const TPlayerState& s = pp ? pp->state : none;
     lua_createtable(L, 0, 7);
     setBoolField(L, "playing", p.playing);
-    setIntField(L, "score", p.score);
-    setIntField(L, "streak", p.streak);
-    setIntField(L, "bestStreak", p.bestStreak);
+    setIntField(L, "score", s.score);
+    setIntField(L, "streak", s.streak);
+    setIntField(L, "bestStreak", s.bestStreak);
     setIntField(L, "difficulty", p.difficulty);
-    setIntField(L, "quality", p.quality);
+    setIntField(L, "quality", s.quality);
     setBoolField(L, "leftyFlip", p.leftyFlip);
     return 1;
 }

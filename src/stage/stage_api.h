@@ -12,6 +12,11 @@ const int STAGE_MAX_TEXTURES = 256;
 // getPlayerInfo, hasBit. loadTexture reads the files of stageFolder (its name below ./stage).
 void registerStageFunctions(lua_State* L, const char* stageFolder);
 
+struct TPlay;
+// The play whose players getPlayerInfo reports (the game sets it when a play starts); null
+// reports no song numbers.
+void setStagePlay(const TPlay* play);
+
 // True when a script may name this file of its folder: a relative path without any ".."
 // component (and not empty).
 bool isStageFileNameSafe(const char* name);

@@ -18,7 +18,7 @@
 #include "game/game.h"
 #include "chart/chart.h"
 #include "player/player.h"
-#include "game/star_power.h"
+#include "play/play_star.h"
 #include "support/scripted_device.h"
 #include "support/play_scene.h"
 
@@ -48,7 +48,7 @@ static int shootSize(int width, int height, const char* dir)
         TPlayFrame frame = sceneFrame(pos);
         frame.pauseCursor = shot == 1 ? 1 : -1;
         if (shot == 2) {
-            player[0].quality = 40;
+            scenePlayer().state.quality = 40;
             device->timeMs = device->timeMs / 512 * 512 + 255;
         }
         TFrame picture = drawSceneFrame(frame);
@@ -63,8 +63,8 @@ static int shootSize(int width, int height, const char* dir)
     // The busy moment with star power on: a phrase coming in, the bar draining.
     pos = setBusyScene(device);
     track.difficulty[2].starPower[0] = {{pos + 300, pos + 1000}};
-    player[0].starEnergy = 0.6;
-    player[0].starActive = 1;
+    scenePlayer().state.starEnergy = 0.6;
+    scenePlayer().state.starActive = 1;
     // A guitar's whammy bar pressed most of the way down bends the held chord's tails.
     device->hasGuitar = true;
     device->whammy = 0.8f;
@@ -72,7 +72,8 @@ static int shootSize(int width, int height, const char* dir)
     if (!shoot(sceneFrame(pos), dir, "play_star", width, height))
         return 1;
     device->hasGuitar = false;
-    resetStarPower(player[0], nullptr);
+    scenePlayer().state.starEnergy = 0;
+    scenePlayer().state.starActive = 0;
     track.difficulty[2].starPower[0].clear();
 
     // A run of open notes among taps and hammer-ons.

@@ -17,6 +17,7 @@
 #include "device/video_wiz.h"
 #include "player/player.h"
 #include "library/readdir.h"
+#include "game/game.h"
 #include "support/flow_library.h"
 #include "support/menu_harness.h"
 #include "support/scripted_device.h"
@@ -25,18 +26,20 @@
 // rest as the numbers say.
 static void finishPlay(int hits, int quality, int pointsPerHit, bool newHighscore)
 {
-    TPlayer& p = player[0];
-    p.playing = 1;
-    p.playInstrument = 0;
-    p.playDifficulty = 3;
+    player[0].playing = 1;
+    player[0].instrument = 0;
+    player[0].difficulty = 3;
+    startCurrentPlay();
+    TPlayerPlay& pp = stagedCurrentPlay().players[0];
+    TPlayerState& p = pp.state;
     p.quality = quality;
     p.bestStreak = 87;
     p.starPhrases = 9;
     p.starPhrasesHit = 7;
-    int n = 0, hit = 0;
-    for (TNote* note = track.difficulty[3].notes[0]; note; note = note->next, n++) {
-        note->hit[0] = n < hits && n % 9 != 8 ? 50 : 0;
-        hit += note->hit[0] != 0;
+    int hit = 0;
+    for (size_t n = 0; n < pp.notes.size(); n++) {
+        pp.progress[n] = (int)n < hits && n % 9 != 8 ? 50 : 0;
+        hit += pp.progress[n] != 0;
     }
     p.score = pointsPerHit * hit;
     p.timedHits = hit;

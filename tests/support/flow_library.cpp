@@ -18,11 +18,8 @@ TFlowLibrary::TFlowLibrary(const char* gfxDir)
     setNewAudioProvider(nullptr);
     resetSettingsToDefaults();
     loadSettings();  // no file: defaults, and the snapshot that says nothing changed
-    for (TPlayer& p : player) {
+    for (TPlayer& p : player)
         p.playing = p.ready = 0;
-        p.score = p.bestStreak = 0;
-        p.quality = 0;
-    }
     perPlayerQuality = 1;
 }
 

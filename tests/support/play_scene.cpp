@@ -10,7 +10,8 @@
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
 #include "player/player.h"
-#include "game/star_power.h"
+#include "game/play_input.h"
+#include "play/play_star.h"
 #include "render/GLAPI.h"
 #include "render/models.h"
 #include "render/video.h"
@@ -18,6 +19,7 @@
 
 static std::vector<TNote> sceneNotes;
 static T3DModel* sceneModels[3] = {};
+static TPlay play;
 
 // The presented frame is read just before it goes out; the hook passes the call on to whatever
 // was installed before it (another suite's capture, or the GL binding itself).
@@ -58,25 +60,20 @@ TScriptedBackend* startPlayScene(const char* gfxDir)
     sceneModels[2] = noteBgModel = new T3DModel((dir + "/note_bg.raw").c_str());
 
     perPlayerQuality = 1;
-    for (TPlayer& pl : player) {
+    for (TPlayer& pl : player)
         pl.playing = 0;
-        pl.messageTime = -1;
-        pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
-        pl.hitMark = HIT_MARK_NONE;
-    }
-    TPlayer& pl = player[0];
-    pl.playing = 1;
-    pl.difficulty = pl.playDifficulty = 2;
-    pl.instrument = pl.playInstrument = 0;
-    pl.hyperspeed = 0;
-    pl.visibleTime = 1500;
-    pl.leftyFlip = 0;
-    pl.precisionMode = 0;
-    pl.quality = 500;
-    pl.score = pl.streak = pl.bestStreak = 0;
-    pl.multiplier = 1;
-    pl.message[0] = 0;
-    resetStarPower(pl, nullptr);
+    player[0].playing = 1;
+    TPlayerSetup setup;
+    setup.difficulty = 2;
+    int number = 0;
+    startPlay(play, track, &setup, &number, 1, 1, 100, TTimeRange{INT32_MIN, INT32_MAX});
+    TPlayerState& state = play.players[0].state;
+    state.playDifficulty = 2;
+    state.playInstrument = 0;
+    state.visibleTime = 1500;
+    state.multiplier = 1;
+    play.players[0].starPhrases = &track.difficulty[2].starPower[0];
+    play.players[0].solos = &track.difficulty[2].solos[0];
     return device;
 }
 
@@ -89,8 +86,20 @@ void endPlayScene()
     noteModel = notePullModel = noteBgModel = nullptr;
     sceneNotes.clear();
     track.reset();  // star phrases and beat lines a scene gave the chart
-    for (TPlayer& pl : player)
-        pl.firstNote = pl.nextNote = pl.heldNote = nullptr;
+    play.players[0].notes.clear();
+    play.players[0].progress.clear();
+    play.players[0].state.firstNote = play.players[0].state.nextNote = 0;
+    play.players[0].state.heldNote = -1;
+}
+
+TPlay& scenePlay()
+{
+    return play;
+}
+
+TPlayerPlay& scenePlayer()
+{
+    return play.players[0];
 }
 
 TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
@@ -109,9 +118,15 @@ TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
     for (size_t i = 0; i + 1 < sceneNotes.size(); i++)
         sceneNotes[i].next = &sceneNotes[i + 1];
     TNote* head = sceneNotes.empty() ? nullptr : &sceneNotes[0];
-    player[0].firstNote = player[0].nextNote = head;
-    player[0].heldNote = nullptr;
-    player[0].phraseNote = head;
+    TPlayerPlay& pp = play.players[0];
+    pp.notes.clear();
+    for (const TNote& note : sceneNotes)
+        pp.notes.push_back(&note);
+    pp.progress.assign(pp.notes.size(), 0);
+    pp.state.firstNote = pp.state.nextNote = pp.state.phraseNote = 0;
+    pp.state.heldNote = -1;
+    for (int& lane : pp.state.laneHeld)
+        lane = -1;
     return head;
 }
 
@@ -125,13 +140,15 @@ void holdSceneButtons(TScriptedBackend* device, uint32_t buttons)
     device->frames.clear();
     device->held = buttons;
     updateInputs(0);
+    play.players[0].state.frets = commandFromInput(0, 0).frets;
+    play.players[0].state.whammy = commandFromInput(0, 0).whammy;
 }
 
 TFrame drawSceneFrame(const TPlayFrame& frame)
 {
     presented = TFrame();
     capturing = true;
-    drawPlayFrame(frame);
+    drawPlayFrame(play, frame);
     capturing = false;
     return presented;
 }
@@ -181,12 +198,13 @@ int setBusyScene(TScriptedBackend* device)
     track.beats.clear();
     for (int beat = 0; beat < 24; beat++)
         track.beats.push_back({pos - 1500 + 300 * beat, beat % 4 == 0});
-    TPlayer& pl = player[0];
-    sceneNote(0)->hit[0] = 50;
-    sceneNote(1)->hit[0] = 395;
-    pl.heldNote = sceneNote(1);
-    pl.firstNote = sceneNote(0);
-    pl.nextNote = sceneNote(3);
+    TPlayerPlay& pp = play.players[0];
+    TPlayerState& pl = pp.state;
+    pp.progress[0] = 50;
+    pp.progress[1] = 395;
+    pl.heldNote = 1;
+    pl.firstNote = 0;
+    pl.nextNote = 3;
     pl.score = 48210;
     pl.streak = 52;
     pl.bestStreak = 52;
@@ -221,10 +239,11 @@ int setOpenRunScene(TScriptedBackend* device)
         {pos + 1360, 0, 0, 0},
         {pos + 1440, 0, 0, 3},        // an open tap
     });
-    TPlayer& pl = player[0];
-    sceneNote(0)->hit[0] = 290;
-    pl.heldNote = sceneNote(0);
-    pl.nextNote = sceneNote(1);
+    TPlayerPlay& pp = play.players[0];
+    TPlayerState& pl = pp.state;
+    pp.progress[0] = 290;
+    pl.heldNote = 0;
+    pl.nextNote = 1;
     pl.score = 9150;
     pl.streak = 14;
     pl.bestStreak = 14;

@@ -19,11 +19,11 @@ struct TSceneNote {
 };
 
 // Brings up the headless display with the art of gfxDir, loads its neck.png and
-// neck_effects.png into TEXTURE_GAME and fresh note models from it, and sets player 0 playing
-// on Hard at normal speed (visibleTime 1500) with quality 500, the meter on, no notes and no
-// streak, star power off with an empty bar; the other players idle. The clock stands at
-// 100000 ms. Star phrases and beat lines are the chart's (track): a scene may set those of Hard
-// Guitar, the list player 0 plays, and endPlayScene clears the chart.
+// neck_effects.png into TEXTURE_GAME and fresh note models from it, and sets the scene's play to
+// one player (record 0) on Hard at normal speed (visibleTime 1500) with quality 500, the meter
+// on, no notes and no streak, star power off with an empty bar. The clock stands at 100000 ms.
+// Star phrases and beat lines are the chart's (track): a scene may set those of Hard Guitar,
+// the list the player plays, and endPlayScene clears the chart.
 TScriptedBackend* startPlayScene(const char* gfxDir);
 #ifdef CHORDVOLT_SOURCE_DIR
 inline TScriptedBackend* startPlayScene()
@@ -34,7 +34,12 @@ inline TScriptedBackend* startPlayScene()
 // Deletes the scene's models and notes and clears the play-screen globals again.
 void endPlayScene();
 
-// Replaces player 0's note list (firstNote and nextNote at its head); returns the head.
+// The play the scene draws: one player (record 0) on the scene's notes. Tests set its state.
+TPlay& scenePlay();
+TPlayerPlay& scenePlayer();
+
+// Replaces the scene player's note list (firstNote and nextNote at its head, nothing hit, no
+// sustain held); returns the head.
 TNote* setSceneNotes(const std::vector<TSceneNote>& notes);
 inline TNote* setSceneNotes(std::initializer_list<TSceneNote> notes)
 {
@@ -43,10 +48,11 @@ inline TNote* setSceneNotes(std::initializer_list<TSceneNote> notes)
 // Note number i of the scene's list.
 TNote* sceneNote(int i);
 
-// Holds the given device buttons from the next input update on and reads them in.
+// Holds the given device buttons from the next input update on and reads them in; the scene
+// player's frets are those held.
 void holdSceneButtons(TScriptedBackend* device, uint32_t buttons);
 
-// Draws one frame with drawPlayFrame and returns the frame as it was presented.
+// Draws one frame of the scene's play with drawPlayFrame and returns the frame as presented.
 TFrame drawSceneFrame(const TPlayFrame& frame);
 // A frame at song position pos: playing, no intro, no ending.
 TPlayFrame sceneFrame(int pos);
