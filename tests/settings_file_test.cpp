@@ -58,8 +58,7 @@ std::string defaultFile()
     for (int n = 1; n <= 16; n++)
         text += "keymap:" + std::to_string(n) + " = 0\n";
     text += "useusbdrive:0 = 0\nsongsort:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
-            "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nsmbuser:0 = \n"
-            "smbpass:0 = \nsmbshare:0 = \nsmbserver:0 = \nwizvolume:0 = 100\n";
+            "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nwizvolume:0 = 100\n";
     return text;
 }
 
@@ -93,7 +92,7 @@ TEST_F(SettingsFile, LoadingRules)
          "netkey:0 =  abc def \n"
          "netenabled:0 = 1\n"
          "wizvolume:0 = 42\n"
-         "smbserver:0 = host:445=x\n");
+         "smbserver:0 = host:445=x\n");  // a key of older versions, read by nothing
     EXPECT_EQ(std::string(player[1].name), "Ace");
     for (int i = 0; i < 4; i++)
         EXPECT_EQ(player[i].leftyFlip, 0) << i;
@@ -107,11 +106,10 @@ TEST_F(SettingsFile, LoadingRules)
     EXPECT_EQ(std::string(getNetKey()), "abc def");
     EXPECT_EQ(netFeaturesEnabled(), 1);
     EXPECT_EQ(wizVolume, 42);  // applied to the device at once
-    EXPECT_EQ(std::string(smbServer), "host:445=x");  // only the first ':' and '=' cut
     EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
 }
 
-TEST_F(SettingsFile, WritesTheExactSixtyLines)
+TEST_F(SettingsFile, WritesTheExactFiftySixLines)
 {
     loadSettings();
     effectVolume = 8;
@@ -119,7 +117,7 @@ TEST_F(SettingsFile, WritesTheExactSixtyLines)
     std::string expected = defaultFile();
     expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
     EXPECT_EQ(saved(), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 60);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 56);
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -140,8 +138,6 @@ TEST_F(SettingsFile, WritesTheExactSixtyLines)
     rhythmVolume = 11;
     setNetKey("k3y");
     netEnabled = 1;
-    snprintf(smbUser, sizeof smbUser, "u");
-    snprintf(smbShare, sizeof smbShare, "share");
     SetVolume(55);
     saveSettings();
     std::string text = saved();
@@ -149,8 +145,7 @@ TEST_F(SettingsFile, WritesTheExactSixtyLines)
                              "difficulty:4 = 3\n", "hyperspeed:4 = 5\n", "name:4 = Zed\n",
                              "keymap:5 = 1073741882\n", "useusbdrive:0 = 1\n", "guitarVolume:0 = 1\n",
                              "bassVolume:0 = 2\n", "drumVolume:0 = 3\n", "rhythmVolume:0 = 11\n",
-                             "netkey:0 = k3y\n", "netenabled:0 = 1\n", "smbuser:0 = u\n",
-                             "smbshare:0 = share\n", "wizvolume:0 = 55\n"})
+                             "netkey:0 = k3y\n", "netenabled:0 = 1\n", "wizvolume:0 = 55\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     resetSettingsToDefaults();
     setKeyboardKey(4, 0);
@@ -161,7 +156,6 @@ TEST_F(SettingsFile, WritesTheExactSixtyLines)
     EXPECT_EQ(getKeyboardKey(4), 1073741882);
     EXPECT_EQ(rhythmVolume, 11);
     EXPECT_EQ(wizVolume, 55);
-    EXPECT_EQ(std::string(smbShare), "share");
 }
 
 // A file of the game's own making, every value away from its default, comes back byte for
@@ -180,8 +174,7 @@ TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
         text += "keymap:" + std::to_string(n) + " = " + std::to_string(96 + n) + "\n";
     text += "useusbdrive:0 = 1\nsongsort:0 = 7\neffectVolume:0 = 1\nguitarVolume:0 = 2\n"
             "bassVolume:0 = 3\ndrumVolume:0 = 11\nrhythmVolume:0 = 0\nnetkey:0 = K3y-value\n"
-            "netenabled:0 = 1\nsmbuser:0 = u\nsmbpass:0 = p w\nsmbshare:0 = s\n"
-            "smbserver:0 = host:445\nwizvolume:0 = 30\n";
+            "netenabled:0 = 1\nwizvolume:0 = 30\n";
     load(text);
     EXPECT_FALSE(settingsChanged());
     // Change one value and save, then undo it and save again: the second file is the first.
@@ -194,9 +187,9 @@ TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
     EXPECT_EQ(saved(), text);
 }
 
-// Every persisted value but the share details decides on its own whether the file is rewritten;
-// a value set back to what was loaded counts as unchanged.
-TEST_F(SettingsFile, EveryTrackedValueCountsAsAChange)
+// Every persisted value decides on its own whether the file is rewritten; a value set back to
+// what was loaded counts as unchanged.
+TEST_F(SettingsFile, EveryValueCountsAsAChange)
 {
     struct TCase {
         const char* what;
@@ -220,10 +213,6 @@ TEST_F(SettingsFile, EveryTrackedValueCountsAsAChange)
         {"netkey", [] { setNetKey("x"); }, true},
         {"netenabled", [] { netEnabled = 1; }, true},
         {"wizvolume", [] { SetVolume(90); }, true},
-        {"smbuser", [] { snprintf(smbUser, sizeof smbUser, "x"); }, false},
-        {"smbpass", [] { snprintf(smbPass, sizeof smbPass, "x"); }, false},
-        {"smbshare", [] { snprintf(smbShare, sizeof smbShare, "x"); }, false},
-        {"smbserver", [] { snprintf(smbServer, sizeof smbServer, "x"); }, false},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,28 +243,26 @@ TEST_F(SettingsFile, NoRewriteWhenNothingChanged)
     EXPECT_EQ(saved(), text);
 }
 
-TEST_F(SettingsFile, RewriteKeepsTheSmbLines)
+// The network share lines of older versions (a password among them, in the clear) are read by
+// nothing; the next rewrite leaves them out.
+TEST_F(SettingsFile, ARewriteDropsTheOldShareLines)
 {
     load("smbuser:0 = alice\nsmbpass:0 = s3cret pass\nsmbshare:0 = music\nsmbserver:0 = nas\n");
-    smbUser[0] = 0;  // the smb values are not tracked: changing them alone writes nothing
     EXPECT_FALSE(settingsChanged());
-    snprintf(smbUser, sizeof smbUser, "alice");
     drumVolume = 2;
     saveSettings();
     std::string text = saved();
-    EXPECT_NE(text.find("smbuser:0 = alice\nsmbpass:0 = s3cret pass\nsmbshare:0 = music\nsmbserver:0 = nas\n"),
-              std::string::npos);
+    EXPECT_EQ(text.find("smb"), std::string::npos);
+    EXPECT_EQ(text.find("s3cret"), std::string::npos);
     EXPECT_NE(text.find("drumVolume:0 = 2\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, OverlongTextsAreCut)
 {
     load("name:1 = ABCDEFGHIJKLMNOPQRST\n"
-         "netkey:0 = " + std::string(40, 'k') + "\n"
-         "smbpass:0 = " + std::string(100, 'p') + "\n");
+         "netkey:0 = " + std::string(40, 'k') + "\n");
     EXPECT_EQ(std::string(player[0].name), "ABCDEFGHIJKLMNO");
     EXPECT_EQ(std::string(getNetKey()), std::string(31, 'k'));
-    EXPECT_EQ(std::string(smbPass), std::string(63, 'p'));
 }
 
 TEST_F(SettingsFile, LoadedIntegersAreClampedToTheirRanges)
@@ -440,7 +427,7 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 60);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 56);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();

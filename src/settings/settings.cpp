@@ -19,7 +19,6 @@ int useUSBdrive = 0;
 int songSortOrder = 0;
 std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
-char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 static char netKey[32];
 
 int netFeaturesEnabled() { return netEnabled; }
@@ -72,18 +71,6 @@ void setGlobalNumber(int, int value)
     *global = value;
 }
 
-// The share details: 64-byte fields, cut when longer.
-template <char* text>
-const char* globalText(int)
-{
-    return text;
-}
-template <char* text>
-void setGlobalText(int, const char* value)
-{
-    nprintf(text, 64, "%s", value);
-}
-
 static int keyboardKey(int index) { return getKeyboardKey(index); }
 static void setKeyboardKeyValue(int index, int value) { setKeyboardKey(index, value); }
 static const char* netKeyText(int) { return getNetKey(); }
@@ -112,7 +99,6 @@ struct TSetting {
     bool hasDefault;    // false: the keyboard map keeps the device's own defaults
     int defaultNumber;
     const char* defaultText;  // texts; a player's name adds the player number (Player1 ..)
-    bool tracked;  // counts for change detection; the share details are only carried along
     int (*getNumber)(int index);
     void (*setNumber)(int index, int value);
     const char* (*getText)(int index);
@@ -122,15 +108,15 @@ struct TSetting {
 static constexpr TSetting numberSetting(const char* key, ESettingScope scope, int low, int high,
                                         int defaultNumber, int (*get)(int), void (*set)(int, int))
 {
-    return TSetting{key, scope, SETTING_NUMBER, low, high, true, defaultNumber, "", true,
+    return TSetting{key, scope, SETTING_NUMBER, low, high, true, defaultNumber, "",
                     get, set, nullptr, nullptr};
 }
 
 static constexpr TSetting textSetting(const char* key, ESettingScope scope, const char* defaultText,
-                                      bool tracked, const char* (*get)(int),
+                                      const char* (*get)(int),
                                       void (*set)(int, const char*))
 {
-    return TSetting{key, scope, SETTING_TEXT, 0, 0, true, 0, defaultText, tracked,
+    return TSetting{key, scope, SETTING_TEXT, 0, 0, true, 0, defaultText,
                     nullptr, nullptr, get, set};
 }
 
@@ -147,8 +133,8 @@ static const TSetting settingsTable[] = {
                   setPlayerNumber<&TPlayer::difficulty>),
     numberSetting("hyperspeed", SCOPE_PLAYER, 0, 5, 0, playerNumber<&TPlayer::hyperspeed>,
                   setPlayerNumber<&TPlayer::hyperspeed>),
-    textSetting("name", SCOPE_PLAYER, "Player", true, playerName, setPlayerName),
-    TSetting{"keymap", SCOPE_KEYMAP, SETTING_KEY_CODE, 0, 0, false, 0, "", true, keyboardKey,
+    textSetting("name", SCOPE_PLAYER, "Player", playerName, setPlayerName),
+    TSetting{"keymap", SCOPE_KEYMAP, SETTING_KEY_CODE, 0, 0, false, 0, "", keyboardKey,
              setKeyboardKeyValue, nullptr, nullptr},
     numberSetting("useusbdrive", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&useUSBdrive>,
                   setGlobalNumber<&useUSBdrive>),
@@ -164,15 +150,9 @@ static const TSetting settingsTable[] = {
                   setVolumeNumber<&drumVolume>),
     numberSetting("rhythmVolume", SCOPE_GLOBAL, 0, VOLUME_MAX, 7, volumeNumber<&rhythmVolume>,
                   setVolumeNumber<&rhythmVolume>),
-    textSetting("netkey", SCOPE_GLOBAL, "", true, netKeyText, setNetKeyText),
+    textSetting("netkey", SCOPE_GLOBAL, "", netKeyText, setNetKeyText),
     numberSetting("netenabled", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&netEnabled>,
                   setGlobalNumber<&netEnabled>),
-    textSetting("smbuser", SCOPE_GLOBAL, "", false, globalText<smbUser>, setGlobalText<smbUser>),
-    textSetting("smbpass", SCOPE_GLOBAL, "", false, globalText<smbPass>, setGlobalText<smbPass>),
-    textSetting("smbshare", SCOPE_GLOBAL, "", false, globalText<smbShare>,
-                setGlobalText<smbShare>),
-    textSetting("smbserver", SCOPE_GLOBAL, "", false, globalText<smbServer>,
-                setGlobalText<smbServer>),
     numberSetting("wizvolume", SCOPE_GLOBAL, 0, 100, 100, masterVolume, setMasterVolume),
 };
 
@@ -222,7 +202,7 @@ static const TSetting* findSetting(const char* key)
 
 // ---- the snapshot ----
 
-// The tracked values as last loaded or saved, each as the file holds it: one text per value,
+// The values as last loaded or saved, each as the file holds it: one text per value,
 // in the order of the table. Values are compared as these texts, so a number and a name alike
 // count as changed exactly when their line in the file would change.
 const int SNAPSHOT_TEXT = 64;
@@ -232,8 +212,6 @@ void updateOldSettings()
 {
     snapshot.clear();
     for (const TSetting& setting : settingsTable) {
-        if (!setting.tracked)
-            continue;
         for (int i = 0; i < indexCount(setting); i++) {
             snapshot.emplace_back();
             formatValue(setting, i, snapshot.back().data(), SNAPSHOT_TEXT);
@@ -245,8 +223,6 @@ bool settingsChanged()
 {
     size_t slot = 0;
     for (const TSetting& setting : settingsTable) {
-        if (!setting.tracked)
-            continue;
         for (int i = 0; i < indexCount(setting); i++, slot++) {
             char value[SNAPSHOT_TEXT];
             formatValue(setting, i, value, sizeof value);
@@ -387,7 +363,7 @@ static void writeSettings(FILE* file)
 }
 
 // The new contents are formatted in memory and saved all or nothing (device/safe_file.h), with
-// mode 0600: the file carries the online key and a password.
+// mode 0600: the file carries the online key.
 int saveSettings()
 {
     if (!settingsChanged())

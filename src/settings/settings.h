@@ -15,9 +15,6 @@ extern int netEnabled;
 int netFeaturesEnabled();
 const char* getNetKey();  // never null
 void setNetKey(const char* key);  // cut to 31 characters; null clears it
-// A network share's details, carried along only so that a rewrite keeps them. smbPass is a
-// password: never print or log it.
-extern char smbUser[64], smbPass[64], smbShare[64], smbServer[64];
 
 const int VOLUME_MAX = 11;
 

@@ -26,7 +26,6 @@ struct TLoaded {
     int volumes[6];
     int usb, net;
     char netKey[32];
-    char smb[4][64];
 };
 
 // Text values are trimmed when read, so a value cut to its field may lose trailing blanks on the
@@ -84,12 +83,6 @@ TLoaded snapshot()
     if (strlen(key) > 31)
         __builtin_trap();
     strcpy(s.netKey, key);
-    const char* smb[4] = {smbUser, smbPass, smbShare, smbServer};
-    for (int i = 0; i < 4; i++) {
-        if (!terminated(smb[i], 64))
-            __builtin_trap();
-        strcpy(s.smb[i], smb[i]);
-    }
     return s;
 }
 
@@ -100,9 +93,6 @@ bool same(const TLoaded& a, const TLoaded& b)
         return false;
     for (int i = 0; i < MAX_PLAYERS; i++)
         if (!sameText(a.names[i], b.names[i]))
-            return false;
-    for (int i = 0; i < 4; i++)
-        if (!sameText(a.smb[i], b.smb[i]))
             return false;
     return sameText(a.netKey, b.netKey);
 }
