@@ -4,12 +4,32 @@
 # the fuzz targets for a bounded time, and a compile of the handheld's device layer.
 set -e
 cd "$(dirname "$0")/.."
-./tools/install-deps.sh test
 JOBS=$(nproc 2>/dev/null || echo 2)
 FUZZ_SECONDS=${FUZZ_SECONDS:-15}
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 
-step() { echo; echo "=== $* ==="; }
+# Each stage says how long the one before it took, and the end lists them all, so a slow stage
+# shows up in the CI log at a glance.
+STAGE_NAME=""
+STAGE_START=$(date +%s)
+TIMES=""
+endStage() {
+    if [ -n "$STAGE_NAME" ]; then
+        minutes=$(awk -v s=$(( $(date +%s) - STAGE_START )) 'BEGIN { printf "%.1f", s / 60 }')
+        echo "--- $STAGE_NAME: $minutes min"
+        TIMES="$TIMES
+  $minutes min  $STAGE_NAME"
+    fi
+}
+step() {
+    endStage
+    STAGE_NAME="$*"
+    STAGE_START=$(date +%s)
+    echo; echo "=== $* ==="
+}
+
+step "install what is missing"
+./tools/install-deps.sh test
 
 step "layers: every include points down"
 ./tools/check_layers.sh
@@ -40,4 +60,6 @@ step "handheld device layer compiles"
 cmake -S . -B build-wiz -DCHORDVOLT_WIZ=ON -DCHORDVOLT_TESTS=OFF >/dev/null
 cmake --build build-wiz -j "$JOBS" --target chordvolt
 
+endStage
+echo; echo "Minutes per stage:$TIMES"
 echo; echo "All tests passed."
