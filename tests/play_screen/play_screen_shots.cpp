@@ -76,6 +76,11 @@ static int shootSize(int width, int height, const char* dir)
     scenePlayer().state.starActive = 0;
     track.difficulty[2].starPower[0].clear();
 
+    // A chord whose notes end apart, its green note held on under the next notes.
+    pos = setApartChordScene(device);
+    if (!shoot(sceneFrame(pos), dir, "play_apart_chord", width, height))
+        return 1;
+
     // A run of open notes among taps and hammer-ons.
     pos = setOpenRunScene(device);
     if (!shoot(sceneFrame(pos), dir, "play_open", width, height))

@@ -222,6 +222,39 @@ int setBusyScene(TScriptedBackend* device)
     return pos;
 }
 
+int setApartChordScene(TScriptedBackend* device)
+{
+    const int pos = 60000;
+    const int green = 1, red = 2, yellow = 4, blue = 8;
+    TNote* chord = setSceneNotes({
+        {pos - 600, green | red, 2400, 1},  // green held to pos + 1800, red long over
+        {pos - 250, yellow, 0, 0},          // played over the held green
+        {pos + 200, blue, 0, 0},
+        {pos + 500, yellow | blue, 0, 1},
+        {pos + 900, red, 0, 0},
+    });
+    chord->endsApart = 1;
+    chord->laneLength[0] = 2400;
+    chord->laneLength[1] = 150;
+    TPlayerPlay& pp = play.players[0];
+    TPlayerState& pl = pp.state;
+    pp.progress[0] = 590;
+    pp.progress[1] = 50;
+    pl.laneHeld[0] = 0;
+    pl.firstNote = 0;
+    pl.nextNote = 2;
+    pl.score = 2315;
+    pl.streak = 2;
+    pl.bestStreak = 2;
+    pl.multiplier = 1;
+    pl.quality = 560;
+    pl.messageTime = -1;
+    pl.hitMark = HIT_MARK_NONE;
+    holdSceneButtons(device, button(WIZ_BUTTON_GREEN));
+    drawSceneFrame(sceneFrame(pos - 500));
+    return pos;
+}
+
 int setOpenRunScene(TScriptedBackend* device)
 {
     const int pos = 60000;

@@ -65,6 +65,9 @@ void neckPixel(float x, float ty, float tz, int width, int height, float* px, fl
 // note gone grey, hammer-ons, the x4 badge, a streak message spinning, beat lines. Returns its
 // position.
 int setBusyScene(TScriptedBackend* device);
+// A chord whose notes end apart: its long green note held on while later notes on other lanes
+// are played, its short red one over. Returns its position.
+int setApartChordScene(TScriptedBackend* device);
 // A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
 // on the same lanes, to tell them apart, just after a section began. Returns its position.
 int setOpenRunScene(TScriptedBackend* device);
