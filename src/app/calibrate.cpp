@@ -196,7 +196,7 @@ int runCalibration(char* message, int size)
             stopped = true;
             return SCREEN_LEAVE;
         }
-        if (press & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) {
+        if (commandFromInput(0, 0).strum) {
             int k = calibrationClickFor(pos);
             // Only the first strum near a click counts; a second one is a slip.
             if (k >= 0 && !((strummedMask >> k) & 1)) {
