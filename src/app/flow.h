@@ -23,8 +23,13 @@ TDirEntry* selectSong(TDirEntry* current);
 // song's art to be decoded; the game never waits (the art appears when it is ready).
 extern bool songListWaitsForArt;
 
-// The song list's rows on screen at once.
+// The song list's rows on screen at once (one less while the search line is open).
 const int SONG_LIST_ROWS = 8;
+// The song list's line of button hints: the fret marks in their colours with what each does.
+void buildSongListHints(char* out, int size);
+// Where the highlight is in a list, as the song list shows it: "312 / 2,075" (selected counts
+// from 0).
+void formatListPosition(char* out, int size, int selected, int count);
 
 // Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
 // loads its chart and installs the provider. Returns 0.
