@@ -54,7 +54,14 @@ public:
 enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2, PLAYER_MENU_REPLAY = 4 };
 
 // Runs the set-up screen for player 0: 1 when the player is ready to play, 0 when backed out.
+// It offers only the instruments and difficulties the song's chart has; when the song lacks
+// the player's own choice, the nearest part it has is played and said so, and the own choice
+// is held aside (player.h) for the settings and the next song.
 int playerMenu(int choices);
+// The set-up screen's line for a part played in place of the player's own choice: "No Guitar
+// Easy in this song: Guitar Expert instead" ("" when the player plays their own choice).
+struct TPlayer;
+void buildPartNotice(const TPlayer& p, char* line, int size);
 
 int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem* item);
 // "Watch replay" (PLAYER_MENU_REPLAY): watchKeptReplay, then back to the set-up.

@@ -582,6 +582,9 @@ static void listKeys(TSongListState& s, uint32_t press, const char* typed)
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
+    // A part the last song played in place of a player's own choice was for that song only.
+    for (int k = 0; k < MAX_PLAYERS; k++)
+        putBackOwnPart(player[k]);
     // The main menu's scan, when it still runs, goes on here; otherwise the whole library is
     // listed first.
     TListScan listScan;

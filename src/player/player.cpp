@@ -30,3 +30,32 @@ int visibleTimeFor(int difficulty, int hyperspeed)
     float product = (float)showTime[clampIndex(difficulty, 3)] * hyperSpeedFactor[clampIndex(hyperspeed, 5)];
     return (int)product;
 }
+
+int ownInstrument(const TPlayer& p)
+{
+    return p.partHeld ? p.ownInstrument : p.instrument;
+}
+
+int ownDifficulty(const TPlayer& p)
+{
+    return p.partHeld ? p.ownDifficulty : p.difficulty;
+}
+
+void holdOwnPart(TPlayer& p, int instrument, int difficulty)
+{
+    int own = ownInstrument(p), ownLevel = ownDifficulty(p);
+    p.instrument = instrument;
+    p.difficulty = difficulty;
+    p.ownInstrument = own;
+    p.ownDifficulty = ownLevel;
+    p.partHeld = instrument != own || difficulty != ownLevel;
+}
+
+void putBackOwnPart(TPlayer& p)
+{
+    if (!p.partHeld)
+        return;
+    p.instrument = p.ownInstrument;
+    p.difficulty = p.ownDifficulty;
+    p.partHeld = 0;
+}
