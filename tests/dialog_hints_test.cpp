@@ -138,4 +138,17 @@ TEST(DialogHints, SongListHintsMarkTheFretsInTheirColours)
     EXPECT_NEAR(yellow.y, orange.y, 3.0);
 }
 
+// A message box without buttons of its own names the one that dismisses it; the consent
+// question, which names Accept and Cancel, gets no second hint.
+TEST(DialogHints, MessageBoxesSayHowToDismissThem)
+{
+    char hint[16];
+    messageHint("No songs found...", hint, sizeof hint);
+    EXPECT_EQ(std::string(hint), std::string(1, FONT_BUTTON_CONFIRM) + " OK");
+    char consent[256];
+    buildConsentText(consent, sizeof consent);
+    messageHint(consent, hint, sizeof hint);
+    EXPECT_STREQ(hint, "");
+}
+
 }  // namespace
