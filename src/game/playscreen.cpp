@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/playClock.h"
 #include "chart/chart.h"
 #include "device/frame_sample.h"
 #include "device/strfunc.h"
@@ -118,6 +119,17 @@ const char* sectionNameAt(int pos)
 }
 
 // The name of a section that has just begun, over the far end of the neck.
+// A slowed song (practice) shows its speed at the top right for as long as it plays.
+static void drawPlaySpeed()
+{
+    int speed = playSpeed();
+    if (speed == 100)
+        return;
+    char text[32];
+    nprintf(text, sizeof(text), "Speed %i%%", speed);
+    drawTextRight(text, 0.95f, 0.85f, 1.4f);
+}
+
 static void drawSectionName(int pos)
 {
     const char* name = sectionNameAt(pos);
@@ -174,6 +186,7 @@ void drawPlayFrame(const TPlayFrame& frame)
         if (pl.playing)
             drawPlayerTexts(pl);
     drawSectionName(frame.pos);
+    drawPlaySpeed();
     for (const TPlayer& pl : player)
         if (pl.playing)
             drawSoloText(pl);
