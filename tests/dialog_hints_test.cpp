@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "app/flow.h"
 #include "app/net_consent.h"
 #include "device/strfunc.h"
 #include "menu/menu.h"
@@ -41,6 +42,10 @@ TBlob findColour(const TFrame& f, bool (*match)(int r, int g, int b))
 
 bool greenMark(int r, int g, int b) { return g > 150 && r < 120 && b < 120; }
 bool redMark(int r, int g, int b) { return r > 170 && g < 90 && b < 90; }
+
+bool yellowMark(int r, int g, int b) { return r > 170 && g > 170 && b < 90; }
+bool blueMark(int r, int g, int b) { return b > 170 && r < 120 && g < 120; }
+bool orangeMark(int r, int g, int b) { return r > 200 && g > 90 && g < 180 && b < 80; }
 
 // The text alone on a cleared frame, laid out as a message box lays it out.
 TFrame drawMessageText(const char* text)
@@ -102,6 +107,48 @@ TEST(DialogHints, ConsentDialogBacksOutAsCancel)
     captureFlip(path.c_str(), 38);
     EXPECT_EQ(showMessage(text), 1);
     EXPECT_TRUE(capturedFlip());
+}
+
+// The song list's hints name sort, search and the instrument filter by the yellow, blue and
+// orange frets' marks, in that order on one line.
+TEST(DialogHints, SongListHintsMarkTheFretsInTheirColours)
+{
+    startMenuTest();
+    char text[96];
+    buildSongListHints(text, sizeof text);
+    std::string s = text;
+    EXPECT_NE(s.find(std::string(1, FONT_BUTTON_YELLOW) + " Sort"), std::string::npos) << s;
+    EXPECT_NE(s.find(std::string(1, FONT_BUTTON_BLUE) + " Search"), std::string::npos) << s;
+    EXPECT_NE(s.find(std::string(1, FONT_BUTTON_ORANGE) + " Instrument"), std::string::npos) << s;
+    EXPECT_NE(s.find("Star: Difficulty"), std::string::npos) << s;
+    EXPECT_NE(s.find("Pause: Random"), std::string::npos) << s;
+
+    // Larger than on the song list so that the marks cover enough pixels of the small frame;
+    // the end of the line runs off the right edge.
+    startHeadlessFrame();
+    drawText(text, -0.95f, 0.0f, 1.5f);
+    TFrame f = readHeadlessFrame();
+    TBlob yellow = findColour(f, yellowMark), blue = findColour(f, blueMark),
+          orange = findColour(f, orangeMark);
+    EXPECT_GT(yellow.pixels, 4);
+    EXPECT_GT(blue.pixels, 4);
+    EXPECT_GT(orange.pixels, 4);
+    EXPECT_LT(yellow.x, blue.x);
+    EXPECT_LT(blue.x, orange.x);
+    EXPECT_NEAR(yellow.y, orange.y, 3.0);
+}
+
+// A message box without buttons of its own names the one that dismisses it; the consent
+// question, which names Accept and Cancel, gets no second hint.
+TEST(DialogHints, MessageBoxesSayHowToDismissThem)
+{
+    char hint[16];
+    messageHint("No songs found...", hint, sizeof hint);
+    EXPECT_EQ(std::string(hint), std::string(1, FONT_BUTTON_CONFIRM) + " OK");
+    char consent[256];
+    buildConsentText(consent, sizeof consent);
+    messageHint(consent, hint, sizeof hint);
+    EXPECT_STREQ(hint, "");
 }
 
 }  // namespace

@@ -71,6 +71,7 @@ void finishSong(int hits, int score, int quality)
     p.score = score;
     p.bestStreak = hits;
     p.quality = quality;
+    p.nextNote = (int)pp.notes.size();  // every note judged
     for (size_t n = 0; n < pp.notes.size(); n++)
         pp.progress[n] = (int)n < hits ? 1 : 0;
 }
@@ -223,6 +224,32 @@ TEST(FlowQuickPlay, SectionHitRatesCountTheNotesFromEachSectionToTheNext)
     EXPECT_STREQ(sections[2].name, "Outro");
     EXPECT_EQ(sections[2].notes, 113 - 18);
     EXPECT_EQ(sections[2].hits, 2);
+    track.sections.clear();
+}
+
+// A play that failed in the second section: the sections after it read "not reached", not a
+// hit rate of 0.00%.
+TEST(FlowQuickPlay, SectionsAfterAFailReadNotReached)
+{
+    TFlowLibrary lib;
+    loadScoredSong(lib, 0, 0);
+    finishSong(20, 0, 0);
+    playState(0).nextNote = 29;  // judged up to 15000 ms
+    track.sections = {{2000, "Verse"}, {10000, "Chorus"}, {20000, "Outro"}, {40000, "Coda"}};
+    std::vector<TSectionResult> sections;
+    sectionResults(0, sections);
+    ASSERT_EQ(sections.size(), 4u);
+    const bool reached[] = {true, true, false, false};
+    for (int k = 0; k < 4; k++)
+        EXPECT_EQ(sections[k].reached, reached[k]) << sections[k].name;
+    TTextLog log(lib.device);
+    lib.device->press({0, KEY_CONFIRM});
+    EXPECT_EQ(resultScreen(), RESULTS_CONTINUE);
+    std::vector<std::string> rates;
+    for (const TDrawnText& t : log.all())
+        if (t.x > 0.3f && t.y < 0.4f && t.y > -0.6f && (t.text.back() == '%' || t.text == "not reached"))
+            rates.push_back(t.text);
+    EXPECT_EQ(rates, (std::vector<std::string>{"100.00%", "10.00%", "not reached", "not reached"}));
     track.sections.clear();
 }
 

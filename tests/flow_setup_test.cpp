@@ -13,6 +13,7 @@
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "player/player.h"
+#include "settings/settings.h"
 #include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/text_log.h"
@@ -85,7 +86,8 @@ TEST(FlowSetup, BackFromThePlayerMenuAsksToJoinAgain)
     lib.device->press({0, KEY_BACK});
     EXPECT_EQ(playerMenu(3), 0);
     std::vector<std::string> joined = menuRows(log, lib.device->framesRead - 3);
-    EXPECT_EQ(joined, (std::vector<std::string>{"Ready!", "Guitar", "Easy", "Options"}));
+    // Easy, the saved choice, is not in the song: the nearest difficulty it has is shown.
+    EXPECT_EQ(joined, (std::vector<std::string>{"Ready!", "Guitar", "Hard", "Options"}));
     std::vector<std::string> last = log.textsOf(log.lastFrame());
     EXPECT_NE(std::find(last.begin(), last.end(), "GREEN"), last.end());
 }
@@ -93,27 +95,129 @@ TEST(FlowSetup, BackFromThePlayerMenuAsksToJoinAgain)
 TEST(FlowSetup, InstrumentAndDifficultyMenus)
 {
     TFlowLibrary lib;
-    loadHardExpertSong(lib);
+    lib.song("Song", "name = Title", chartOf({2 * 3 + 0, 3 * 3 + 0, 0 * 3 + 1, 1 * 3 + 1}, 12));
+    loadSongData(getBaseDirList()->entries[0]);
     TTextLog log(lib.device);
-    // Bass from the instrument menu, then Expert from the difficulty menu; a second visit of
-    // the instrument menu backed out of changes nothing.
+    // Bass from the instrument menu (Guitar, Bass), then Normal from its difficulty menu (Easy,
+    // Normal); a second visit of the instrument menu backed out of changes nothing.
     tap(lib.device, {KEY_GREEN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM});
-    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_UP, KEY_CONFIRM});
-    tap(lib.device, {KEY_UP, KEY_CONFIRM, KEY_DOWN, KEY_BACK});
+    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM});
+    tap(lib.device, {KEY_UP, KEY_CONFIRM, KEY_UP, KEY_BACK});
     tap(lib.device, {KEY_UP, KEY_CONFIRM});
     EXPECT_EQ(playerMenu(3), 1);
     EXPECT_EQ(player[0].instrument, 1);
-    EXPECT_EQ(player[0].difficulty, 3);
+    EXPECT_EQ(player[0].difficulty, 1);
+    EXPECT_EQ(player[0].partHeld, 0);
     EXPECT_TRUE(log.shown("Ready!"));
     // The ready state shows the choices.
     std::vector<std::string> last = log.textsOf(log.lastFrame());
-    EXPECT_NE(std::find(last.begin(), last.end(), "Expert"), last.end());
+    EXPECT_NE(std::find(last.begin(), last.end(), "Normal"), last.end());
     bool sawBassRow = false;
     for (const TDrawnText& t : log.all())
         if (t.x == PLAYER_MENU_TEXT_X && t.text == "Bass")
             sawBassRow = true;
     EXPECT_TRUE(sawBassRow);
     // The choices are settings: saved as the screen closed.
+    EXPECT_TRUE(fileExists(lib.path("settings.ini")));
+}
+
+// Menu rows drawn in any frame, each once.
+std::vector<std::string> rowsEverShown(const TTextLog& log)
+{
+    std::vector<std::string> out;
+    for (const TDrawnText& t : log.all())
+        if (t.x == PLAYER_MENU_TEXT_X && std::find(out.begin(), out.end(), t.text) == out.end())
+            out.push_back(t.text);
+    return out;
+}
+
+// A song without the saved part: the menus offer only what the chart has, the nearest part is
+// chosen and said so, and the saved choice stays as it was (for the settings file and the next
+// song), unless the player picks another one.
+TEST(FlowSetup, OffersOnlyThePartsTheSongHas)
+{
+    const struct {
+        const char* what;
+        std::vector<int> lists;  // difficulty * 3 + instrument
+        int instrument, difficulty;      // the saved choice
+        int playInstrument, playDifficulty;
+        const char* notice;
+        std::vector<std::string> rows;   // every menu row seen: player menu and both sub-menus
+    } cases[] = {
+        {"Expert guitar only, Easy saved", {3 * 3 + 0}, 0, 0, 0, 3,
+         "No Guitar Easy in this song: Guitar Expert instead",
+         {"Ready!", "Guitar", "Expert", "Options"}},
+        {"drums only, Guitar Easy saved", {2 * 3 + 2}, 0, 0, 2, 2,
+         "No Guitar Easy in this song: Drum Hard instead",
+         {"Ready!", "Drum", "Hard", "Options"}},
+        {"bass stands in for guitar", {1 * 3 + 1, 3 * 3 + 2}, 0, 1, 1, 1,
+         "No Guitar Normal in this song: Bass Normal instead",
+         {"Ready!", "Bass", "Normal", "Options", "Drum"}},
+        {"the nearer difficulty, the easier of two", {0 * 3 + 0, 2 * 3 + 0}, 0, 1, 0, 0,
+         "No Guitar Normal in this song: Guitar Easy instead",
+         {"Ready!", "Guitar", "Easy", "Options", "Hard"}},
+        {"the song has the saved part", {1 * 3 + 0, 3 * 3 + 0}, 0, 3, 0, 3, "",
+         {"Ready!", "Guitar", "Expert", "Options", "Normal"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFlowLibrary lib;
+        lib.song("Song", "name = Title", chartOf(c.lists, 12));
+        loadSongData(getBaseDirList()->entries[0]);
+        player[0].instrument = c.instrument;
+        player[0].difficulty = c.difficulty;
+        ASSERT_EQ(saveSettings(), 0);  // the saved choice, as a settings file would hold it
+        unlink(lib.path("settings.ini").c_str());
+        TTextLog log(lib.device);
+        // Join, visit the instrument menu and the difficulty menu, backing out of each; ready.
+        // The frame with the instrument menu open is kept for a look by eye.
+        std::string shot = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots/setup_part_notice.png";
+        mkdir((std::string(CHORDVOLT_BINARY_DIR) + "/screenshots").c_str(), 0755);
+        bool keep = &c == &cases[1];
+        tap(lib.device, {KEY_GREEN, KEY_DOWN, KEY_CONFIRM});
+        lib.device->hold(0, keep ? 30 : 0);
+        if (keep)
+            captureFlip(shot.c_str(), 35);
+        tap(lib.device, {KEY_BACK, KEY_DOWN, KEY_CONFIRM, KEY_BACK, KEY_UP, KEY_UP, KEY_CONFIRM});
+        ASSERT_EQ(playerMenu(3), 1);
+        EXPECT_TRUE(!keep || capturedFlip());
+        EXPECT_EQ(player[0].instrument, c.playInstrument);
+        EXPECT_EQ(player[0].difficulty, c.playDifficulty);
+        EXPECT_EQ(rowsEverShown(log), c.rows);
+        if (c.notice[0]) {
+            EXPECT_TRUE(log.shown(c.notice));
+        }
+        char notice[96];
+        buildPartNotice(player[0], notice, sizeof notice);
+        EXPECT_STREQ(notice, c.notice);
+        // Nothing chosen: nothing saved, and the next song starts from the saved choice again.
+        EXPECT_FALSE(fileExists(lib.path("settings.ini")));
+        EXPECT_EQ(ownInstrument(player[0]), c.instrument);
+        EXPECT_EQ(ownDifficulty(player[0]), c.difficulty);
+        lib.device->press({KEY_BACK});
+        EXPECT_EQ(selectSong(nullptr), nullptr);
+        EXPECT_EQ(player[0].instrument, c.instrument);
+        EXPECT_EQ(player[0].difficulty, c.difficulty);
+    }
+}
+
+// A difficulty picked on a song that lacks the saved instrument becomes the saved difficulty;
+// the saved instrument stays.
+TEST(FlowSetup, APickedDifficultyIsSavedTheStandInInstrumentIsNot)
+{
+    TFlowLibrary lib;
+    lib.song("Song", "name = Title", chartOf({1 * 3 + 2, 3 * 3 + 2}, 12));
+    loadSongData(getBaseDirList()->entries[0]);
+    player[0].instrument = 0;
+    player[0].difficulty = 0;
+    // Join, difficulty menu (Normal, Expert): Expert; ready.
+    tap(lib.device, {KEY_GREEN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM,
+                     KEY_UP, KEY_UP, KEY_CONFIRM});
+    ASSERT_EQ(playerMenu(3), 1);
+    EXPECT_EQ(player[0].instrument, 2);
+    EXPECT_EQ(player[0].difficulty, 3);
+    EXPECT_EQ(ownInstrument(player[0]), 0);
+    EXPECT_EQ(ownDifficulty(player[0]), 3);
     EXPECT_TRUE(fileExists(lib.path("settings.ini")));
 }
 

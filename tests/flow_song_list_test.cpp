@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -538,21 +540,30 @@ TEST(FlowSongList, ScreenshotWithDetailsAndSearch)
     first->songInfo->highscore[0][3].score = 123456;
     std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
     mkdir(dir.c_str(), 0755);
-    for (const char* name : {"song_list_details", "song_list_search"}) {
-        std::string shot = dir + "/" + name + ".png";
+    // Each search is typed, then back takes its letters away, closes the search and leaves.
+    const struct {
+        const char* name;
+        const char* letters;
+    } shots[] = {{"song_list_details", ""}, {"song_list_search", "ni"},
+                 {"song_list_search_many", "so"}, {"song_list_no_match", "zq"}};
+    for (const auto& c : shots) {
+        std::string shot = dir + "/" + c.name + ".png";
         unlink(shot.c_str());
-        bool search = std::string(name) == "song_list_search";
-        lib.device->hold(0, 3);
-        if (search) {
-            // Type "ni", then back takes both letters away, closes the search and leaves.
-            lib.device->typing = {"", "n", "i"};
-            lib.device->press({KEY_BACK, 0, KEY_BACK, 0, KEY_BACK, 0, KEY_BACK});
-        } else {
-            lib.device->press({KEY_BACK});
+        // One quiet frame, then a letter a frame; the shot is of the frame of the last letter.
+        int letters = (int)strlen(c.letters);
+        lib.device->hold(0, letters ? letters + 1 : 3);
+        lib.device->typing.push_back("");
+        for (int k = 0; k < letters; k++)
+            lib.device->typing.push_back(std::string(1, c.letters[k]));
+        std::vector<uint32_t> keys = {KEY_BACK};
+        for (int k = 0; letters && k <= letters; k++) {
+            keys.push_back(0);
+            keys.push_back(KEY_BACK);
         }
-        captureFlip(shot.c_str(), 2);
+        lib.device->press(keys);
+        captureFlip(shot.c_str(), letters ? letters : 2);
         EXPECT_EQ(selectSong(nullptr), nullptr);
-        EXPECT_TRUE(capturedFlip()) << name;
+        EXPECT_TRUE(capturedFlip()) << c.name;
     }
 }
 
@@ -710,6 +721,89 @@ TEST(FlowSongList, ShowsTheSongsScannedSoFar)
         EXPECT_GE(counts[k], counts[k - 1]);
     EXPECT_TRUE(progress.front());
     EXPECT_FALSE(progress.back());
+}
+
+// Re-sorting, searching or filtering keeps the highlight on the song it was on; a search that
+// hides it puts it on the first match. Confirm tells which song is highlighted.
+TEST(FlowSongList, ViewChangesKeepTheHighlightedSong)
+{
+    const uint32_t KEY_STAR = 1u << 12;
+    // Folders 1..5 hold Echo, Delta, Charlie, Bravo, Alpha: every change below moves the
+    // highlighted song to another row. Charlie has only an Expert drum part.
+    const uint32_t D = KEY_DOWN;
+    const struct {
+        const char* what;
+        std::vector<const char*> typing;
+        std::vector<uint32_t> keys;
+        const char* picked;
+    } cases[] = {
+        {"sort by title", {}, {D, 0, D, 0, D, 0, KEY_YELLOW, 0, KEY_CONFIRM}, "Bravo"},
+        {"sort twice", {}, {D, 0, D, 0, D, 0, KEY_YELLOW, 0, KEY_YELLOW, 0, KEY_CONFIRM}, "Bravo"},
+        {"search keeps it", {"", "", "", "", "", "", "a"}, {D, 0, D, 0, D, 0, 0, 0, KEY_CONFIRM}, "Bravo"},
+        {"search hides it", {"", "", "r"}, {D, 0, 0, 0, KEY_CONFIRM}, "Charlie"},
+        {"instrument filter", {}, {D, 0, D, 0, D, 0, KEY_ORANGE, 0, KEY_CONFIRM}, "Bravo"},
+        {"difficulty filter", {}, {D, 0, D, 0, D, 0, KEY_STAR, 0, KEY_CONFIRM}, "Bravo"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TFlowLibrary lib;
+        const char* titles[] = {"Echo", "Delta", "Charlie", "Bravo", "Alpha"};
+        for (int n = 0; n < 5; n++) {
+            std::string folder = std::to_string(n + 1);
+            lib.song(folder, std::string("name = ") + titles[n], chartOf({n == 2 ? 3 * 3 + 2 : 0}, 12));
+            ASSERT_TRUE(writeOggFile(lib.path("songs/" + folder + "/song.ogg"),
+                                     toneSamples(4410, 440, 0.2)));
+        }
+        songSortOrder = SORT_FOLDER;
+        lib.device->typing.assign(c.typing.begin(), c.typing.end());
+        lib.device->press(c.keys);
+        TDirEntry* picked = selectSong(nullptr);
+        ASSERT_NE(picked, nullptr);
+        EXPECT_STREQ(picked->songInfo->name, c.picked);
+    }
+}
+
+// The foot and the highlight: the search line takes the eighth row's place (seven rows while it
+// is open), a view without songs draws no highlight bar and says so, the bar ends where the
+// details column starts, and the position of the highlight in the list is shown.
+TEST(FlowSongList, SearchLineRowsEmptyViewAndPosition)
+{
+    TFlowLibrary lib;
+    for (int n = 1; n <= 12; n++)
+        lib.song("S" + twoDigits(n), "name = Song " + twoDigits(n));
+    TTextLog log(lib.device);
+    // Down twice, then open the search and type "s" (every song matches), then "q" (none).
+    lib.device->typing = {"", "", "", "", "", "s", "", "q"};
+    lib.device->press({KEY_DOWN, 0, KEY_DOWN, 0, KEY_BLUE, 0, 0, 0, KEY_BACK, KEY_BACK, KEY_BACK,
+                       KEY_BACK});
+    EXPECT_EQ(selectSong(nullptr), nullptr);
+    int before = firstFrame(log) + 3, searching = firstFrame(log) + 6, none = firstFrame(log) + 7;
+    EXPECT_EQ(rowTitles(log, before).size(), 8u) << textsSeen(log);
+    EXPECT_EQ(rowTitles(log, searching).size(), 7u) << textsSeen(log);
+    std::vector<std::string> seen = log.textsOf(before);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "3 / 12"), seen.end()) << textsSeen(log);
+    seen = log.textsOf(none);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "No song matches"), seen.end()) << textsSeen(log);
+    // The button hints at the foot while the search is closed.
+    char hints[96];
+    buildSongListHints(hints, sizeof hints);
+    seen = log.textsOf(before);
+    EXPECT_NE(std::find(seen.begin(), seen.end(), hints), seen.end()) << textsSeen(log);
+}
+
+// "312 / 2,075": thousands are grouped.
+TEST(FlowSongList, PositionGroupsThousands)
+{
+    const struct {
+        int at, count;
+        const char* text;
+    } cases[] = {{0, 1, "1 / 1"}, {311, 2075, "312 / 2,075"}, {999, 1000, "1,000 / 1,000"},
+                 {1233999, 1234567, "1,234,000 / 1,234,567"}};
+    for (const auto& c : cases) {
+        char text[32];
+        formatListPosition(text, sizeof text, c.at, c.count);
+        EXPECT_STREQ(text, c.text);
+    }
 }
 
 }  // namespace

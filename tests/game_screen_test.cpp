@@ -4,6 +4,8 @@
 // overlay, missing art, the streak message's first and last frames, and positions far outside
 // the song.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <png.h>
 
 #include <climits>
 #include <cmath>
@@ -12,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/playClock.h"
 #include "chart/chart.h"
+#include "support/png_fixture.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "game/game.h"
@@ -386,6 +390,35 @@ TEST_F(GameScreen, ASectionsNameShowsForTwoSecondsFromItsStart)
     }
     track.sections.clear();
     EXPECT_EQ(sectionNameAt(POS), nullptr);
+}
+
+// A slowed song (practice) shows its speed while it plays; at full speed nothing is shown.
+TEST_F(GameScreen, ASlowedSongShowsItsSpeed)
+{
+    setSceneNotes({});
+    for (int speed : {75, 100}) {
+        SCOPED_TRACE(speed);
+        scenePlay().speedPercent = speed;
+        textsDrawn.clear();
+        drawTextObserver = recordText;
+        TFrame f = drawSceneFrame(sceneFrame(POS));
+        drawTextObserver = nullptr;
+        bool shown = std::find(textsDrawn.begin(), textsDrawn.end(), "Speed 75%") != textsDrawn.end();
+        EXPECT_EQ(shown, speed == 75);
+        if (speed == 75) {
+            // Kept for a look by eye (CHORDVOLT_TEST_SURFACE=960x720 for the window's size).
+            std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+            mkdir(dir.c_str(), 0755);
+            std::vector<uint8_t> rgb;
+            for (int y = 0; y < f.height; y++)
+                for (int x = 0; x < f.width; x++)
+                    for (int c = 0; c < 3; c++)
+                        rgb.push_back(f.at(x, y, c));
+            EXPECT_TRUE(writePng(dir + "/play_practice_speed.png", f.width, f.height,
+                                 PNG_COLOR_TYPE_RGB, 8, rgb));
+        }
+    }
+    scenePlay().speedPercent = 100;
 }
 
 TEST_F(GameScreen, NotesEnterAtTheFarEndAndOnlyLongNotesHaveTails)

@@ -21,16 +21,20 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "player/player.h"
+#include "render/screen_name.h"
 #include "library/readdir.h"
 #include "game/play_input.h"
 #include "play/play.h"
 #include "support/play_state.h"
 #include "support/flow_library.h"
+#include "support/text_log.h"
 #include "support/ogg_fixture.h"
 #include "support/temp_dir.h"
 #include "support/test_stream.h"
 
 namespace {
+
+const uint32_t KEY_PAUSE_BUTTON = 1u << 7;
 
 // Beat lines of `measures` measures of `beats` beats, `beatMs` apart from `first`.
 std::vector<TBeatLine> beatLines(int first, int beatMs, int beats, int measures)
@@ -320,6 +324,88 @@ TEST(PracticePasses, TwoSectionsPlayedPerfectlyTwiceAtSlowSpeeds)
         EXPECT_EQ(playSpeed(), 100);
         EXPECT_EQ(playRange.start, WHOLE_SONG.start);
     }
+}
+
+// The practice screens name themselves in the window title; Loop is a row of the set-up and
+// toggles the choice.
+TEST(PracticeScreens, TitleAndLoopRow)
+{
+    TFlowLibrary lib;
+    std::vector<TPracticeSection> sections(2);
+    snprintf(sections[0].name, sizeof sections[0].name, "Intro");
+    snprintf(sections[1].name, sizeof sections[1].name, "Verse");
+    sections[1].time = 4000;
+    TPracticeChoice choice;
+    choice.last = 1;
+    std::vector<std::string> titles;
+    lib.device->onFrame = [&] { titles.push_back(currentScreenName()); };
+    TTextLog log(lib.device);
+    // From "Start" up to "Loop: off", toggle it, then back.
+    tap(lib.device, {KEY_UP, KEY_CONFIRM});
+    lib.device->press({0, KEY_BACK});
+    EXPECT_EQ(practiceSetup(sections, choice), SETUP_BACK);
+    lib.device->onFrame = nullptr;
+    EXPECT_TRUE(choice.loop);
+    EXPECT_TRUE(log.shown("Loop: off"));
+    EXPECT_TRUE(log.shown("Loop: on"));
+    ASSERT_FALSE(titles.empty());
+    for (const std::string& t : titles)
+        EXPECT_EQ(t, "Practice");
+}
+
+// With the loop on, the passes follow each other without the after-pass menu; pausing and
+// quitting brings it up. The driver plays perfectly, then after `pauseAfter` frames pauses,
+// quits from the pause menu and picks "Song list".
+TEST(PracticePasses, LoopOnRepeatsTheStretchUntilPaused)
+{
+    TFlowLibrary lib;
+    lib.song("Tune", "name = Tune", chartOf({0}, 18));
+    ASSERT_TRUE(writeOggFile(lib.path("songs/Tune/song.ogg"), toneSamples(44100 * 10, 440, 0.2)));
+    loadSongData(getBaseDirList()->entries[0]);
+    resetPlayerRecords();
+    player[0].playing = 1;
+    player[0].difficulty = 0;
+    player[0].instrument = 0;
+    perPlayerQuality = 0;
+    std::vector<TPracticeSection> sections(5);
+    for (int k = 0; k < 5; k++) {
+        sections[k].time = 2000 * k;
+        snprintf(sections[k].name, sizeof sections[k].name, "Part %d", k + 1);
+    }
+    TPracticeChoice choice;
+    choice.first = 2;
+    choice.last = 3;
+    choice.loop = true;
+    // A pass: 6 s from the count-in to the stretch's end and the 1.5 s ending, 450 frames.
+    const int pauseAfter = 1100;
+    TTextLog log(lib.device);
+    int pausedAt = -1;
+    resetAutoPlayer();
+    std::vector<short> buffer(735 * 2);
+    int frames = 0;
+    lib.device->onFrame = [&] {
+        if (!lib.device->frames.empty() || pausedAt >= 0)
+            return;
+        if (++frames >= pauseAfter) {
+            pausedAt = lib.device->framesRead;
+            lib.device->press({KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_DOWN, 0, KEY_CONFIRM, 0,
+                               KEY_DOWN, 0, KEY_DOWN, 0, KEY_CONFIRM});
+            return;
+        }
+        TAudioProvider* stream = currentAudioProvider.load();
+        stream->read(buffer.data(), 735);
+        stream->updatePosition();
+        lib.device->frames.push_back(autoPlayerButtons(0, stream->position()));
+    };
+    EXPECT_EQ(practiceLoop(sections, choice), 1);
+    lib.device->onFrame = nullptr;
+    ASSERT_GE(pausedAt, 0);
+    int firstMenuFrame = -1;
+    for (const TDrawnText& t : log.all())
+        if (t.text == "Play again" && firstMenuFrame < 0)
+            firstMenuFrame = t.frame;
+    EXPECT_GT(firstMenuFrame, pausedAt) << "the after-pass menu only after the pause";
+    EXPECT_EQ(playSpeed(), 100);
 }
 
 // The record keeps the best rate per section and speed, survives a save and a reload, skips

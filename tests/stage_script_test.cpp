@@ -302,9 +302,7 @@ protected:
     void SetUp() override
     {
         device = bringUpHeadlessDisplay();
-        for (TPlayer& p : player)
-            p.playing = 0;
-        player[0].playing = 1;
+        stagePlay(0, 0, 3);  // the stage shows the play's player 0
     }
     void TearDown() override { unloadStage(); }
 

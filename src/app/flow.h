@@ -23,8 +23,13 @@ TDirEntry* selectSong(TDirEntry* current);
 // song's art to be decoded; the game never waits (the art appears when it is ready).
 extern bool songListWaitsForArt;
 
-// The song list's rows on screen at once.
+// The song list's rows on screen at once (one less while the search line is open).
 const int SONG_LIST_ROWS = 8;
+// The song list's line of button hints: the fret marks in their colours with what each does.
+void buildSongListHints(char* out, int size);
+// Where the highlight is in a list, as the song list shows it: "312 / 2,075" (selected counts
+// from 0).
+void formatListPosition(char* out, int size, int selected, int count);
 
 // Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
 // loads its chart and installs the provider. Returns 0.
@@ -49,7 +54,14 @@ public:
 enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2, PLAYER_MENU_REPLAY = 4 };
 
 // Runs the set-up screen for player 0: 1 when the player is ready to play, 0 when backed out.
+// It offers only the instruments and difficulties the song's chart has; when the song lacks
+// the player's own choice, the nearest part it has is played and said so, and the own choice
+// is held aside (player.h) for the settings and the next song.
 int playerMenu(int choices);
+// The set-up screen's line for a part played in place of the player's own choice: "No Guitar
+// Easy in this song: Guitar Expert instead" ("" when the player plays their own choice).
+struct TPlayer;
+void buildPartNotice(const TPlayer& p, char* line, int size);
 
 int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem* item);
 // "Watch replay" (PLAYER_MENU_REPLAY): watchKeptReplay, then back to the set-up.

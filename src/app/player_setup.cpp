@@ -1,6 +1,7 @@
 // The player set-up screen: player 0 joins, picks instrument, difficulty and options while the
 // song's stems keep loading, and sees the song's high scores.
 #include <cstring>
+#include <memory>
 
 #include "app/flow.h"
 #include "audio/audioProvider.h"
@@ -22,12 +23,50 @@ namespace {
 const char FONT_CHECK_ON = FONT_BOX_TICKED;
 const char FONT_CHECK_OFF = FONT_BOX_EMPTY;
 
-// The four menus of the screen and the player-menu rows that show the current choices.
+// The four menus of the screen and the player-menu rows that show the current choices. The
+// instrument and difficulty menus offer only the parts the song's chart has: offered[k] is the
+// instrument or difficulty of row k.
 struct TSetupMenus {
-    TMenu main, instrument, difficulty, options;
+    TMenu main, options;
+    std::unique_ptr<TMenu> instrument, difficulty;
+    int instrumentOffered[INSTRUMENT_COUNT] = {};
+    int difficultyOffered[DIFFICULTY_COUNT] = {};
     TDefaultMenuItem* instrumentItem = nullptr;
     TDefaultMenuItem* difficultyItem = nullptr;
 };
+
+bool chartHas(int instrument, int difficulty)
+{
+    return track.difficulty[difficulty].notes[instrument] != nullptr;
+}
+
+bool chartHasInstrument(int instrument)
+{
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        if (chartHas(instrument, d))
+            return true;
+    return false;
+}
+
+bool chartHasAnyPart()
+{
+    for (int i = 0; i < INSTRUMENT_COUNT; i++)
+        if (chartHasInstrument(i))
+            return true;
+    return false;
+}
+
+// Whether the set-up offers an instrument or difficulty: every one the chart has (all of them
+// for a song without notes, where nothing can be matched).
+bool offersInstrument(int instrument)
+{
+    return !chartHasAnyPart() || chartHasInstrument(instrument);
+}
+
+bool offersDifficulty(int instrument, int difficulty)
+{
+    return !chartHasAnyPart() || chartHas(instrument, difficulty);
+}
 
 void checkLabel(char* text, int size, const char* label, int on)
 {
@@ -53,6 +92,38 @@ void add(TMenu& menu, const char* text, TMenuCallback callback, TDefaultMenuItem
         *keep = item;
 }
 
+// The instrument menu: the instruments the song has, the played one highlighted.
+void buildInstrumentMenu(TSetupMenus& m, const TPlayer& p)
+{
+    m.instrument.reset(new TMenu());
+    prepare(*m.instrument);
+    int rows = 0;
+    for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+        if (!offersInstrument(i))
+            continue;
+        if (i == p.instrument)
+            m.instrument->selected = rows;
+        m.instrumentOffered[rows++] = i;
+        add(*m.instrument, instrumentName[i], nullptr);
+    }
+}
+
+// The difficulty menu: the difficulties of the played instrument, the played one highlighted.
+void buildDifficultyMenu(TSetupMenus& m, const TPlayer& p)
+{
+    m.difficulty.reset(new TMenu());
+    prepare(*m.difficulty);
+    int rows = 0;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++) {
+        if (p.instrument >= 0 && p.instrument < INSTRUMENT_COUNT && !offersDifficulty(p.instrument, d))
+            continue;
+        if (d == p.difficulty)
+            m.difficulty->selected = rows;
+        m.difficultyOffered[rows++] = d;
+        add(*m.difficulty, difficultyName[d], nullptr);
+    }
+}
+
 void buildMenus(TSetupMenus& m, int choices)
 {
     TPlayer& p = player[0];
@@ -68,12 +139,8 @@ void buildMenus(TSetupMenus& m, int choices)
     if (choices & PLAYER_MENU_REPLAY)
         add(m.main, "Watch replay", playerMenuWatchReplay);
 
-    prepare(m.instrument);
-    for (int i = 0; i < INSTRUMENT_COUNT; i++)
-        add(m.instrument, instrumentName[i], nullptr);
-    prepare(m.difficulty);
-    for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        add(m.difficulty, difficultyName[d], nullptr);
+    buildInstrumentMenu(m, p);
+    buildDifficultyMenu(m, p);
 
     prepare(m.options);
     char text[32];
@@ -86,12 +153,60 @@ void buildMenus(TSetupMenus& m, int choices)
     add(m.options, "Change name", playerMenuOptionChangeName);
 }
 
-// A chosen instrument or difficulty: stored and shown in the player menu.
-void choose(int* field, int value, TDefaultMenuItem* item, const char* name)
+// The part of the current song nearest to a choice: the chosen instrument when the chart has
+// it, else Guitar and Bass for each other, else the first other instrument the chart has; of
+// that instrument's difficulties the one nearest to the chosen difficulty, the easier of two
+// as near. A song without notes keeps the choice.
+void nearestPart(int instrument, int difficulty, int* songInstrument, int* songDifficulty)
 {
-    *field = value;
-    if (item)
-        item->changeText(name);
+    *songInstrument = instrument;
+    *songDifficulty = difficulty;
+    if (!chartHasAnyPart() || instrument < 0 || instrument >= INSTRUMENT_COUNT || difficulty < 0 ||
+        difficulty >= DIFFICULTY_COUNT)
+        return;
+    if (!chartHasInstrument(instrument)) {
+        int partner = instrument == 0 ? 1 : instrument == 1 ? 0 : -1;
+        if (partner >= 0 && chartHasInstrument(partner))
+            *songInstrument = partner;
+        else
+            for (int i = INSTRUMENT_COUNT - 1; i >= 0; i--)
+                if (chartHasInstrument(i))
+                    *songInstrument = i;
+    }
+    for (int distance = 0; distance < DIFFICULTY_COUNT; distance++) {
+        if (difficulty - distance >= 0 && chartHas(*songInstrument, difficulty - distance)) {
+            *songDifficulty = difficulty - distance;
+            return;
+        }
+        if (difficulty + distance < DIFFICULTY_COUNT && chartHas(*songInstrument, difficulty + distance)) {
+            *songDifficulty = difficulty + distance;
+            return;
+        }
+    }
+}
+
+// Puts the part of the current song nearest to the player's own choice in its place; the own
+// choice is held aside for the settings and the next song.
+void fitPartToSong(TPlayer& p)
+{
+    int instrument, difficulty;
+    nearestPart(ownInstrument(p), ownDifficulty(p), &instrument, &difficulty);
+    holdOwnPart(p, instrument, difficulty);
+}
+
+// The player's own instrument or difficulty changed from the menus: the song's part follows it,
+// the player-menu rows show the part, and the difficulty menu offers the instrument's levels.
+void chooseOwn(TSetupMenus& m, TPlayer& p, int instrument, int difficulty)
+{
+    putBackOwnPart(p);
+    p.instrument = instrument;
+    p.difficulty = difficulty;
+    fitPartToSong(p);
+    if (m.instrumentItem)
+        m.instrumentItem->changeText(nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument));
+    if (m.difficultyItem)
+        m.difficultyItem->changeText(nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty));
+    buildDifficultyMenu(m, p);
 }
 
 // The joined player's part of a frame: one frame of whichever menu is open. Backing out of the
@@ -103,18 +218,16 @@ void runPlayerPart(TSetupMenus& m)
     int r;
     switch (open) {
     case 1:
-        r = m.instrument.runNoLoop();
+        r = m.instrument->runNoLoop();
         if (r == 1)
-            choose(&p.instrument, m.instrument.selected, m.instrumentItem,
-                   instrumentName[m.instrument.selected]);
+            chooseOwn(m, p, m.instrumentOffered[m.instrument->selected], ownDifficulty(p));
         if (r != 0)
             open = 0;
         break;
     case 2:
-        r = m.difficulty.runNoLoop();
+        r = m.difficulty->runNoLoop();
         if (r == 1)
-            choose(&p.difficulty, m.difficulty.selected, m.difficultyItem,
-                   difficultyName[m.difficulty.selected]);
+            chooseOwn(m, p, ownInstrument(p), m.difficultyOffered[m.difficulty->selected]);
         if (r != 0)
             open = 0;
         break;
@@ -137,19 +250,6 @@ void drawSongHeader()
         drawTextCenterWidth(info->artist, 0.0f, 0.6f, 0.8f, 2.3f);
     if (info && info->name)
         drawTextCenterWidth(info->name, 0.0f, 0.45f, 1.0f, 2.5f);
-}
-
-bool chartHas(int instrument, int difficulty)
-{
-    return track.difficulty[difficulty].notes[instrument] != nullptr;
-}
-
-bool chartHasInstrument(int instrument)
-{
-    for (int d = 0; d < DIFFICULTY_COUNT; d++)
-        if (chartHas(instrument, d))
-            return true;
-    return false;
 }
 
 // The song's audio still loading; gone once it has all loaded.
@@ -175,7 +275,29 @@ void drawRecordHolders(const TPlayer& p)
     drawTextCenterWidth(line, 0.0f, -0.78f, 1.8f, 1.1f);
 }
 
+// Over the menus, when the song lacks the player's own choice: what is played instead.
+void drawPartNotice(const TPlayer& p)
+{
+    if (!p.partHeld)
+        return;
+    char line[96];
+    buildPartNotice(p, line, sizeof line);
+    drawTextCenterWidth(line, 0.0f, 0.3f, 1.15f, 1.1f);
+}
+
 }  // namespace
+
+void buildPartNotice(const TPlayer& p, char* line, int size)
+{
+    line[0] = 0;
+    if (!p.partHeld)
+        return;
+    int own = ownInstrument(p), ownLevel = ownDifficulty(p);
+    nprintf(line, (unsigned)size, "No %s %s in this song: %s %s instead",
+            nameAt(instrumentName, INSTRUMENT_COUNT, own), nameAt(difficultyName, DIFFICULTY_COUNT, ownLevel),
+            nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument),
+            nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty));
+}
 
 void buildRecordHolders(const TSongInfo* info, int instrument, int difficulty, char* line,
                         int size)
@@ -310,6 +432,9 @@ int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem*)
 int playerMenu(int choices)
 {
     TScreenName screen("Set-up");
+    // Each song starts from the player's own choice.
+    putBackOwnPart(player[0]);
+    fitPartToSong(player[0]);
     TSetupMenus menus;
     buildMenus(menus, choices);
     TPlayer& p = player[0];
@@ -358,6 +483,7 @@ int playerMenu(int choices)
 
         currentAudioProvider.load()->doPreloadStep();
         drawSongHeader();
+        drawPartNotice(p);
         drawLoadingProgress();
         drawGameTitle();
 

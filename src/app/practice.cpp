@@ -24,6 +24,7 @@
 #include "menu/menu.h"
 #include "render/screen_loop.h"
 #include "render/video.h"
+#include "render/screen_name.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ public:
 // Runs a practice menu under a heading: the chosen row, or -1 when the player backs out.
 int runPracticeMenu(TMenu& menu, const char* heading)
 {
+    TScreenName screen("Practice");
     menu.visibleRows = PRACTICE_ROWS;
     int r = 0;
     runScreen(1, [&] {
@@ -142,7 +144,7 @@ int pickSpeed(int current)
 
 // The set-up rows as they read for a choice.
 void setupRows(const std::vector<TPracticeSection>& sections, const TPracticeChoice& choice,
-               char rows[5][32])
+               char rows[SETUP_ROWS][32])
 {
     char section[32];
     sectionRow(section, sizeof section, sections[choice.first]);
@@ -151,19 +153,20 @@ void setupRows(const std::vector<TPracticeSection>& sections, const TPracticeCho
     nprintf(rows[1], 32, "To %s", section);
     nprintf(rows[2], 32, "Speed %d%%", choice.speed);
     nprintf(rows[3], 32, "Step-up %s", choice.stepUp ? "on" : "off");
-    nprintf(rows[4], 32, "Start");
+    nprintf(rows[4], 32, "Loop: %s", choice.loop ? "on" : "off");
+    nprintf(rows[5], 32, "Start");
 }
 
 }  // namespace
 
 int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice& choice)
 {
-    int selected = 4;
+    int selected = SETUP_ROWS - 1;
     for (;;) {
-        char rows[5][32];
+        char rows[SETUP_ROWS][32];
         setupRows(sections, choice, rows);
         TMenu menu;
-        for (int k = 0; k < 5; k++)
+        for (int k = 0; k < SETUP_ROWS; k++)
             menu.addItem(new TPracticeMenuItem(rows[k]));
         menu.selected = selected;
         int chosen = runPracticeMenu(menu, "Practice");
@@ -182,6 +185,8 @@ int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice
             choice.speed = pickSpeed(choice.speed);
         } else if (chosen == 3) {
             choice.stepUp = !choice.stepUp;
+        } else if (chosen == 4) {
+            choice.loop = !choice.loop;
         } else {
             return SETUP_START;
         }
@@ -198,9 +203,6 @@ int afterPassMenu(const char* notice)
     return chosen < 0 ? AFTER_CHANGE : chosen;
 }
 
-namespace {
-
-// The stretch again and again until the player changes the choice (0) or leaves (1).
 int practiceLoop(const std::vector<TPracticeSection>& sections, TPracticeChoice& choice)
 {
     int songEnd = practiceSongEnd(track);
@@ -214,6 +216,10 @@ int practiceLoop(const std::vector<TPracticeSection>& sections, TPracticeChoice&
             recordPass(sections, choice, speed, songEnd);
             nprintf(notice, sizeof notice, "Pass %d at %d%%: %d.%d%% (%d/%d)", pass, speed,
                     rate / 100, rate % 100 / 10, hits, notes);
+            // With the loop on, a finished pass starts the next at once; only a quit from the
+            // pause menu stops it.
+            if (choice.loop)
+                continue;
         }
         int next = afterPassMenu(notice[0] ? notice : nullptr);
         if (next == AFTER_CHANGE)
@@ -222,8 +228,6 @@ int practiceLoop(const std::vector<TPracticeSection>& sections, TPracticeChoice&
             return 1;
     }
 }
-
-}  // namespace
 
 int practicePass(TPracticeChoice& choice, const TTimeRange& stretch, int* rate, int* hits,
                  int* notes)

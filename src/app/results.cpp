@@ -97,15 +97,18 @@ void sectionResults(int p, std::vector<TSectionResult>& out)
     const TPlayerPlay& pp = playedBy(p);
     const std::vector<TSection>& sections = track.sections;
     size_t n = 0;
+    // Notes before the player's next note were judged; with none left, every one was.
+    int unjudged = pp.state.nextNote;
     // Both lists are in time order: one walk through the notes; notes before the first section
     // belong to none.
     for (size_t k = 0; k < sections.size(); k++) {
         long long end = k + 1 < sections.size() ? sections[k + 1].time : LLONG_MAX;
-        TSectionResult section = {sections[k].name.c_str(), 0, 0};
+        TSectionResult section = {sections[k].name.c_str(), 0, 0, false};
         for (; n < pp.notes.size() && pp.notes[n]->time < end; n++) {
             if (pp.notes[n]->time < sections[k].time)
                 continue;
             section.notes++;
+            section.reached = section.reached || (int)n < unjudged;
             if (pp.progress[n])
                 section.hits++;
         }
@@ -171,8 +174,15 @@ void buildPage(int p, TResultPage& page)
     sectionResults(p, page.sections);
     for (const TSectionResult& s : page.sections) {
         char rate[16], name[SECTION_NAME_CHARS + 1];
-        formatRate(hitRate(s.hits, s.notes), rate, sizeof rate);
-        nprintf(name, sizeof name, "%s", s.name);
+        // "not reached" is wider than a rate: the name beside it is cut shorter.
+        int nameChars = SECTION_NAME_CHARS;
+        if (s.reached) {
+            formatRate(hitRate(s.hits, s.notes), rate, sizeof rate);
+        } else {
+            nprintf(rate, sizeof rate, "not reached");
+            nameChars = SECTION_NAME_CHARS - 3;
+        }
+        nprintf(name, (unsigned)nameChars + 1, "%s", s.name);
         page.sectionNames.push_back(name);
         page.sectionRates.push_back(rate);
     }

@@ -37,10 +37,12 @@ void highscoreStars(const TSongInfo* info, int instrument, int difficulty, char*
 void formatRate(int hundredths, char* text, int size);
 
 // One section of the song with the notes of the played list from its start to the next
-// section's, and how many of them the player hit. Sections without notes are left out.
+// section's, how many of them the player hit, and whether the play reached it (a play that
+// failed ends before its last sections). Sections without notes are left out.
 struct TSectionResult {
     const char* name;
     int notes, hits;
+    bool reached;  // a note of it was judged: false for sections after a fail
 };
 void sectionResults(int p, std::vector<TSectionResult>& out);
 

@@ -51,6 +51,10 @@ int baseKindOf(TDirEntry* entry)
     return entry->base ? entry->base->kind : 0;
 }
 
+// Rows lie ROW_STEP apart from y 0.6 down, leaving the foot of the screen to the button hints.
+const float ROW_TOP = 0.6f;
+const float ROW_STEP = 0.19f;
+
 // The medal of the highest difficulty played: a small icon per difficulty, two back to back for
 // Expert. It sits at the left edge, clear of the highlight's marker beside it (x -0.91 at the
 // z = -1 plane).
@@ -59,7 +63,7 @@ void drawMedal(int difficulty, int row)
     static const int medalObject[4] = {5, 0, 1, 1};
     if (difficulty < 0 || difficulty > 3)
         return;
-    float y = 0.88125f - 0.3f * row;
+    float y = 1.5f * (ROW_TOP - ROW_STEP * row) - 0.01875f;  // at z = -1.5
     setDrawPos(-1.365f, y, -1.5f);
     drawMenuObject(medalObject[difficulty], 0.13f, 255);
     if (difficulty == 3) {
@@ -89,10 +93,13 @@ void fitText(char* out, int size, const char* text, int chars)
 const int ROW_CHARS = 16;
 const int DETAIL_CHARS = 17;
 const float DETAILS_X = 0.32f;
+// The line of button hints at the foot, under the "More..." mark.
+const float HINT_Y = -0.985f;
+const float HINT_SIZE = 0.75f;
 
 void drawRow(TDirEntry* entry, int row)
 {
-    float y = 0.6f - 0.2f * row;
+    float y = ROW_TOP - ROW_STEP * row;
     char text[64];
     if (entry->kind == DIRENTRY_SONG && entry->songInfo) {
         TSongInfo* info = entry->songInfo;
@@ -125,6 +132,8 @@ struct TSongListState {
     int stripPos = 0;        // the letter under the strip's cursor
 
     int count() const { return flat ? (int)view.shown().size() : list->count; }
+    // The open search line takes the eighth row's place at the foot.
+    int rows() const { return searching ? SONG_LIST_ROWS - 1 : SONG_LIST_ROWS; }
     TDirEntry* entry(int k) const { return flat ? view.shown()[k] : list->entries[k]; }
     TDirEntry* highlighted() const
     {
@@ -137,10 +146,11 @@ const char searchStrip[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 ";
 const int STRIP_LENGTH = (int)sizeof searchStrip - 1;
 
 // Shows the tree again when nothing asks for the flat view, else the flat view; the highlight
-// stays on the same song when it is still shown.
-void chooseLayout(TSongListState& s)
+// stays on `keep` (what was highlighted before the view changed) when it is still shown, else
+// it goes to the first entry. The caller takes `keep` before it re-sorts or re-filters the view:
+// afterwards the old row holds another song.
+void chooseLayout(TSongListState& s, TDirEntry* keep)
 {
-    TDirEntry* keep = s.highlighted();
     s.flat = s.view.order() != SORT_FOLDER || s.view.filter().active();
     if (!s.flat && keep && keep->kind == DIRENTRY_SONG)
         s.list = listHolding(keep);
@@ -153,10 +163,11 @@ void chooseLayout(TSongListState& s)
 
 void setSearch(TSongListState& s, const std::string& text)
 {
+    TDirEntry* keep = s.highlighted();
     TSongFilter f = s.view.filter();
     f.search = text;
     s.view.setFilter(f);
-    chooseLayout(s);
+    chooseLayout(s, keep);
 }
 
 // The search text less its last character (a whole UTF-8 character).
@@ -170,12 +181,13 @@ std::string withoutLastChar(const std::string& text)
 
 void cycleFilter(TSongListState& s, bool instrument)
 {
+    TDirEntry* keep = s.highlighted();
     TSongFilter f = s.view.filter();
     int& value = instrument ? f.instrument : f.difficulty;
     int count = instrument ? INSTRUMENT_COUNT : DIFFICULTY_COUNT;
     value = value + 1 < count ? value + 1 : -1;
     s.view.setFilter(f);
-    chooseLayout(s);
+    chooseLayout(s, keep);
 }
 
 // Keys of the open search strip: typed text, yellow and blue move the cursor, orange adds its
@@ -336,22 +348,50 @@ struct TSongArt {
     }
 };
 
+// The keys of the list at the foot of the screen, each fret by its own colour.
+void drawHints()
+{
+    char line[96];
+    buildSongListHints(line, sizeof line);
+    drawTextCenter(line, 0.0f, HINT_Y, HINT_SIZE);
+}
+
+// The highlight of a row: across the rows' column only, ending where the details panel starts.
+void drawRowHighlight(int row)
+{
+    const float left = -1.0f, right = DETAILS_X - 0.005f;
+    // The marker fills the gap between the medal and the text (x -0.82 to -0.66 at z = -1).
+    // The bar lies at depth -4, where a length of 4 covers 1 of the screen at z = -1.
+    drawHighlightBar(4.0f * (ROW_TOP - ROW_STEP * row) - 0.05f, 0.4f, -1.48f, 0.165f,
+                     2.0f * (right - left),
+                     2.0f * (left + right));
+}
+
 void drawSongList(const TSongListState& s, TSongArt& art)
 {
-    int h = s.selected - s.firstVisible;
-    // The marker fills the gap between the medal and the text (x -0.82 to -0.66 at z = -1).
-    drawHighlightBar(2.35f - 0.8f * h, 0.4f, -1.48f, 0.165f);
-    // The search line takes the foot of the screen while it is open.
-    drawListMore(s.firstVisible, SONG_LIST_ROWS, s.count(), !s.searching);
-    for (int r = 0; r < SONG_LIST_ROWS && s.firstVisible + r < s.count(); r++)
+    if (s.count() > 0)
+        drawRowHighlight(s.selected - s.firstVisible);
+    // The foot's "More..." sits above the hint line; the search line takes its place while the
+    // search is open.
+    drawListMore(s.firstVisible, s.rows(), s.count(), false);
+    if (!s.searching && s.firstVisible + s.rows() < s.count())
+        drawText("More...", -0.85f, -0.9f, 1.0f);
+    for (int r = 0; r < s.rows() && s.firstVisible + r < s.count(); r++)
         drawRow(s.entry(s.firstVisible + r), r);
     drawDetails(s.highlighted());
     art.draw();
     drawStatus(s);
+    if (s.count() > 0) {
+        char where[40];
+        formatListPosition(where, sizeof where, s.selected, s.count());
+        drawText(where, DETAILS_X, 0.48f, 1.0f);
+    } else if (s.flat) {
+        drawText("No song matches", -0.65f, ROW_TOP, 1.5f);
+    }
     if (s.searching)
         drawSearch(s);
-    else if (s.flat && s.count() == 0)
-        drawText("No song matches", -0.65f, 0.6f, 1.5f);
+    else
+        drawHints();
 }
 
 // The highlighted song's music as a preview once the highlight has rested on it; moving on
@@ -428,9 +468,10 @@ struct TListScan {
         }
         bool finished = scan->done();
         if (finished || ++frames % SCAN_REFRESH_FRAMES == 0) {
+            TDirEntry* keep = s.highlighted();
             s.view.build(getBaseDirList(), s.view.order(), s.view.filter(), !finished);
             if (s.flat)
-                chooseLayout(s);
+                chooseLayout(s, keep);
         }
         if (finished)
             scan = nullptr;
@@ -464,6 +505,34 @@ bool acceptSong(TDirEntry* song)
 
 bool songListWaitsForArt = false;
 
+void buildSongListHints(char* out, int size)
+{
+    nprintf(out, size, "%c Sort  %c Search  %c Instrument  Star: Difficulty  Pause: Random",
+            FONT_BUTTON_YELLOW, FONT_BUTTON_BLUE, FONT_BUTTON_ORANGE);
+}
+
+// Digits in groups of three, "2,075", so a long list's count reads at a glance.
+static void groupedNumber(char* out, int size, int value)
+{
+    char digits[16];
+    nprintf(digits, sizeof digits, "%d", value);
+    int n = (int)strlen(digits), k = 0;
+    for (int i = 0; i < n && k + 2 < size; i++) {
+        if (i > 0 && (n - i) % 3 == 0 && digits[0] != '-')
+            out[k++] = ',';
+        out[k++] = digits[i];
+    }
+    out[k] = 0;
+}
+
+void formatListPosition(char* out, int size, int selected, int count)
+{
+    char at[16], of[16];
+    groupedNumber(at, sizeof at, selected + 1);
+    groupedNumber(of, sizeof of, count);
+    nprintf(out, size, "%s / %s", at, of);
+}
+
 // "Songs" at the top of the library, "Songs: <folder>" inside a folder, "Songs: all" in the
 // flat view.
 static void nameSongList(TScreenName& screen, const TSongListState& s)
@@ -490,9 +559,10 @@ static void listKeys(TSongListState& s, uint32_t press, const char* typed)
         return;
     }
     if (press & INPUT_FRET_YELLOW) {
+        TDirEntry* keep = s.highlighted();
         songSortOrder = (s.view.order() + 1) % SORT_COUNT;
         s.view.sortBy(songSortOrder);
-        chooseLayout(s);
+        chooseLayout(s, keep);
         playCrunch();
     }
     if (press & INPUT_FRET_BLUE) {
@@ -512,6 +582,9 @@ static void listKeys(TSongListState& s, uint32_t press, const char* typed)
 TDirEntry* selectSong(TDirEntry* current)
 {
     TScreenName screen("Songs");
+    // A part the last song played in place of a player's own choice was for that song only.
+    for (int k = 0; k < MAX_PLAYERS; k++)
+        putBackOwnPart(player[k]);
     // The main menu's scan, when it still runs, goes on here; otherwise the whole library is
     // listed first.
     TListScan listScan;
@@ -530,7 +603,7 @@ TDirEntry* selectSong(TDirEntry* current)
         return nullptr;
     }
     s.view.build(getBaseDirList(), songSortOrder, TSongFilter(), listScan.scan != nullptr);
-    chooseLayout(s);
+    chooseLayout(s, s.highlighted());
     TSongArt art;
     TSongPreview preview;
     TDirEntry* chosen = nullptr;
@@ -566,7 +639,7 @@ TDirEntry* selectSong(TDirEntry* current)
                 return SCREEN_LEAVE;
             }
         }
-        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, s.rows());
         if (press & INPUT_MENU_CONFIRM) {
             playIn();
             TDirEntry* entry = s.highlighted();
@@ -592,10 +665,10 @@ TDirEntry* selectSong(TDirEntry* current)
             s.selected = indexIn(s.list, folder);
         }
         // A list just entered or left gets its window before it is drawn.
-        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, s.rows());
         nameSongList(screen, s);
         listScan.step(s);
-        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, SONG_LIST_ROWS);
+        s.firstVisible = listFirstVisible(s.firstVisible, s.selected, s.rows());
         art.follow(s.highlighted());
         preview.follow(s.highlighted());
         drawSongList(s, art);

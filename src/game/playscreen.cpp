@@ -121,6 +121,17 @@ const char* sectionNameAt(int pos)
 }
 
 // The name of a section that has just begun, over the far end of the neck.
+// A slowed song (practice) shows its speed at the top right for as long as it plays.
+static void drawPlaySpeed(const TPlay& play)
+{
+    int speed = play.speedPercent;
+    if (speed == 100)
+        return;
+    char text[32];
+    nprintf(text, sizeof(text), "Speed %i%%", speed);
+    drawTextRight(text, 0.95f, 0.85f, 1.4f);
+}
+
 static void drawSectionName(int pos)
 {
     const char* name = sectionNameAt(pos);
@@ -174,6 +185,7 @@ void drawPlayFrame(const TPlay& play, const TPlayFrame& frame)
     for (int n = 0; n < play.playerCount; n++)
         drawPlayerTexts(play.players[n]);
     drawSectionName(frame.pos);
+    drawPlaySpeed(play);
     for (int n = 0; n < play.playerCount; n++)
         drawSoloText(play.players[n]);
     if (frame.pauseCursor >= 0)

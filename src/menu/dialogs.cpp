@@ -26,11 +26,28 @@ void showStatus(const char* text)
     }
 }
 
+// Whether a dialog's text names its own buttons (the consent question's "Accept" and "Cancel").
+static bool namesItsButtons(const char* text)
+{
+    return strchr(text, FONT_BUTTON) || strchr(text, FONT_BUTTON_CONFIRM) || strchr(text, FONT_BUTTON_BACK);
+}
+
+void messageHint(const char* text, char* hint, int size)
+{
+    if (text && namesItsButtons(text))
+        hint[0] = 0;
+    else
+        nprintf(hint, (unsigned)size, "%c OK", FONT_BUTTON_CONFIRM);
+}
+
 int showMessage(const char* text)
 {
     TScreenName screen("Message");
     if (!text)
         text = "";
+    // A message without buttons of its own says how it is dismissed, under the text.
+    char hint[16];
+    messageHint(text, hint, sizeof hint);
     int answer = 0;
     runScreen(1, [&] {
         drawFire();
@@ -40,6 +57,7 @@ int showMessage(const char* text)
             return SCREEN_LEAVE;
         }
         drawTextCenterWidth(text, 0.0f, 0.0f, 1.0f, 2.5f);
+        drawTextCenter(hint, 0.0f, -0.7f, 1.5f);
         drawGameTitle();
         return SCREEN_STAY;
     });

@@ -42,9 +42,9 @@ void drawListMore(int firstVisible, int rows, int count, bool foot)
 // The marker's line at depth -2 is half the bar's height at depth -4: both sit on the same
 // ray from the eye.
 void drawHighlightBar(float barY, float halfHeight, float markerX, float markerSize,
-                      float halfWidth)
+                      float halfWidth, float barX)
 {
-    setDrawPos(0.0f, barY, -4.0f);
+    setDrawPos(barX, barY, -4.0f);
     drawQuad(halfWidth, halfHeight, keyColor[0], 255);
     if (markerSize <= 0)
         return;

@@ -17,7 +17,8 @@ int listFirstVisible(int firstVisible, int selected, int rows);
 void drawListMore(int firstVisible, int rows, int count, bool foot = true);
 
 // The highlight of a row: a bar in the first fret's colour across the screen, centred at
-// height barY at depth -4 (half height halfHeight, half width halfWidth), and the selection
-// marker of size markerSize at x markerX on the same line at depth -2 (no marker for size 0).
+// height barY at depth -4 (half height halfHeight, half width halfWidth, centre barX), and the
+// selection marker of size markerSize at x markerX on the same line at depth -2 (no marker for
+// size 0).
 void drawHighlightBar(float barY, float halfHeight, float markerX, float markerSize,
-                      float halfWidth = 4.0f);
+                      float halfWidth = 4.0f, float barX = 0.0f);

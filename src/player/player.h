@@ -10,6 +10,12 @@ const int MAX_PLAYERS = 5;
 struct TPlayer {
     int difficulty;     // persistent: 0 Easy .. 3 Expert
     int instrument;     // persistent: 0 Guitar, 1 Bass, 2 Drum; also the stem muted on a miss
+    // While the set-up screen has put the nearest part of the current song in place of a
+    // choice the song lacks (in instrument and difficulty above), the player's own choice, which
+    // the settings file keeps and the next song starts from; partHeld is 0 when none is held.
+    int partHeld;
+    int ownInstrument;
+    int ownDifficulty;
     int hyperspeed;     // persistent: 0..5, index into hyperSpeedFactor
     int playing;
     int ready;
@@ -29,3 +35,13 @@ extern const int grayColor[3];
 extern const int noColor[3];
 extern const int openColor[3];  // open notes: a bar across the whole neck
 extern const int starColor[3];  // notes of a star-power phrase, the energy bar, the active neck
+
+// The player's own instrument and difficulty, also while a song's part stands in for them.
+int ownInstrument(const TPlayer& p);
+int ownDifficulty(const TPlayer& p);
+// Plays `instrument` and `difficulty` in the current song, the player's own choice held aside
+// when it differs (a choice the song lacks).
+void holdOwnPart(TPlayer& p, int instrument, int difficulty);
+// The player's own choice back in instrument and difficulty, nothing held.
+void putBackOwnPart(TPlayer& p);
+

@@ -29,6 +29,10 @@ const char FONT_BUTTON = '\x81';
 // Hints name the button to press by its own colour: confirm is the green fret, back the red.
 const char FONT_BUTTON_CONFIRM = '\x88';
 const char FONT_BUTTON_BACK = '\x89';
+// The other three frets, also in their colours.
+const char FONT_BUTTON_YELLOW = '\x8A';
+const char FONT_BUTTON_BLUE = '\x8B';
+const char FONT_BUTTON_ORANGE = '\x8C';
 const char FONT_FOLDER = '\x90';
 const char FONT_FOLDER_UP = '\x91';
 const char FONT_BOX_TICKED = '\x9E';

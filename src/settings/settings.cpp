@@ -43,6 +43,20 @@ void setPlayerNumber(int index, int value)
 {
     player[index].*field = value;
 }
+// Instrument and difficulty are the player's own choice, also while the set-up screen has put
+// the part of a song that lacks it in its place: that part is for the one song.
+static int playerInstrument(int index) { return ownInstrument(player[index]); }
+static int playerDifficulty(int index) { return ownDifficulty(player[index]); }
+static void setPlayerInstrument(int index, int value)
+{
+    putBackOwnPart(player[index]);
+    player[index].instrument = value;
+}
+static void setPlayerDifficulty(int index, int value)
+{
+    putBackOwnPart(player[index]);
+    player[index].difficulty = value;
+}
 static const char* playerName(int index) { return player[index].name; }
 static void setPlayerName(int index, const char* text)
 {
@@ -127,10 +141,8 @@ static const TSetting settingsTable[] = {
                   setPlayerNumber<&TPlayer::leftyFlip>),
     numberSetting("precisionMode", SCOPE_PLAYER, 0, 1, 0, playerNumber<&TPlayer::precisionMode>,
                   setPlayerNumber<&TPlayer::precisionMode>),
-    numberSetting("instrument", SCOPE_PLAYER, 0, 2, 0, playerNumber<&TPlayer::instrument>,
-                  setPlayerNumber<&TPlayer::instrument>),
-    numberSetting("difficulty", SCOPE_PLAYER, 0, 3, 0, playerNumber<&TPlayer::difficulty>,
-                  setPlayerNumber<&TPlayer::difficulty>),
+    numberSetting("instrument", SCOPE_PLAYER, 0, 2, 0, playerInstrument, setPlayerInstrument),
+    numberSetting("difficulty", SCOPE_PLAYER, 0, 3, 0, playerDifficulty, setPlayerDifficulty),
     numberSetting("hyperspeed", SCOPE_PLAYER, 0, 5, 0, playerNumber<&TPlayer::hyperspeed>,
                   setPlayerNumber<&TPlayer::hyperspeed>),
     textSetting("name", SCOPE_PLAYER, "Player", playerName, setPlayerName),

@@ -73,7 +73,7 @@ int main(int argc, char** argv)
 
     // The section list for the start, opened from the set-up's first row.
     std::string list = dir + "/practice_sections_960x720.png";
-    tap(device, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_CONFIRM});
+    tap(device, {KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_UP, KEY_CONFIRM});
     device->hold(0, 10);
     device->press({KEY_BACK, 0, KEY_BACK});
     captureFlip(list.c_str(), 18);
