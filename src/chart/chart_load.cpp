@@ -101,19 +101,19 @@ const char* readFailure(int result)
     }
 }
 
-// notes.mid: the MIDI reader reports a file it cannot open or read on standard output itself.
+// notes.mid: a file that cannot be opened or read is also reported on standard error, one line
+// naming it, as song loading has always reported it.
 int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
     TFileImage image;
     int read = readWholeFile(path, image);
     if (read != READ_OK) {
-        // The messages song loading has always printed for a notes.mid it cannot read.
         if (read == READ_NO_FILE)
-            printf("MIDI: open fail");
+            fprintf(stderr, "MIDI: open fail: %s\n", path);
         else if (read == READ_NO_MEMORY || read == READ_TOO_LARGE)
-            printf("MIDI: malloc fail");
+            fprintf(stderr, "MIDI: malloc fail: %s\n", path);
         else if (read == READ_SHORT)
-            printf("MIDI: truncated file");
+            fprintf(stderr, "MIDI: truncated file: %s\n", path);
         chart.warnings.push_back(readFailure(read));
         return CHART_LOAD_UNREADABLE;
     }
