@@ -17,6 +17,7 @@
 
 #include "support/midi_writer.h"
 #include "support/ogg_fixture.h"
+#include "support/png_fixture.h"
 #include "support/stem_fixture.h"
 
 namespace {
@@ -202,17 +203,18 @@ bool writeOggAs(const std::string& path, int rate, int channels, int frames)
     return ok;
 }
 
-// The stems of a well-made song, one second each, encoded once for all cases of the process and
-// removed with the process.
+// The stems of a well-made song, three seconds each (the chart's notes end at two), encoded once
+// for all cases of the process and removed with the process.
 const std::string& goodStems()
 {
     static TTempDir dir;
     static bool made = false;
     if (!made) {
         for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
-            writeOggFile(dir.file(stem), toneSamples(44100, 440, 0.3));
-        writeOggFile(dir.file("long.ogg"), toneSamples(110250, 440, 0.3));
-        writeOggAs(dir.file("mono48k.ogg"), 48000, 1, 48000);
+            writeOggFile(dir.file(stem), toneSamples(132300, 440, 0.3));
+        writeOggFile(dir.file("long.ogg"), toneSamples(198450, 440, 0.3));
+        writeOggFile(dir.file("short.ogg"), toneSamples(44100, 440, 0.3));
+        writeOggAs(dir.file("mono48k.ogg"), 48000, 1, 144000);
         made = true;
     }
     return dir.path();
@@ -353,8 +355,74 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
         {"a stem that is no audio", [](Song d) { writeFile(d + "/drums.ogg", std::string("RIFF....")); },
          0, "drums.ogg: cannot be decoded (not Ogg Vorbis, Ogg Opus, MP3 or WAV); that part stays silent"},
         {"a stem too long", [](Song d) { copyStem("long.ogg", d, "drums.ogg"); }, 0,
-         "drums.ogg: 1.5 s longer than song.ogg (2.5 s against 1.0 s); the parts drift apart or "
+         "drums.ogg: 1.5 s longer than song.ogg (4.5 s against 3.0 s); the parts drift apart or "
          "stop early"},
+        {"a stem in a codec the game does not play",
+         [](Song d) {
+             remove((d + "/song.ogg").c_str());
+             writeFile(d + "/song.m4a", std::string("\0\0\0\x1C" "ftypM4A \0\0\0\0M4A mp42isom", 28));
+         },
+         0, "song.m4a: AAC, which the game does not play (it plays Ogg Vorbis, Ogg Opus, MP3 and "
+            "WAV); the file is passed over and its part stays silent"},
+        {"an Ogg stem under another name",
+         [](Song d) {
+             std::filesystem::rename(d + "/guitar.ogg", d + "/guitar.flac");
+         },
+         0, "guitar.flac: vorbis audio under a name the game does not look for (it looks for .ogg, "
+            ".opus, .mp3 and .wav); the file is passed over and its part stays silent"},
+        {"AAC under an Ogg name",
+         [](Song d) {
+             writeFile(d + "/drums.ogg", std::string("\0\0\0\x1C" "ftypM4A \0\0\0\0M4A mp42isom", 28));
+         },
+         0, "drums.ogg: cannot be decoded (not Ogg Vorbis, Ogg Opus, MP3 or WAV: it is AAC); that "
+            "part stays silent"},
+        {"notes past the music's end",
+         [](Song d) {
+             for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
+                 copyStem("short.ogg", d, stem);
+         },
+         0, "notes.mid: the notes run to 2.0 s but the music ends at 1.0 s; the song ends with its "
+            "music, and the notes after it are never played"},
+        {"an empty song.ini", [](Song d) { writeFile(d + "/song.ini", std::string()); }, 0,
+         "song.ini: empty; the game lists the song by its folder name (S) with no artist, and "
+         "takes no delay"},
+        {"a .chart cut inside a section",
+         [](Song d) {
+             remove((d + "/notes.mid").c_str());
+             std::string chart = "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = B 120000\n}\n"
+                                 "[ExpertSingle]\n{\n";
+             for (int k = 0; k < 12; k++)
+                 chart += "  " + std::to_string(96 * k) + " = N " + std::to_string(k % 5) + " 0\n";
+             writeFile(d + "/notes.chart", chart + "  1152 = N");
+         },
+         0, "notes.chart: the file ends inside [ExpertSingle] before its closing \"}\": it was cut "
+            "short, and what followed is lost"},
+        {"a notes.chart of random bytes",
+         [](Song d) {
+             remove((d + "/notes.mid").c_str());
+             std::string noise;
+             for (uint32_t k = 0, x = 12345; k < 4000; k++, x = x * 1103515245 + 12345)
+                 noise += (char)(x >> 24);
+             writeFile(d + "/notes.chart", noise);
+         },
+         1, "notes.chart: no chart can be read from it"},
+        {"album art that is no picture",
+         [](Song d) { writeFile(d + "/album.png", std::string("not a picture")); }, 0,
+         "album.png: neither a PNG nor a JPEG picture; the song list shows no album art"},
+        {"album art larger than the game decodes",
+         [](Song d) { writePng(d + "/Album.PNG", 5000, 1, PNG_COLOR_TYPE_GRAY, 8, TBytes(5000, 128)); },
+         0, "Album.PNG: larger than 4096 pixels on a side (or empty), more than the game decodes; "
+            "the song list shows no album art"},
+        {"a cover song.ini names that is not there",
+         [](Song d) { writeFile(d + "/song.ini", std::string("name=S\ncover=front.jpg\n")); }, 0,
+         "song.ini: cover \"front.jpg\" is not a file in the song folder"},
+        {"a folder of songs",
+         [](Song d) {
+             remove((d + "/song.ini").c_str());
+             remove((d + "/notes.mid").c_str());
+             writeSong(d + "/Inner", "name=I\n", tenNoteChart());
+         },
+         1, "S is a folder of 1 song, not a song: check each song folder in it, such as S/Inner"},
         {"no stems",
          [](Song d) {
              for (const char* stem : {"song.ogg", "guitar.ogg", "rhythm.ogg", "drums.ogg"})
@@ -382,9 +450,9 @@ TEST(InspectTool, CheckNamesWhatTheGameDropsOrBends)
         EXPECT_EQ(run.status, c.status);
         EXPECT_NE(("\n" + run.out).find("\n" + std::string(c.line) + "\n"), std::string::npos)
             << run.out;
-        if (c.status == 1) {
-            EXPECT_NE(run.out.find("\nThe game cannot play this song.\n"), std::string::npos);
-        }
+        // A song the game cannot play ends with that line; a folder of songs is no such song.
+        bool refused = c.status == 1 && !strstr(c.line, "not a song");
+        EXPECT_EQ(run.out.find("\nThe game cannot play this song.\n") != std::string::npos, refused);
         EXPECT_EQ(run.err, "");
     }
 }

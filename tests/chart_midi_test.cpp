@@ -360,8 +360,13 @@ TEST_F(ChartReader, FailuresPrintTheirMessages)
         if (c.create)
             writeFile(midiPath(), c.content);
         testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
         int result = open_midi(midiPath().c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        std::string err = testing::internal::GetCapturedStderr();
+        // Nothing on standard output, which a program's own output (JSON) may use; the
+        // message is one whole line on standard error, naming the file.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(err, *c.message ? std::string(c.message) + ": " + midiPath() + "\n" : "");
         EXPECT_EQ(result, c.result);
         expectChart({});
     }
@@ -369,9 +374,9 @@ TEST_F(ChartReader, FailuresPrintTheirMessages)
     // A folder named notes.mid cannot be read as a file.
     remove(midiPath().c_str());
     tmp.mkdir("notes.mid");
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(open_midi(midiPath().c_str()), -1);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDI: open fail");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "MIDI: open fail: " + midiPath() + "\n");
 }
 
 // Every cut of a file keeps the notes whose note-off lies before the cut, and reads nothing
@@ -519,8 +524,11 @@ TEST_F(ChartReader, LoadReplacesTheChartAndSurvivesBrokenFiles)
     loadSong(millisecondChart(notes));
     remove(midiPath().c_str());
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     loadSongChart(track, tmp.path().c_str());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "MIDI: open fail");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(err, "MIDI: open fail: " + midiPath() + "\n");
     expectChart({});
 }
 

@@ -364,6 +364,7 @@ TEST(FlowSongList, UnplayableSongsAreRefusedWithTheReason)
         const char* reason;
     } cases[] = {
         {"No chart", "No chart the game can read"},
+        {"Not a chart", "No chart the game can read"},  // a notes.chart of random bytes
         {"No notes", "No notes in the parts the game plays"},
         {"No audio", "No music the game can play"},
         {"Broken audio", "No music the game can play"},
@@ -372,9 +373,15 @@ TEST(FlowSongList, UnplayableSongsAreRefusedWithTheReason)
         SCOPED_TRACE(c.folder);
         TFlowLibrary lib;
         std::string folder = c.folder;
-        TBytes chart = folder == "No chart" ? TBytes() : chartOf({0}, folder == "No notes" ? 0 : 12);
+        TBytes chart = folder == "No chart" || folder == "Not a chart" ? TBytes() : chartOf({0}, folder == "No notes" ? 0 : 12);
         lib.song(folder, "name = " + folder, chart);
-        if (folder == "No chart" || folder == "No notes") {
+        if (folder == "Not a chart") {
+            std::string noise;
+            for (uint32_t k = 0, x = 12345; k < 4000; k++, x = x * 1103515245 + 12345)
+                noise += (char)(x >> 24);
+            writeBytes(lib.path("songs/" + folder + "/notes.chart"), noise);
+        }
+        if (folder == "No chart" || folder == "Not a chart" || folder == "No notes") {
             ASSERT_TRUE(writeOggFile(lib.path("songs/" + folder + "/song.ogg"),
                                      toneSamples(4410, 440, 0.2)));
         }

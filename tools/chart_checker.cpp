@@ -236,15 +236,11 @@ int inspectLibrary(const std::string& root, const char* cacheFile)
     TDirBase base = {root.c_str(), 0};
     TDirBase* bases[] = {&base, nullptr};
     dirBaseList = bases;
-    // The whole tree is read first, with the MIDI reader's own reports kept out of the JSON.
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
+    // The whole tree is read first.
     if (cacheFile) {
         TLibraryCache cache(cacheFile);
         cache.load();
         scanLibraryWithCache(cache);
-        fflush(stdout);
         fprintf(stderr, "library cache: %s, %d reused, %d scanned\n",
                 cache.loadResult == LIBRARY_CACHE_OK            ? "read"
                 : cache.loadResult == LIBRARY_CACHE_MISSING     ? "new"
@@ -254,9 +250,6 @@ int inspectLibrary(const std::string& root, const char* cacheFile)
     } else {
         getBaseDirList()->songCount();
     }
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
     TDirList* top = getBaseDirList();
     printf("{\"entries\": ");
     printEntries(top, 0);

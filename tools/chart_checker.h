@@ -5,12 +5,12 @@
 
 // "check SONGDIR": one plain-language line for each thing in the song folder that the game
 // silently drops, bends or cannot use. Returns 1 when the game could not play the song at all,
-// else 0.
+// else 0. A folder that holds songs rather than being one is named as such in one line (status
+// 1: it is no song to play).
 int checkSong(const std::string& songDir);
 
-// Loads the song's chart into `track` as song loading does. The MIDI reader reports its
-// failures on standard output; they go to standard error here, so that they never mix with
-// the JSON or the findings a command prints.
+// Loads the song's chart into `track` as song loading does. The readers' own messages go to
+// standard error, so they never mix with the JSON or the findings a command prints.
 void loadChartQuietly(const std::string& songDir);
 
 // "audio SONGDIR": the stems the game finds, as JSON: file, role, codec, rate, channels and
@@ -37,6 +37,8 @@ int inspectPlay(const std::string& songDir, int argc, char** argv);
 // standard error when the file is damaged or hostile, the song is missing or its chart changed.
 int inspectReplay(const char* file, const std::string& gameDir);
 
-// The stem lines of "check": stems that cannot be decoded and stems whose lengths differ by
-// more than a second; sets unplayable when no stem plays.
-void checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable);
+// The stem lines of "check": stems that cannot be decoded (with their codec when it is known),
+// files named like a stem in a codec the game does not play, and stems whose lengths differ by
+// more than a second; sets unplayable when no stem plays. Returns the length of the music in
+// milliseconds (its longest stem, where the song ends), or -1 when no stem plays.
+long long checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable);

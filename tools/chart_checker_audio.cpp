@@ -1,12 +1,16 @@
 // chordvolt-inspect's audio parts: what the game finds and decodes in a song folder ("audio"),
 // what it plays ("mix", through the game's own decoders, resampler and mixer), and the stem
 // lines of "check".
+#include <dirent.h>
 #include <sys/stat.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <string>
 #include <vector>
 
@@ -160,6 +164,102 @@ bool parseNumber(const char* text, double* value)
     return end != text && *end == 0 && std::isfinite(*value);
 }
 
+// The codec of an audio file the game does not decode, told by its first bytes (else by its
+// name's extension), for naming it to the song author; empty when it is not known.
+std::string foreignCodec(const std::string& path)
+{
+    unsigned char head[64] = {0};
+    size_t got = 0;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        got = fread(head, 1, sizeof head, file);
+        fclose(file);
+    }
+    auto at = [&](size_t offset, const char* magic) {
+        size_t n = strlen(magic);
+        return got >= offset + n && memcmp(head + offset, magic, n) == 0;
+    };
+    if (at(4, "ftyp"))
+        return "AAC";  // an MPEG-4 file (.m4a): AAC, or ALAC, which is as foreign to the game
+    if (got >= 2 && head[0] == 0xFF && (head[1] & 0xF6) == 0xF0)
+        return "AAC";  // ADTS frames (.aac)
+    if (at(0, "fLaC") || (at(0, "OggS") && at(28, "\x7f" "FLAC")))
+        return "FLAC";
+    if (at(0, "OggS") && at(28, "Speex"))
+        return "Speex";
+    if (at(0, "\x30\x26\xb2\x75"))
+        return "WMA";
+    if (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))
+        return "AIFF";
+    if (at(0, "wvpk"))
+        return "WavPack";
+    if (at(0, "MAC "))
+        return "Monkey's Audio";
+    if (at(0, "#!AMR"))
+        return "AMR";
+    if (at(0, "OggS") || at(0, "ID3") || (at(0, "RIFF") && at(8, "WAVE")))
+        return "";  // a kind the game plays, whatever the name says
+    size_t dot = path.rfind('.');
+    static const char* const byExtension[][2] = {
+        {".m4a", "AAC"}, {".aac", "AAC"}, {".mp4", "AAC"}, {".flac", "FLAC"}, {".wma", "WMA"},
+        {".aif", "AIFF"}, {".aiff", "AIFF"}, {".wv", "WavPack"}, {".ape", "Monkey's Audio"},
+        {".spx", "Speex"}, {".amr", "AMR"}, {".mka", "Matroska audio"}, {".webm", "WebM audio"}};
+    if (dot != std::string::npos)
+        for (const auto& known : byExtension)
+            if (strcasecmp(path.c_str() + dot, known[0]) == 0)
+                return known[1];
+    return "";
+}
+
+// The codec the game's decoders find in a file, whatever its name; CODEC_NONE for none.
+EStemCodec openStemCodec(const std::string& path)
+{
+    TStemProvider* stem = openStemFile(path.c_str());
+    EStemCodec codec = stem->error() ? CODEC_NONE : stem->codec();
+    delete stem;
+    return codec;
+}
+
+// Files named like a stem ("song.m4a", "Guitar.flac") in an audio format the game does not
+// play, for roles the game found no file of its own for: the game passes them over in silence.
+void foreignStems(const std::string& songDir, const std::vector<TStemReport>& found,
+                  std::vector<std::string>& lines)
+{
+    DIR* dir = opendir(songDir.c_str());
+    if (!dir)
+        return;
+    std::vector<std::string> names;
+    while (struct dirent* entry = readdir(dir))
+        names.push_back(entry->d_name);
+    closedir(dir);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        size_t dot = name.rfind('.');
+        if (dot == std::string::npos || dot == 0)
+            continue;
+        int role = stemRoleByName(name.substr(0, dot).c_str());
+        bool played = false;
+        for (const char* extension : stemExtensions)
+            played = played || strcasecmp(name.c_str() + dot, extension) == 0;
+        if (role < 0 || played)
+            continue;
+        bool roleFound = false;
+        for (const TStemReport& r : found)
+            roleFound = roleFound || r.role == role;
+        if (roleFound)
+            continue;
+        std::string codec = foreignCodec(songDir + "/" + name);
+        if (!codec.empty()) {
+            lines.push_back(name + ": " + codec + ", which the game does not play (it plays Ogg "
+                            "Vorbis, Ogg Opus, MP3 and WAV); the file is passed over and its "
+                            "part stays silent");
+        } else if (EStemCodec inside = openStemCodec(songDir + "/" + name)) {
+            lines.push_back(name + ": " + stemCodecName(inside) + " audio under a name the game "
+                            "does not look for (it looks for .ogg, .opus, .mp3 and .wav); the file "
+                            "is passed over and its part stays silent");
+        }
+    }
+}
+
 }  // namespace
 
 int inspectAudio(const std::string& songDir)
@@ -267,24 +367,27 @@ int inspectMix(int argc, char** argv)
     return 0;
 }
 
-void checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable)
+long long checkAudio(const std::string& songDir, std::vector<std::string>& lines, bool& unplayable)
 {
     char line[512];
     std::vector<TStemReport> reports = examineStems(songDir);
     std::vector<const TStemReport*> playable;
     for (const TStemReport& r : reports) {
         if (r.lengthMs < 0) {
-            snprintf(line, sizeof line, "%s: cannot be decoded (%s); that part stays silent",
-                     r.file.c_str(), r.error.c_str());
+            std::string codec = foreignCodec(songDir + "/" + r.file);
+            snprintf(line, sizeof line, "%s: cannot be decoded (%s%s%s); that part stays silent",
+                     r.file.c_str(), r.error.c_str(), codec.empty() ? "" : ": it is ",
+                     codec.c_str());
             lines.push_back(line);
         } else if (r.role != ROLE_PREVIEW) {
             playable.push_back(&r);
         }
     }
+    foreignStems(songDir, reports, lines);
     if (playable.empty()) {
         lines.push_back("no stem the game can play: the song would end as soon as it starts");
         unplayable = true;
-        return;
+        return -1;
     }
     // The length most stems agree with (within a second) is the song's; the others stand out.
     // The backing track comes first, so it wins a tie.
@@ -309,4 +412,9 @@ void checkAudio(const std::string& songDir, std::vector<std::string>& lines, boo
             lines.push_back(line);
         }
     }
+    // The mix ends when its last stem does, and the song with it.
+    long long longest = 0;
+    for (const TStemReport* r : playable)
+        longest = std::max(longest, r->lengthMs);
+    return longest;
 }

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cmath>
@@ -22,13 +23,18 @@
 #include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "device/strfunc.h"
+#include "library/album_art.h"
+#include "library/readdir.h"
 #include "library/songinfo.h"
+#include "render/art_image.h"
 
 namespace {
 
 struct TFindings {
     std::vector<std::string> lines;
     bool unplayable = false;
+    std::string chartFile;     // the chart the game reads, once it was read
+    long long lastNoteMs = -1;  // the start of its last note in any part
 
     void say(bool fatal, const char* format, ...) __attribute__((format(printf, 3, 4)))
     {
@@ -102,12 +108,16 @@ void checkDelay(const std::string& songDir, TFindings& out)
 // ---- the chart --------------------------------------------------------------------------------
 
 // The chart read and built as the game does: the readers' and the builder's own lines, then
-// whether any part is left to play. The MIDI reader's failure messages go to standard error, so
-// that they do not mix with the findings.
+// whether any part is left to play.
 void checkLoadedChart(const std::string& songDir, const char* chartName, bool midi, TFindings& out)
 {
     track.reset();
     loadChartQuietly(songDir);
+    out.chartFile = chartName;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            for (const TNote* n = track.difficulty[d].notes[i]; n; n = n->next)
+                out.lastNoteMs = std::max(out.lastNoteMs, (long long)n->time);
 
     for (const std::string& line : track.warnings)
         out.say(false, "%s: %s", chartName, line.c_str());
@@ -178,6 +188,78 @@ void checkChart(const std::string& songDir, TFindings& out)
     checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
 }
 
+// Text of a file, whole.
+std::string fileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = fopen(path.c_str(), "rb")) {
+        char block[4096];
+        for (size_t got; (got = fread(block, 1, sizeof block, file)) > 0;)
+            text.append(block, got);
+        fclose(file);
+    }
+    return text;
+}
+
+// A song.ini with no "key = value" line at all gives the song nothing but its folder's name.
+void checkIniHasValues(const std::string& songDir, TFindings& out)
+{
+    std::string text = fileText(songDir + "/song.ini");
+    if (text.find('=') != std::string::npos)
+        return;
+    const char* slash = strrchr(songDir.c_str(), '/');
+    out.say(false, "song.ini: %s; the game lists the song by its folder name (%s) with no "
+                   "artist, and takes no delay", text.empty() ? "empty" : "holds no values",
+            slash ? slash + 1 : songDir.c_str());
+}
+
+// ---- the music's end --------------------------------------------------------------------------
+
+// The song ends when its music does, so notes after the music's end are never played.
+void checkNotesWithinMusic(long long musicMs, TFindings& out)
+{
+    if (musicMs < 0 || out.lastNoteMs < 0 || out.lastNoteMs <= musicMs)
+        return;
+    out.say(false, "%s: the notes run to %.1f s but the music ends at %.1f s; the song ends "
+                   "with its music, and the notes after it are never played",
+            out.chartFile.c_str(), out.lastNoteMs / 1000.0, musicMs / 1000.0);
+}
+
+// ---- album art ---------------------------------------------------------------------------------
+
+// The art the song list would show, decoded as the song list decodes it: art it cannot show is
+// skipped without a word there.
+void checkArt(const std::string& songDir, TFindings& out)
+{
+    TSongInfo info(songDir.c_str());
+    if (info.cover && *info.cover) {
+        std::string named = songDir + "/" + info.cover;
+        if (!artNameAllowed(info.cover))
+            out.say(false, "song.ini: cover \"%s\" lies outside the song folder; the game looks "
+                           "only inside it", info.cover);
+        else if (fileSize(named) < 0)
+            out.say(false, "song.ini: cover \"%s\" is not a file in the song folder", info.cover);
+    }
+    char path[1024];
+    if (findAlbumArt(songDir.c_str(), info.cover, path, sizeof path) != 0)
+        return;
+    TArtImage* image = new TArtImage();
+    int result = loadArtImage(path, *image);
+    delete image;
+    if (result == ART_OK)
+        return;
+    std::string file = path + songDir.size() + 1;
+    if (result == ART_TOO_BIG) {
+        out.say(false, "%s: larger than %d pixels on a side (or empty), more than the game "
+                       "decodes; the song list shows no album art", file.c_str(), ART_MAX_SIDE);
+        return;
+    }
+    out.say(false, "%s: %s; the song list shows no album art", file.c_str(),
+            result == ART_NOT_IMAGE ? "neither a PNG nor a JPEG picture"
+            : result == ART_DAMAGED ? "a damaged or cut-short picture"
+                                    : "cannot be opened");
+}
+
 // ---- high scores -------------------------------------------------------------------------------
 
 void checkHighscores(const std::string& songDir, TFindings& out)
@@ -208,21 +290,52 @@ void checkHighscores(const std::string& songDir, TFindings& out)
 
 }  // namespace
 
+// A folder of songs, as the song list reads it: how many songs it holds, and the first.
+int songsInside(const std::string& folder, std::string& first)
+{
+    TDirBase base = {folder.c_str(), 0};
+    TDirBase* bases[] = {&base, nullptr};
+    TDirBase** saved = dirBaseList;
+    dirBaseList = bases;
+    TDirList* list = getBaseDirList();
+    int count = list->songCount();
+    if (TDirEntry* song = list->songNum(0)) {
+        char path[1024];
+        song->getFullPath(path, sizeof path);
+        first = path;
+    }
+    resetBaseDirLists();
+    dirBaseList = saved;
+    return count;
+}
+
 int checkSong(const std::string& songDir)
 {
+    if (!holdsSong(songDir.c_str())) {
+        std::string first;
+        if (int songs = songsInside(songDir, first)) {
+            printf("%s is a folder of %d song%s, not a song: check each song folder in it, such "
+                   "as %s\n", songDir.c_str(), songs, songs == 1 ? "" : "s", first.c_str());
+            return 1;
+        }
+    }
     TFindings out;
     char chartName[CHART_FILE_NAME_SIZE];
     bool hasChart = findChartFile(songDir.c_str(), chartName, sizeof chartName) != CHART_FILE_NONE;
-    if (fileSize(songDir + "/song.ini") >= 0)
+    if (fileSize(songDir + "/song.ini") >= 0) {
+        checkIniHasValues(songDir, out);
         checkDelay(songDir, out);
-    else if (hasChart)
+    } else if (hasChart) {
         out.say(false, "song.ini: missing; the song is listed by its chart's own title or its "
                        "folder name, with no delay");
-    else
+    } else {
         out.say(true, "no song.ini, notes.mid or notes.chart: the game takes this folder for a "
                       "group of songs");
+    }
     checkChart(songDir, out);
-    checkAudio(songDir, out.lines, out.unplayable);
+    long long musicMs = checkAudio(songDir, out.lines, out.unplayable);
+    checkNotesWithinMusic(musicMs, out);
+    checkArt(songDir, out);
     checkHighscores(songDir, out);
 
     for (const std::string& line : out.lines)
@@ -236,11 +349,5 @@ int checkSong(const std::string& songDir)
 
 void loadChartQuietly(const std::string& songDir)
 {
-    fflush(stdout);
-    int savedOut = dup(1);
-    dup2(2, 1);
     loadSongChart(track, songDir.c_str());
-    fflush(stdout);
-    dup2(savedOut, 1);
-    close(savedOut);
 }

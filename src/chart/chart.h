@@ -95,6 +95,9 @@ public:
     // the best other .chart file), read with the song.ini values in rules (delay included).
     // A chart that cannot be read leaves every list empty. Returns 0, or a CHART_LOAD_* code.
     int load(const char* songDir, const TChartRules& rules);
+    // The same with the chart file already chosen: kind is CHART_FILE_* and name the file's
+    // name in songDir (with CHART_FILE_NONE, a missing notes.mid is reported as load does).
+    int loadFile(const char* songDir, int kind, const char* name, const TChartRules& rules);
     // Classifies every list, drops lists of fewer than 10 notes and adds delay to every time.
     // load() ends with this; the fuzz targets call it on a chart read from memory.
     void finish(int delay);

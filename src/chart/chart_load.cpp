@@ -1,8 +1,11 @@
 // Loading a song's chart: picks the chart file of the song folder, reads it with the reader of
 // its format and builds the play lists.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,30 +61,43 @@ struct TFileImage {
 
 enum { READ_OK = 0, READ_NO_FILE, READ_EMPTY, READ_TOO_LARGE, READ_NO_MEMORY, READ_SHORT };
 
-// The whole file in image, up to CHART_FILE_MAX_SIZE bytes. A folder or device is no file.
+// The whole file in image, up to CHART_FILE_MAX_SIZE bytes. A folder or device is no file. One
+// open, one fstat and the reads: the library's first scan reads every chart this way. The open
+// does not wait on a pipe named like a chart, which the fstat then refuses.
 int readWholeFile(const char* path, TFileImage& image)
 {
-    if (!isRegularFile(path))
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
         return READ_NO_FILE;
-    FILE* file = fopen(path, "rb");
-    if (!file)
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return READ_NO_FILE;
-    long length = -1;
-    if (fseek(file, 0, SEEK_END) == 0)
-        length = ftell(file);
-    fseek(file, 0, SEEK_SET);
+    }
+    long length = (long)info.st_size;
     int result = READ_OK;
     if (length <= 0)
         result = READ_EMPTY;
-    else if (length > CHART_FILE_MAX_SIZE)
+    else if (info.st_size > CHART_FILE_MAX_SIZE)
         result = READ_TOO_LARGE;
     else if (!(image.data = (unsigned char*)malloc((size_t)length)))
         result = READ_NO_MEMORY;
-    else if (fread(image.data, 1, (size_t)length, file) != (size_t)length)
-        result = READ_SHORT;
-    else
-        image.size = length;
-    fclose(file);
+    else {
+        long done = 0;
+        while (done < length) {
+            ssize_t got = ::read(fd, image.data + done, (size_t)(length - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        if (done == length)
+            image.size = length;
+        else
+            result = READ_SHORT;
+    }
+    close(fd);
     return result;
 }
 
@@ -101,19 +117,19 @@ const char* readFailure(int result)
     }
 }
 
-// notes.mid: the MIDI reader reports a file it cannot open or read on standard output itself.
+// notes.mid: a file that cannot be opened or read is also reported on standard error, one line
+// naming it, as song loading has always reported it.
 int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
     TFileImage image;
     int read = readWholeFile(path, image);
     if (read != READ_OK) {
-        // The messages song loading has always printed for a notes.mid it cannot read.
         if (read == READ_NO_FILE)
-            printf("MIDI: open fail");
+            fprintf(stderr, "MIDI: open fail: %s\n", path);
         else if (read == READ_NO_MEMORY || read == READ_TOO_LARGE)
-            printf("MIDI: malloc fail");
+            fprintf(stderr, "MIDI: malloc fail: %s\n", path);
         else if (read == READ_SHORT)
-            printf("MIDI: truncated file");
+            fprintf(stderr, "MIDI: truncated file: %s\n", path);
         chart.warnings.push_back(readFailure(read));
         return CHART_LOAD_UNREADABLE;
     }
@@ -146,6 +162,40 @@ int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
 
 }  // namespace
 
+// A listed entry that is a regular file, links followed.
+static bool regularEntry(const char* songDir, const struct dirent* entry)
+{
+#ifdef _DIRENT_HAVE_D_TYPE
+    if (entry->d_type == DT_REG)
+        return true;
+    if (entry->d_type != DT_LNK && entry->d_type != DT_UNKNOWN)
+        return false;
+#endif
+    char path[1024];
+    nprintf(path, sizeof path, "%s/%s", songDir, entry->d_name);
+    return isRegularFile(path);
+}
+
+void TChartChoice::consider(const char* songDir, const struct dirent* entry)
+{
+    const char* file = entry->d_name;
+    if (strcasecmp(file, "notes.mid") == 0) {
+        if ((kind != CHART_FILE_MIDI || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
+            kind = CHART_FILE_MIDI;
+            nprintf(name, sizeof name, "%s", file);
+        }
+        return;
+    }
+    int rank = chartRank(file);
+    if (kind == CHART_FILE_MIDI || rank < 0 || rank > bestRank)
+        return;
+    if ((rank < bestRank || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
+        bestRank = rank;
+        kind = CHART_FILE_TEXT;
+        nprintf(name, sizeof name, "%s", file);
+    }
+}
+
 int findChartFile(const char* songDir, char* name, int size)
 {
     if (size > 0)
@@ -153,41 +203,26 @@ int findChartFile(const char* songDir, char* name, int size)
     DIR* dir = opendir(songDir);
     if (!dir)
         return CHART_FILE_NONE;
-    int kind = CHART_FILE_NONE;
-    int bestRank = 3;
-    char best[CHART_FILE_NAME_SIZE] = "";
-    char path[1024];
-    while (struct dirent* item = readdir(dir)) {
-        const char* file = item->d_name;
-        nprintf(path, sizeof path, "%s/%s", songDir, file);
-        if (strcasecmp(file, "notes.mid") == 0) {
-            if (isRegularFile(path) && (kind != CHART_FILE_MIDI || strcmp(file, best) < 0)) {
-                kind = CHART_FILE_MIDI;
-                nprintf(best, sizeof best, "%s", file);
-            }
-            continue;
-        }
-        int rank = chartRank(file);
-        if (kind == CHART_FILE_MIDI || rank < 0 || rank > bestRank || !isRegularFile(path))
-            continue;
-        if (rank < bestRank || strcmp(file, best) < 0) {
-            bestRank = rank;
-            kind = CHART_FILE_TEXT;
-            nprintf(best, sizeof best, "%s", file);
-        }
-    }
+    TChartChoice choice;
+    while (struct dirent* item = readdir(dir))
+        choice.consider(songDir, item);
     closedir(dir);
     if (size > 0)
-        nprintf(name, (unsigned)size, "%s", best);
-    return kind;
+        nprintf(name, (unsigned)size, "%s", choice.name);
+    return choice.kind;
 }
 
 int TTrackInfo::load(const char* songDir, const TChartRules& rules)
 {
-    reset();
     char name[CHART_FILE_NAME_SIZE];
-    char path[1024];
     int kind = findChartFile(songDir, name, sizeof name);
+    return loadFile(songDir, kind, name, rules);
+}
+
+int TTrackInfo::loadFile(const char* songDir, int kind, const char* name, const TChartRules& rules)
+{
+    reset();
+    char path[1024];
     if (kind == CHART_FILE_TEXT) {
         nprintf(path, sizeof path, "%s/%s", songDir, name);
         int result = loadText(*this, path, rules);

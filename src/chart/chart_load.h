@@ -16,6 +16,21 @@ enum { CHART_LOAD_OK = 0, CHART_LOAD_UNREADABLE = 1, CHART_LOAD_DAMAGED = 2 };
 // CHART_FILE_*.
 int findChartFile(const char* songDir, char* name, int size);
 
+struct dirent;
+
+// findChartFile's choice made one entry of the folder's listing at a time, so that a listing
+// read for other reasons too (the library scan's) serves it without reading the folder again.
+// Entries are checked for being regular files by the type the listing gives, or by a stat of
+// the path where it gives none (links, some file systems).
+struct TChartChoice {
+    int kind = CHART_FILE_NONE;
+    char name[CHART_FILE_NAME_SIZE] = "";
+    void consider(const char* songDir, const struct dirent* entry);
+
+private:
+    int bestRank = 3;  // of the .chart chosen so far
+};
+
 // The audio files the song's `.chart` names in its [Song] section (MusicStream, GuitarStream, ...)
 // as (stem name, path as written) pairs; empty when the song's chart is MIDI or names none. The
 // audio side uses them only for stems that have no file of their own name.

@@ -217,6 +217,7 @@ private:
     TChartSource& out;
     bool songOnly;
     ESection section = SECTION_NONE;
+    std::string openSection;  // the name of the section being read, until its "}"
     bool sawSection = false, sawResolution = false, sawSync = false;
     bool songDone = false;
     // The part being read.
@@ -265,6 +266,7 @@ void TChartTextReader::startSection(string_view name)
 {
     endSection();
     sawSection = true;
+    openSection = keptText(name.substr(0, 40));
     list = nullptr;
     if (equalsNoCase(name, "Song")) {
         section = SECTION_SONG;
@@ -559,6 +561,12 @@ void TChartTextReader::line(string_view text)
 
 void TChartTextReader::finish()
 {
+    // A file cut inside a section loses the rest of it and every section after, with nothing
+    // else to show for it.
+    if (section != SECTION_NONE)
+        out.warnings.push_back(formatLine("the file ends inside [%s] before its closing \"}\": it "
+                                          "was cut short, and what followed is lost",
+                                          openSection.c_str()));
     endSection();
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         int used = -1;

@@ -18,7 +18,7 @@ int readMidiImage(const char* path, std::vector<unsigned char>& image)
         file = nullptr;
     }
     if (!file) {
-        printf("MIDI: open fail");
+        fprintf(stderr, "MIDI: open fail: %s\n", path);
         return -1;
     }
     long size = -1;
@@ -31,7 +31,7 @@ int readMidiImage(const char* path, std::vector<unsigned char>& image)
     }
     if (size > CHART_FILE_MAX_SIZE) {
         fclose(file);  // a real chart is well under a megabyte
-        printf("MIDI: file too large");
+        fprintf(stderr, "MIDI: file too large: %s\n", path);
         return -1;
     }
     image.resize((size_t)size);
@@ -39,7 +39,7 @@ int readMidiImage(const char* path, std::vector<unsigned char>& image)
     fclose(file);
     if (got != (size_t)size) {
         image.clear();
-        printf("MIDI: truncated file");
+        fprintf(stderr, "MIDI: truncated file: %s\n", path);
         return -1;
     }
     return 0;

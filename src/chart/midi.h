@@ -20,7 +20,8 @@ int parseMidiSource(const unsigned char* data, long size, const TChartRules& rul
 
 // Reads the file at path into image. Returns 0 on success and -1 when it cannot be opened, is
 // empty, cannot be buffered or reads short; those failures (except the empty file) print one
-// message on standard output: "MIDI: open fail", "MIDI: malloc fail", "MIDI: truncated file".
+// line on standard error, "MIDI: open fail: PATH", "MIDI: file too large: PATH" or
+// "MIDI: truncated file: PATH", so they never mix with what a program prints on standard output.
 int readMidiImage(const char* path, std::vector<unsigned char>& image);
 
 // Reads the file at path into track, replacing what it held, with no song delay. Returns 0 when

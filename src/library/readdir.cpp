@@ -118,20 +118,8 @@ bool baseWanted(int index)
 // made on other systems spell them freely; song.ini as the song record reads it).
 bool holdsSong(const char* path)
 {
-    DIR* dir = opendir(path);
-    if (!dir)
-        return false;
-    bool found = false;
-    while (struct dirent* item = readdir(dir)) {
-        const char* name = item->d_name;
-        if (strcmp(name, "song.ini") == 0 || strcasecmp(name, "notes.chart") == 0 ||
-            strcasecmp(name, "notes.mid") == 0) {
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+    TSongFolder folder;
+    return readSongFolder(path, folder) && folder.holdsSong;
 }
 
 TDirBase** dirBaseList = defaultBases;
@@ -167,11 +155,14 @@ TDirEntry::TDirEntry(TDirBase* base, TDirEntry* parent, const char* name)
         kind = DIRENTRY_SONG;
         return;
     }
-    if (holdsSong(path)) {
+    // One reading of the folder's listing says whether it is a song, whether it has song.ini
+    // and which chart it plays: a first scan of a large library is mostly these system calls.
+    TSongFolder files;
+    if (readSongFolder(path, files) && files.holdsSong) {
         kind = DIRENTRY_SONG;
-        songInfo = new TSongInfo(path);
+        songInfo = new TSongInfo(path, files);
         if (songInfo->name) {
-            songInfo->scanChart(path);
+            songInfo->scanChart(path, files.chart);
             if (libraryCache)
                 libraryCache->store(path, folder, *songInfo);
             return;

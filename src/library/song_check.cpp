@@ -2,7 +2,9 @@
 
 #include "audio/audioProvider.h"
 #include "audio/songStems.h"
+#include "chart/chart.h"
 #include "chart/chart_load.h"
+#include "chart/chart_source.h"
 #include "device/strfunc.h"
 #include "library/songinfo.h"
 
@@ -31,13 +33,22 @@ int playableStemCount(const char* songDir)
     return playable;
 }
 
+// A chart file the readers could not read at all (random bytes, a text with no [section], a file
+// with no MIDI header), told apart from a chart that was read and has no notes to play.
+static bool chartUnreadable(const char* songDir)
+{
+    TTrackInfo chart;
+    chart.load(songDir, TChartRules());
+    return chart.format == CHART_SOURCE_NONE;
+}
+
 bool songPlayable(const char* songDir, const TSongInfo& info, char* reason, int size)
 {
     const char* why = nullptr;
     if (info.chartKind == CHART_FILE_NONE)
         why = UNPLAYABLE_NO_CHART;
     else if (info.instrumentMask() == 0)
-        why = UNPLAYABLE_NO_NOTES;
+        why = chartUnreadable(songDir) ? UNPLAYABLE_NO_CHART : UNPLAYABLE_NO_NOTES;
     else if (playableStemCount(songDir) == 0)
         why = UNPLAYABLE_NO_AUDIO;
     if (why && size > 0)

@@ -11,8 +11,9 @@ extern const char* const UNPLAYABLE_NO_AUDIO;  // "No music the game can play"
 
 // True when the song at songDir (whose scanned record is info: chart kind and note counts)
 // has a chart with notes and at least one stem that decodes. Otherwise false, with the reason
-// (one of the texts above) in reason. Opens the song's stems: for one song the player picks,
-// not for a whole library.
+// (one of the texts above) in reason: a chart file that is no chart at all (random bytes) counts
+// as no chart, not as a chart without notes. Opens the song's stems, and reads the chart again
+// when it gave no notes: for one song the player picks, not for a whole library.
 bool songPlayable(const char* songDir, const TSongInfo& info, char* reason, int size);
 
 // The audio half alone: the number of the song's stems (the preview left out) that decode.

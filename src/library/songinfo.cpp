@@ -1,5 +1,6 @@
 #include "library/songinfo.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -141,16 +142,50 @@ void writeName(unsigned char* field, const char* name)
 
 }  // namespace
 
+bool readSongFolder(const char* songDir, TSongFolder& out)
+{
+    out = TSongFolder();
+    DIR* dir = opendir(songDir);
+    if (!dir)
+        return false;
+    while (struct dirent* item = readdir(dir)) {
+        const char* name = item->d_name;
+        bool ini = strcmp(name, "song.ini") == 0;
+        if (ini || strcasecmp(name, "notes.chart") == 0 || strcasecmp(name, "notes.mid") == 0)
+            out.holdsSong = true;
+        if (ini) {
+            // As a stat of the path would say: a link counts when it leads somewhere.
+            char path[1024];
+            nprintf(path, sizeof path, "%s/%s", songDir, name);
+#ifdef _DIRENT_HAVE_D_TYPE
+            out.hasIni = (item->d_type != DT_LNK && item->d_type != DT_UNKNOWN) || fileExists(path);
+#else
+            out.hasIni = fileExists(path);
+#endif
+        }
+        out.chart.consider(songDir, item);
+    }
+    closedir(dir);
+    return true;
+}
+
 TSongInfo::TSongInfo(const char* songDir)
 {
-    char path[1024];
-    nprintf(path, sizeof path, "%s/song.ini", songDir);
-    if (!isDirectory(songDir))
-        return;
-    // Without song.ini the chart names the song, so only then is the folder searched for one.
-    bool hasIni = fileExists(path);
-    char chartName[CHART_FILE_NAME_SIZE] = "";
-    int chart = hasIni ? CHART_FILE_NONE : findChartFile(songDir, chartName, sizeof chartName);
+    TSongFolder folder;
+    if (isDirectory(songDir) && readSongFolder(songDir, folder))
+        read(songDir, folder);
+}
+
+TSongInfo::TSongInfo(const char* songDir, const TSongFolder& folder)
+{
+    read(songDir, folder);
+}
+
+void TSongInfo::read(const char* songDir, const TSongFolder& folder)
+{
+    // Without song.ini the chart names the song.
+    bool hasIni = folder.hasIni;
+    int chart = hasIni ? CHART_FILE_NONE : folder.chart.kind;
     if (!hasIni && chart == CHART_FILE_NONE)
         return;
 
@@ -158,12 +193,14 @@ TSongInfo::TSongInfo(const char* songDir)
     name = strdup(slash ? slash + 1 : songDir);
 
     if (hasIni) {
+        char path[1024];
+        nprintf(path, sizeof path, "%s/song.ini", songDir);
         if (FILE* ini = fopen(path, "r")) {
             readIni(ini);
             fclose(ini);
         }
     } else if (chart == CHART_FILE_TEXT) {
-        readChartMetadata(songDir, chartName);
+        readChartMetadata(songDir, folder.chart.name);
     }
 
     readHighscoreFile();
@@ -183,17 +220,23 @@ void TSongInfo::readHighscoreFile()
 
 void TSongInfo::scanChart(const char* songDir)
 {
-    char found[CHART_FILE_NAME_SIZE] = "";
-    chartKind = findChartFile(songDir, found, sizeof found);
+    TSongFolder folder;
+    readSongFolder(songDir, folder);
+    scanChart(songDir, folder.chart);
+}
+
+void TSongInfo::scanChart(const char* songDir, const TChartChoice& choice)
+{
+    chartKind = choice.kind;
     free(chartFile);
-    chartFile = chartKind == CHART_FILE_NONE ? nullptr : strdup(found);
+    chartFile = chartKind == CHART_FILE_NONE ? nullptr : strdup(choice.name);
     memset(noteCounts, 0, sizeof noteCounts);
     chartLengthMs = -1;
     if (chartKind == CHART_FILE_NONE)
         return;
     // A chart of its own: the game's `track` may be in use.
     TTrackInfo chart;
-    chart.load(songDir, rules);
+    chart.loadFile(songDir, choice.kind, choice.name, rules);
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             noteCounts[d][i] = countNotes(chart.difficulty[d].notes[i]);

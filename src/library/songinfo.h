@@ -5,7 +5,21 @@
 #include <cstdio>
 
 #include "chart/chart.h"
+#include "chart/chart_load.h"
 #include "chart/chart_source.h"
+
+// What one reading of a song folder's listing tells the library: whether the folder is a song
+// (it holds song.ini, notes.chart or notes.mid, the chart names in any case), whether song.ini is
+// there, and which chart file the game reads. The library scan reads each folder's listing once
+// for all three.
+struct TSongFolder {
+    bool holdsSong = false;
+    bool hasIni = false;
+    TChartChoice chart;
+};
+
+// Reads the listing of songDir into out; false when the folder cannot be read.
+bool readSongFolder(const char* songDir, TSongFolder& out);
 
 // One cell of the high-score table: best score and best hit rate with the players' names.
 struct THighscore {
@@ -52,6 +66,8 @@ public:
     // Reads songDir/song.ini and the song's high-score file. songDir has no trailing slash.
     // Without song.ini, a notes.chart's own [Song] section gives the title and artist.
     explicit TSongInfo(const char* songDir);
+    // The same for a folder whose listing was read already (the folder exists).
+    TSongInfo(const char* songDir, const TSongFolder& folder);
     ~TSongInfo();
     TSongInfo(const TSongInfo&) = delete;
     TSongInfo& operator=(const TSongInfo&) = delete;
@@ -59,6 +75,8 @@ public:
     // Reads the chart file of songDir as play would (with this song's song.ini rules) and fills
     // chartKind, chartFile, noteCounts and chartLengthMs.
     void scanChart(const char* songDir);
+    // The same with the chart file already chosen from the folder's listing.
+    void scanChart(const char* songDir, const TChartChoice& chart);
     // Bit k set when instrument k has notes at some difficulty.
     int instrumentMask() const;
     // The song's length for the list: song.ini's song_length when given, else the chart's.
@@ -74,6 +92,8 @@ public:
     // the old file then stays as it was.
     int saveHighscores() const;
 
+    // The constructors' work: song.ini (or the chart's [Song]) and the high-score file.
+    void read(const char* songDir, const TSongFolder& folder);
     // Parses one "key = value" line of song.ini (the line may be changed).
     void readIniLine(char* line);
     // Reads song.ini's lines from an open file.
