@@ -476,3 +476,36 @@ TEST(SongStems, AChartsStreamKeysFillInMissingStems)
     ASSERT_TRUE(writeBytes(dir.file("notes.mid"), "MThd"));
     EXPECT_TRUE(chartAudioStreams(dir.path().c_str()).empty());
 }
+
+// The audio thread never waits on the heap: once a song plays, mixing its stems allocates
+// nothing, whatever their rates and however the device's blocks fall. The resampler's buffers
+// are sized before play, so the bytes the heap hands out stay the same to the end of the song.
+TEST(SongStems, MixingResampledStemsAllocatesNothingOncePlaying)
+{
+    resetAudioState();
+    TTempDir dir;
+    struct {
+        const char* name;
+        int rate;
+    } stems[] = {{"song.wav", 8000},   {"guitar.wav", 11025}, {"rhythm.wav", 22050}, {"keys.wav", 24000},
+                 {"drums.wav", 32000}, {"vocals.wav", 48000}, {"crowd.wav", 96000}};
+    const int seconds = 30;
+    for (const auto& s : stems)
+        ASSERT_TRUE(writeWavFile(dir.file(s.name), toneAt(s.rate, 1, s.rate * seconds, 440, 0.1), s.rate, 1));
+    std::unique_ptr<TMixedAudioProvider> mix(openSongAudio(dir.path().c_str(), TStemFallbacks()));
+    ASSERT_EQ(mix->stemCount(), 7);
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    mix->seek(-1);
+    mix->setPause(0);
+    static short out[MIX_PIECE_FRAMES * 2];
+    const int blocks[] = {1024, 1024, 4096, 1024, 37, 1024, 2048, 512, 1024, 4096};
+    mix->read(out, 1024);  // the lead-in frame
+    size_t before = mallinfo2().uordblks;
+    long frames = 0;
+    for (int k = 0; !mix->reachedEnd(); k++)
+        frames += mix->read(out, blocks[k % 10]);
+    size_t after = mallinfo2().uordblks;
+    EXPECT_NEAR(frames, 44100L * seconds, 10);
+    EXPECT_EQ(after, before);
+}

@@ -77,8 +77,9 @@ struct soxr;
 // Decoding and resampling run on the audio thread inside read(), under the stem's mutex, as the
 // Vorbis decoder always did: everything they need (decoder state, libsoxr's resampler, the
 // scratch blocks) is made when the stem opens on the main thread and reused block after block,
-// so the audio thread waits for nothing but this stem's own mutex, and the resampler's steady
-// state makes no allocation (bench-audio_mix counts them). Keeping them there, rather than on
+// so the audio thread waits for nothing but this stem's own mutex. The resampler's buffers and
+// the Vorbis decoder's page buffer are grown there to the most play can ask of them, so playing
+// allocates nothing (bench-audio_mix counts it). Keeping them there, rather than on
 // a thread of their own, keeps the position exact: a stem's frames are made when the mixer
 // takes them.
 class TStemProvider : public TAudioProvider {
