@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -324,6 +326,53 @@ TEST_F(MixOfRoles, AMissMutesOnlyThatInstrumentsStems)
     }
 }
 
+// One file a chart names for a second role (BassStream = "rhythm.ogg") is one stem given under
+// both roles: read and mixed once, and muted by a miss of any instrument it stands for.
+TEST_F(MixOfRoles, AStemStandingForTwoRolesIsMixedOnceAndMutedByEither)
+{
+    struct TCase {
+        const char* what;
+        std::vector<int> roles;  // stem k adds 1 << k
+        int shared;              // this stem is given again under `alsoRole`
+        int alsoRole;
+        int missed[3];           // the mix while Guitar, Bass, Drum miss
+    } cases[] = {
+        // The rhythm file is the bass part: a bass miss mutes it, a guitar miss does not.
+        {"rhythm as bass", {ROLE_SONG, ROLE_RHYTHM, ROLE_GUITAR}, 1, ROLE_BASS, {3, 5, 7}},
+        // The guitar file is the bass part too: either miss mutes it; rhythm is a second guitar.
+        {"guitar as bass", {ROLE_SONG, ROLE_GUITAR, ROLE_RHYTHM}, 1, ROLE_BASS, {5, 5, 7}},
+        // A backing track that is also the guitar audio goes quiet on a guitar miss.
+        {"backing as guitar", {ROLE_DRUMS, ROLE_SONG}, 1, ROLE_GUITAR, {1, 3, 2}},
+        // The only file of the song is never muted, whatever it stands for.
+        {"one file for all", {ROLE_SONG}, 0, ROLE_GUITAR, {1, 1, 1}},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<int> roles = c.roles;
+        std::vector<TAudioProvider*> stems;
+        std::vector<TConstantProvider*> constants;
+        int all = 0;
+        for (size_t k = 0; k < roles.size(); k++) {
+            constants.push_back(new TConstantProvider((short)(1 << k)));
+            stems.push_back(constants.back());
+            all += 1 << k;
+        }
+        roles.push_back(c.alsoRole);
+        stems.push_back(stems[c.shared]);
+        TMixedAudioProvider mix(roles.data(), stems.data(), (int)stems.size());
+        ASSERT_EQ(mix.stemCount(), (int)c.roles.size());
+        mix.setPause(0);
+        EXPECT_EQ(mixOnce(mix), all);
+        EXPECT_EQ(constants[c.shared]->reads, 1);
+        for (int instrument = 0; instrument < 3; instrument++) {
+            mix.setEnabled(0, instrument);
+            EXPECT_EQ(mixOnce(mix), c.missed[instrument]) << "instrument " << instrument;
+            mix.setEnabled(1, instrument);
+        }
+        EXPECT_EQ(mixOnce(mix), all);
+    }
+}
+
 // A stem of constant value that plays `frames` frames and then ends.
 class TShortStem : public TConstantProvider {
 public:
@@ -475,4 +524,85 @@ TEST(SongStems, AChartsStreamKeysFillInMissingStems)
     // A MIDI chart names no audio.
     ASSERT_TRUE(writeBytes(dir.file("notes.mid"), "MThd"));
     EXPECT_TRUE(chartAudioStreams(dir.path().c_str()).empty());
+}
+
+// A chart's stream key that names a stem found by its own name, or a second name of one
+// (a path through "./", a symbolic link), plays that file once: the song sounds exactly as
+// without the key, not twice as loud.
+TEST(SongStems, AFileNamedForTwoRolesIsMixedOnce)
+{
+    resetAudioState();
+    TTempDir source;
+    ASSERT_TRUE(writeWavFile(source.file("tone.wav"), toneAt(44100, 2, 22050, 440, 0.2), 44100, 2));
+    ASSERT_TRUE(encodeStem(source.file("tone.wav"), source.file("tone.ogg"), "vorbis"));
+    ASSERT_TRUE(writeWavFile(source.file("low.wav"), toneAt(44100, 2, 22050, 110, 0.2), 44100, 2));
+    ASSERT_TRUE(encodeStem(source.file("low.wav"), source.file("low.ogg"), "vorbis"));
+    struct {
+        const char* what;
+        const char* stem;       // the tone's file, beside song.ogg
+        const char* streamKey;  // the [Song] line naming it (or the song) for a second role
+        const char* link;       // a symbolic link to the stem, when not null
+    } cases[] = {
+        {"BassStream names the rhythm stem", "rhythm.ogg", "BassStream = \"rhythm.ogg\"", nullptr},
+        {"RhythmStream names the bass stem through ./", "bass.ogg", "RhythmStream = \"./bass.ogg\"", nullptr},
+        {"DrumStream names the backing track", "rhythm.ogg", "DrumStream = \"song.ogg\"", nullptr},
+        {"a bass stem linked to the rhythm stem", "rhythm.ogg", "", "bass.ogg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir plain, named;
+        for (TTempDir* dir : {&plain, &named}) {
+            ASSERT_TRUE(writeBytes(dir->file(c.stem), readBytes(source.file("tone.ogg"))));
+            ASSERT_TRUE(writeBytes(dir->file("song.ogg"), readBytes(source.file("low.ogg"))));
+        }
+        if (c.link) {
+            ASSERT_EQ(symlink(c.stem, named.file(c.link).c_str()), 0);
+        }
+        ASSERT_TRUE(writeBytes(named.file("notes.chart"),
+                               std::string("[Song]\r\n{\r\n  Resolution = 192\r\n  ") + c.streamKey + "\r\n}\r\n"));
+        std::unique_ptr<TMixedAudioProvider> once(openSongAudio(plain.path().c_str(), TStemFallbacks()));
+        std::unique_ptr<TMixedAudioProvider> twice(
+            openSongAudio(named.path().c_str(), chartAudioStreams(named.path().c_str())));
+        EXPECT_EQ(twice->stemCount(), once->stemCount());
+        once->setPause(0);
+        twice->setPause(0);
+        std::vector<short> single = playWhole(once.get(), 1024);
+        std::vector<short> mixed = playWhole(twice.get(), 1024);
+        ASSERT_EQ(mixed.size(), single.size());
+        EXPECT_NEAR(channelRms(mixed, 0, 2205, 19845), channelRms(single, 0, 2205, 19845), 1.0);
+        EXPECT_TRUE(mixed == single);
+    }
+}
+
+// The audio thread never waits on the heap: once a song plays, mixing its stems allocates
+// nothing, whatever their rates and however the device's blocks fall. The resampler's buffers
+// are sized before play, so the bytes the heap hands out stay the same to the end of the song.
+TEST(SongStems, MixingResampledStemsAllocatesNothingOncePlaying)
+{
+    resetAudioState();
+    TTempDir dir;
+    struct {
+        const char* name;
+        int rate;
+    } stems[] = {{"song.wav", 8000},   {"guitar.wav", 11025}, {"rhythm.wav", 22050}, {"keys.wav", 24000},
+                 {"drums.wav", 32000}, {"vocals.wav", 48000}, {"crowd.wav", 96000}};
+    const int seconds = 30;
+    for (const auto& s : stems)
+        ASSERT_TRUE(writeWavFile(dir.file(s.name), toneAt(s.rate, 1, s.rate * seconds, 440, 0.1), s.rate, 1));
+    std::unique_ptr<TMixedAudioProvider> mix(openSongAudio(dir.path().c_str(), TStemFallbacks()));
+    ASSERT_EQ(mix->stemCount(), 7);
+    while (mix->preloadDone() < mix->preloadTotal())
+        mix->doPreloadStep();
+    mix->seek(-1);
+    mix->setPause(0);
+    static short out[MIX_PIECE_FRAMES * 2];
+    const int blocks[] = {1024, 1024, 4096, 1024, 37, 1024, 2048, 512, 1024, 4096};
+    mix->read(out, 1024);  // the lead-in frame
+    size_t before = mallinfo2().uordblks;
+    long frames = 0;
+    for (int k = 0; !mix->reachedEnd(); k++)
+        frames += mix->read(out, blocks[k % 10]);
+    size_t after = mallinfo2().uordblks;
+    EXPECT_NEAR(frames, 44100L * seconds, 10);
+    EXPECT_EQ(after, before);
 }

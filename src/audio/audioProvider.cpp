@@ -118,20 +118,32 @@ static bool isDrumRole(int role)
 TMixedAudioProvider::TMixedAudioProvider(TAudioProvider* guitar, TAudioProvider* rhythm,
                                          TAudioProvider* drums, TAudioProvider* song)
 {
-    add(ROLE_SONG, song);
-    add(ROLE_GUITAR, guitar);
-    add(ROLE_RHYTHM, rhythm);
-    add(ROLE_DRUMS, drums);
-    finishSetUp();
+    int roles[4] = {ROLE_GUITAR, ROLE_RHYTHM, ROLE_DRUMS, ROLE_SONG};
+    TAudioProvider* stems[4] = {guitar, rhythm, drums, song};
+    setUp(roles, stems, 4);
 }
 
 TMixedAudioProvider::TMixedAudioProvider(const int* roles, TAudioProvider* const* stems, int stemCount)
 {
-    // Mixed in role order whatever order they came in.
+    setUp(roles, stems, stemCount);
+}
+
+static bool givenBefore(TAudioProvider* const* stems, int k)
+{
+    for (int j = 0; j < k; j++)
+        if (stems[j] == stems[k])
+            return true;
+    return false;
+}
+
+void TMixedAudioProvider::setUp(const int* roles, TAudioProvider* const* stems, int stemCount)
+{
+    // Mixed in role order whatever order they came in; a stem given under several roles joins
+    // the entry its first role made.
     for (int role = 0; role < ROLE_COUNT; role++)
         for (int k = 0; k < stemCount; k++)
-            if (roles[k] == role) {
-                add(role, stems[k]);
+            if (roles[k] == role && stems[k] && role != ROLE_PREVIEW) {
+                join(role, stems[k]);
                 break;
             }
     // What was not taken (a preview, a second stem of a role, an unknown role) is not played.
@@ -139,35 +151,46 @@ TMixedAudioProvider::TMixedAudioProvider(const int* roles, TAudioProvider* const
         bool taken = false;
         for (int e = 0; e < count; e++)
             taken = taken || entries[e].stem == stems[k];
-        if (!taken)
+        if (!taken && !givenBefore(stems, k))
             delete stems[k];
     }
     finishSetUp();
 }
 
-void TMixedAudioProvider::add(int role, TAudioProvider* stem)
+void TMixedAudioProvider::join(int role, TAudioProvider* stem)
 {
-    if (!stem || role == ROLE_PREVIEW) {
-        delete stem;
-        return;
-    }
-    entries[count++] = {role, stem, nullptr, -1};
+    for (int e = 0; e < count; e++)
+        if (entries[e].stem == stem) {
+            entries[e].roles |= 1u << role;
+            return;
+        }
+    entries[count++] = {role, 1u << role, stem, nullptr, 0};
 }
 
-// Which instrument's misses mute each stem, and each stem's scratch piece: made here, on the
-// main thread, so that mixing never allocates.
+static bool hasRole(unsigned roles, int role)
+{
+    return (roles >> role) & 1;
+}
+
+// Which instruments' misses mute each stem, and each stem's scratch piece: made here, on the
+// main thread, so that mixing never allocates. The rhythm stem is the bass part unless the bass
+// has a file of its own.
 void TMixedAudioProvider::finishSetUp()
 {
     for (int k = 0; k < count; k++)
-        hasBass = hasBass || entries[k].role == ROLE_BASS;
+        hasBass = hasBass || (hasRole(entries[k].roles, ROLE_BASS) && !hasRole(entries[k].roles, ROLE_RHYTHM));
     for (int k = 0; k < count; k++) {
         TEntry& e = entries[k];
-        if (e.role == ROLE_GUITAR)
-            e.instrument = STEM_GUITAR;
-        else if (e.role == ROLE_BASS || (e.role == ROLE_RHYTHM && !hasBass))
-            e.instrument = STEM_BASS;
-        else if (isDrumRole(e.role))
-            e.instrument = STEM_DRUMS;
+        for (int role = 0; role < ROLE_COUNT; role++) {
+            if (!hasRole(e.roles, role))
+                continue;
+            if (role == ROLE_GUITAR)
+                e.instruments |= 1u << STEM_GUITAR;
+            else if (role == ROLE_BASS || (role == ROLE_RHYTHM && !hasBass))
+                e.instruments |= 1u << STEM_BASS;
+            else if (isDrumRole(role))
+                e.instruments |= 1u << STEM_DRUMS;
+        }
         e.scratch = static_cast<short*>(malloc(sizeof(short) * 2 * MIX_PIECE_FRAMES));
     }
 }
@@ -215,7 +238,9 @@ static void addScaled(short* out, const short* in, int samples, int volume)
 }
 
 // One piece of at most MIX_PIECE_FRAMES frames. Every stem is read whether it is muted or not,
-// so muted stems stay in step; a stem that is the only one sounding is never muted.
+// so muted stems stay in step. A stem is muted while any instrument it stands for is: a file that
+// is both the rhythm and the bass audio goes quiet on a bass miss, one that is both the backing
+// track and the guitar audio on a guitar miss. A stem that is the only one sounding never is.
 int TMixedAudioProvider::mixPiece(short* out, int frames)
 {
     int got[ROLE_COUNT];
@@ -230,7 +255,7 @@ int TMixedAudioProvider::mixPiece(short* out, int frames)
     int result = 0;
     for (int k = 0; k < count; k++) {
         const TEntry& e = entries[k];
-        bool audible = e.instrument < 0 || ((mask >> e.instrument) & 1) || sounding == 1;
+        bool audible = (e.instruments & ~mask) == 0 || sounding == 1;
         if (got[k] == 0 || !audible)
             continue;
         int divisor;

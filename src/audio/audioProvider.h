@@ -77,8 +77,9 @@ struct soxr;
 // Decoding and resampling run on the audio thread inside read(), under the stem's mutex, as the
 // Vorbis decoder always did: everything they need (decoder state, libsoxr's resampler, the
 // scratch blocks) is made when the stem opens on the main thread and reused block after block,
-// so the audio thread waits for nothing but this stem's own mutex, and the resampler's steady
-// state makes no allocation (bench-audio_mix counts them). Keeping them there, rather than on
+// so the audio thread waits for nothing but this stem's own mutex. The resampler's buffers and
+// the Vorbis decoder's page buffer are grown there to the most play can ask of them, so playing
+// allocates nothing (bench-audio_mix counts it). Keeping them there, rather than on
 // a thread of their own, keeps the position exact: a stem's frames are made when the mixer
 // takes them.
 class TStemProvider : public TAudioProvider {
@@ -195,14 +196,18 @@ enum { STEM_GUITAR = 0, STEM_BASS = 1, STEM_DRUMS = 2, STEM_SONG = 3, STEM_COUNT
 // A song's stems mixed by the stem volumes. Created paused with every stem audible. Its
 // position follows the longest stem still playing and it ends when the last stem ends.
 // setEnabled(on, instrument) mutes or unmutes that instrument's stems: Guitar its guitar stem,
-// Bass its bass stem (else rhythm), Drum every drum stem. The backing track, the crowd and a
-// stem that is the only one sounding are never muted.
+// Bass its bass stem (else rhythm), Drum every drum stem. A stem that is the only one sounding is
+// never muted, nor are the backing track and the crowd unless they stand for an instrument too:
+// one stem may stand for several roles (a chart that names rhythm.ogg as its bass audio). It is
+// then read and mixed once, at the level of its first role in mix order, and muted while any
+// instrument of its roles is muted.
 class TMixedAudioProvider : public TAudioProvider {
 public:
     // The classic four stems ("guitar", "rhythm", "drums", "song"); null counts as absent.
     TMixedAudioProvider(TAudioProvider* guitar, TAudioProvider* rhythm, TAudioProvider* drums,
                         TAudioProvider* song);
-    // Any stems by role (at most one per role; ROLE_PREVIEW is not mixed). Takes ownership.
+    // Any stems by role (at most one per role; ROLE_PREVIEW is not mixed). The same stem may be
+    // given again under another role it stands for. Takes ownership.
     TMixedAudioProvider(const int* roles, TAudioProvider* const* stems, int count);
     ~TMixedAudioProvider() override;
     void seek(int frame) override;
@@ -217,22 +222,24 @@ public:
     void setPause(int paused) override { this->paused.store(paused, std::memory_order_relaxed); }
 
     int stemCount() const { return count; }
-    int stemRole(int k) const { return entries[k].role; }
+    int stemRole(int k) const { return entries[k].role; }  // its first role in mix order
     TAudioProvider* stem(int k) const { return entries[k].stem; }
 
 private:
     TMixedAudioProvider(const TMixedAudioProvider&) = delete;
     TMixedAudioProvider& operator=(const TMixedAudioProvider&) = delete;
-    void add(int role, TAudioProvider* stem);
+    void setUp(const int* roles, TAudioProvider* const* stems, int stemCount);
+    void join(int role, TAudioProvider* stem);
     void finishSetUp();
     int mixPiece(short* out, int frames);
     int stemGain(int k, int* divisor) const;
 
     struct TEntry {
-        int role;
+        int role;              // its first role, which sets its level
+        unsigned roles;        // bit r: it stands for role r
         TAudioProvider* stem;
-        short* scratch;  // one piece of this stem's frames, made with the mix
-        int instrument;  // the instrument whose misses mute it, -1 for none
+        short* scratch;        // one piece of this stem's frames, made with the mix
+        unsigned instruments;  // bit i: instrument i's misses mute it
     };
     TEntry entries[ROLE_COUNT];
     int count = 0;

@@ -10,10 +10,11 @@
 
 const char* const stemExtensions[4] = {".ogg", ".opus", ".mp3", ".wav"};
 
-static bool isRegularFile(const char* path)
+// A regular file's identity (device and inode): two names of one file, a symbolic link among
+// them, give the same.
+static bool regularFile(const char* path, struct stat* info)
 {
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    return stat(path, info) == 0 && S_ISREG(info->st_mode);
 }
 
 // The role and extension rank of a file name such as "Drums_2.OGG"; false for other names.
@@ -59,18 +60,21 @@ static bool insideSongFolder(const char* path)
 int findSongStems(const char* songDir, const TStemFallbacks& fallbacks, TSongStem* stems)
 {
     char paths[ROLE_COUNT][1024];
+    struct stat files[ROLE_COUNT];
     int ranks[ROLE_COUNT];
     bool found[ROLE_COUNT] = {};
     if (DIR* dir = opendir(songDir)) {
         while (dirent* entry = readdir(dir)) {
             int role, rank;
             char path[1024];
+            struct stat file;
             if (!stemName(entry->d_name, &role, &rank))
                 continue;
             nprintf(path, sizeof path, "%s/%s", songDir, entry->d_name);
-            if ((found[role] && rank >= ranks[role]) || !isRegularFile(path))
+            if ((found[role] && rank >= ranks[role]) || !regularFile(path, &file))
                 continue;
             found[role] = true;
+            files[role] = file;
             ranks[role] = rank;
             memcpy(paths[role], path, sizeof path);
         }
@@ -86,7 +90,7 @@ int findSongStems(const char* songDir, const TStemFallbacks& fallbacks, TSongSte
             continue;
         char path[1024];
         nprintf(path, sizeof path, "%s/%s", songDir, fallback.second.c_str());
-        if (!isRegularFile(path))
+        if (!regularFile(path, &files[role]))
             continue;
         found[role] = true;
         memcpy(paths[role], path, sizeof path);
@@ -96,11 +100,18 @@ int findSongStems(const char* songDir, const TStemFallbacks& fallbacks, TSongSte
     if (anyOf(found, ROLE_VOCALS_1, ROLE_VOCALS_2))
         found[ROLE_VOCALS] = false;
     int count = 0;
+    int roleAt[ROLE_COUNT];
     for (int role = 0; role < ROLE_COUNT; role++)
         if (found[role]) {
             stems[count].role = role;
             memcpy(stems[count].path, paths[role], sizeof paths[role]);
-            count++;
+            stems[count].sameFileAs = -1;
+            for (int k = 0; k < count && stems[count].sameFileAs < 0; k++) {
+                const struct stat& earlier = files[roleAt[k]];
+                if (earlier.st_dev == files[role].st_dev && earlier.st_ino == files[role].st_ino)
+                    stems[count].sameFileAs = k;
+            }
+            roleAt[count++] = role;
         }
     return count;
 }
@@ -111,13 +122,17 @@ TMixedAudioProvider* openSongAudio(const char* songDir, const TStemFallbacks& fa
     int count = findSongStems(songDir, fallbacks, found);
     int roles[ROLE_COUNT];
     TAudioProvider* stems[ROLE_COUNT];
-    int opened = 0;
+    TAudioProvider* opened[ROLE_COUNT] = {};
+    int given = 0;
     for (int k = 0; k < count; k++) {
         if (found[k].role == ROLE_PREVIEW)
             continue;  // only for the song list
-        roles[opened] = found[k].role;
-        stems[opened] = openStemFile(found[k].path);
-        opened++;
+        // A file that stands for several roles is opened once and given to the mix under each.
+        int same = found[k].sameFileAs;
+        opened[k] = same >= 0 && opened[same] ? opened[same] : openStemFile(found[k].path);
+        roles[given] = found[k].role;
+        stems[given] = opened[k];
+        given++;
     }
-    return new TMixedAudioProvider(roles, stems, opened);
+    return new TMixedAudioProvider(roles, stems, given);
 }

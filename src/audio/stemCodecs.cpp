@@ -59,6 +59,9 @@ EStemCodec sniffStemCodec(const unsigned char* head, int length)
 
 // ---- Ogg Vorbis ----
 
+// An Ogg page: a 27-byte header, up to 255 lacing values and up to 255 x 255 bytes of data.
+static const long largestOggPage = 27 + 255 + 255 * 255;
+
 TOGGProvider::TOGGProvider(const char* fileName) : TStemProvider(fileName)
 {
     memset(&decoder, 0, sizeof decoder);
@@ -77,6 +80,11 @@ TOGGProvider::TOGGProvider(const char* fileName) : TStemProvider(fileName)
     }
     startDecoding(CODEC_VORBIS, (int)info->rate, info->channels,
                   stemChannelSides(info->channels, false));
+    // The decoder copies the file into its page buffer a small read at a time, and the buffer
+    // grows whenever an unfinished page and the next read do not fit: on the audio thread, at
+    // the first page larger than any before. Grown here to hold the largest page Ogg allows
+    // with a read beside it, it never has to grow again.
+    ogg_sync_buffer(&decoder.oy, largestOggPage + 8192);
 }
 
 TOGGProvider::~TOGGProvider()

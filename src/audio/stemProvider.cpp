@@ -129,33 +129,42 @@ void TStemProvider::startDecoding(EStemCodec codec, int sourceRate, int sourceCh
     ended.store(false, std::memory_order_release);
 }
 
-// A fresh resampler that has already run two seconds of silence: its buffers have grown to
-// (nearly) their steady size here, on the main thread, instead of on the audio thread in the
-// song's first blocks; bench-audio_mix counts what growth is left (a small buffer or two per
-// stem and song). The silence goes in as the song will, a chunk of source frames at a time, with
-// room for a whole piece of the mix or for a single frame (the most it ever keeps back). Whole
-// seconds in at the source rate are exactly as many seconds out, so the silence still held back
-// (skipOutput frames) is dropped before the song's first frame, and the song starts exactly as
-// from a new resampler. (soxr_clear would give the grown buffers back.)
+// libsoxr keeps its samples in buffers that grow when a call needs more room than they have,
+// and never shrink. How far each one must grow depends on how the calls fall, so a short run of
+// play-like calls can leave one short, to be grown by the audio thread minutes into the song.
+// Play never hands the resampler more than a chunk of source frames, nor asks for more than a
+// piece of the mix (readResampled caps both), and one burst of silence far larger than that, in
+// one call, grows its input and output buffers past anything those calls can need; the play-like
+// calls that follow (a chunk at a time, with room for a whole piece or a single frame) grow the
+// buffers between its stages. All of it here, on the main thread, before the song plays.
+static const int primingBurstFrames = 4 * MIX_PIECE_FRAMES;
+
+// A fresh resampler that has already run two seconds of silence, its buffers sized for play as
+// above. Whole seconds in at the source rate are exactly as many seconds out, so the silence still
+// held back (skipOutput frames) is dropped before the song's first frame, and the song starts
+// exactly as from a new resampler. (soxr_clear would give the grown buffers back.)
 bool TStemProvider::primeResampler()
 {
     if (resampler)
         soxr_delete(resampler);
     resampler = makeResampler(rate);
-    short* out = static_cast<short*>(malloc(sizeof(short) * 2 * MIX_PIECE_FRAMES));
-    short* zeros = static_cast<short*>(calloc(2 * chunkFrames, sizeof(short)));
+    short* out = static_cast<short*>(malloc(sizeof(short) * 2 * primingBurstFrames));
+    short* zeros = static_cast<short*>(calloc(2 * (size_t)primingBurstFrames, sizeof(short)));
     if (!resampler || !out || !zeros) {
         free(out);
         free(zeros);
         return false;
     }
     const int seconds = 2;
-    long long made = 0;
-    bool stuck = false;
-    for (int fed = 0, step = 0; fed < seconds * rate && !stuck; step++) {
-        size_t want = seconds * rate - fed < chunkFrames ? (size_t)(seconds * rate - fed) : chunkFrames;
+    const int total = seconds * rate;  // at least 8000 frames, the burst at most 16384
+    size_t used = 0, got = 0;
+    size_t burst = total < primingBurstFrames ? (size_t)total : primingBurstFrames;
+    soxr_process(resampler, zeros, burst, &used, out, primingBurstFrames, &got);
+    long long made = (long long)got;
+    bool stuck = used == 0 && got == 0;
+    for (int fed = (int)used, step = 0; fed < total && !stuck; step++) {
+        size_t want = total - fed < chunkFrames ? (size_t)(total - fed) : chunkFrames;
         size_t room = step % 2 ? 1 : MIX_PIECE_FRAMES;
-        size_t used = 0, got = 0;
         soxr_process(resampler, zeros, want, &used, out, room, &got);
         fed += (int)used;
         made += (long long)got;
@@ -251,7 +260,8 @@ int TStemProvider::readResampled(short* out, int frames)
         }
         const short* in = pending + 2 * pendingStart;
         size_t inFrames = (size_t)pendingCount;
-        size_t room = (size_t)(frames - filled);
+        // At most a piece of the mix per call: the resampler's buffers were sized for that.
+        size_t room = (size_t)(frames - filled < MIX_PIECE_FRAMES ? frames - filled : MIX_PIECE_FRAMES);
         if (pendingCount == 0) {
             long long total = (sourceFrames * AUDIO_FREQUENCY + rate / 2) / rate;
             if (outputFrames >= total) {
