@@ -158,6 +158,7 @@ TEST(FlowQuickPlay, ResultTexts)
         const char* status;
         const char* hit;
         const char* timing;
+        bool musicEnded = false;  // the music ended after the hit notes, the rest still to come
     } cases[] = {
         {"finished below the high score", 1, 97, 500, -1200, 97, 5000, "", "Hit 85.84%",
          "Timing: early 12 ms"},
@@ -166,6 +167,8 @@ TEST(FlowQuickPlay, ResultTexts)
         {"failed: all of it, marked", 1, 10, 0, 4, 10, 1000, "Did not finish",
          "Hit 8.84%", "Timing: on time"},
         {"practice: nobody fails", 0, 0, 500, 0, 0, 5000, "", "Hit 0.00%", ""},
+        {"the music ended before the chart", 1, 20, 500, 0, 20, 5000,
+         "Music ended before the chart", "Hit 17.69%", "Timing: on time", true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -177,6 +180,12 @@ TEST(FlowQuickPlay, ResultTexts)
         playState(0).timedHits = c.timedHits;
         playState(0).starPhrases = 4;
         playState(0).starPhrasesHit = 3;
+        if (c.musicEnded) {
+            TPlayerPlay& pp = playerPlay(0);
+            pp.state.nextNote = c.hits;
+            stagedCurrentPlay().endedByMusic = 1;
+            stagedCurrentPlay().lastPos = pp.notes[c.hits]->time - 1000;
+        }
         recordResults();
         TPlayResult result;
         playResult(0, &result);

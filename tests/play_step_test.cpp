@@ -270,6 +270,37 @@ TEST(PlayStep, BadCommandsAreIgnoredAndCounted)
     EXPECT_EQ(play.badCommands, 99 - 1);
 }
 
+// A song whose music ends while its chart goes on says so; one whose last note is still in the
+// window at the end does not, nor one whose player failed.
+TEST(PlayStep, TheMusicEndingBeforeTheChartIsKnown)
+{
+    struct TCase {
+        const char* name;
+        int endAt;
+        int quality;
+        bool outlasts;
+    } cases[] = {
+        {"notes a second past the end", 1000, 500, true},
+        {"the last note inside the window", 1950, 500, false},
+        {"every note judged", 2200, 500, false},
+        {"a failed player", 1000, 0, false},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TTrackInfo chart;
+        setList(chart, {{500, G, 0, NOTE_SINGLE}, {2000, G, 0, NOTE_SINGLE}});
+        TPlay play = startExpert(chart);
+        play.players[0].state.quality = c.quality;
+        TPlayInput input;
+        input.songPos = c.endAt;
+        input.songEnded = true;
+        TPlayEvents events;
+        stepPlay(play, input, events);
+        EXPECT_EQ(play.over, 1);
+        EXPECT_EQ(chartOutlastsMusic(play, play.players[0]), c.outlasts);
+    }
+}
+
 // The play reads the chart and never writes it: two plays of one chart, one hitting and one
 // missing, keep their own progress.
 TEST(PlayStep, TwoPlaysOfOneChartKeepTheirOwnProgress)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,7 @@ void playResult(int p, TPlayResult* result)
     // Only where players can fail does an empty meter mean the song was not finished.
     result->finished = !(perPlayerQuality && pl.quality <= 0);
     result->newHighscore = isNewHighscore(p);
+    result->musicEndedEarly = chartOutlastsMusic(currentPlay(), pp);
 }
 
 void formatRate(int hundredths, char* text, int size)
@@ -70,6 +72,8 @@ void resultText(const TPlayResult& result, TResultText* text)
     nprintf(text->score, sizeof text->score, "Score %i", result.score);
     if (!result.finished)
         nprintf(text->status, sizeof text->status, "Did not finish");
+    else if (result.musicEndedEarly)
+        nprintf(text->status, sizeof text->status, "Music ended before the chart");
     else if (result.newHighscore)
         nprintf(text->status, sizeof text->status, "New high score!");
     else
@@ -220,7 +224,10 @@ void drawPage(const TResultPage& page, int first, int p, bool offerReplay)
     drawPanel(0.02f, -0.64f, 0.98f, 0.60f, darkKeyColor[p]);
     drawText(page.text.score, -0.94f, 0.50f, 2.0f);
     drawStars(page.result.stars, -0.94f, 0.37f, 2.0f);
-    drawText(page.text.status, -0.94f, 0.24f, 1.5f);
+    // A long status is drawn smaller, so that it stays inside its panel.
+    int statusLength = (int)strlen(page.text.status);
+    float statusSize = statusLength > 15 ? 1.5f * 15 / statusLength : 1.5f;
+    drawText(page.text.status, -0.94f, 0.24f, statusSize);
     drawText(page.text.hit, -0.94f, 0.10f, 1.5f);
     drawText(page.text.notes, -0.94f, 0.00f, 1.1f);
     drawText(page.text.streak, -0.94f, -0.11f, 1.1f);

@@ -15,6 +15,7 @@ struct TPlayResult {
     int meanOffset;    // ms, rounded to the nearest; negative = early on average
     int finished;      // 0: the player failed the song (only where players can fail)
     int newHighscore;  // the score went into the song's high-score table
+    int musicEndedEarly;  // the music ended with notes of the chart still to come
 };
 void playResult(int p, TPlayResult* result);
 
@@ -22,7 +23,8 @@ void playResult(int p, TPlayResult* result);
 const int RESULT_TEXT_SIZE = 48;
 struct TResultText {
     char score[RESULT_TEXT_SIZE];   // "Score 123456"
-    char status[RESULT_TEXT_SIZE];  // "New high score!", "Did not finish" or empty
+    char status[RESULT_TEXT_SIZE];  // "New high score!", "Did not finish", "Music ended before
+                                    // the chart" or empty
     char hit[RESULT_TEXT_SIZE];     // "Hit 85.84%"
     char notes[RESULT_TEXT_SIZE];   // "97 of 113 notes"
     char streak[RESULT_TEXT_SIZE];  // "Longest streak 97"

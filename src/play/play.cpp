@@ -121,6 +121,13 @@ bool playedByFretting(const TPlayerPlay& pp, int i)
     return note.type == NOTE_TAP || (note.fretOnly() && pp.state.streak > 0);
 }
 
+bool chartOutlastsMusic(const TPlay& play, const TPlayerPlay& pp)
+{
+    if (!play.endedByMusic || pp.state.nextNote >= (int)pp.notes.size())
+        return false;
+    return pp.notes[pp.state.nextNote]->time > play.lastPos + hitWindow(play, pp);
+}
+
 int playersAlive(const TPlay& play)
 {
     int alive = 0;
@@ -433,6 +440,7 @@ void stepPlay(TPlay& play, const TPlayInput& input, TPlayEvents& events)
     bool ended = input.songEnded || pos >= play.range.end;
     if ((ended || alive <= 0) && !play.over) {
         play.over = 1;
+        play.endedByMusic = input.songEnded && alive > 0;
         events.push_back({PLAY_EVENT_SONG_OVER, -1, -1, alive <= 0 ? 1 : 0});
     }
 }

@@ -24,6 +24,9 @@ double hitWindow(const TPlay& play, const TPlayerPlay& pp);
 // Whether the note at index i is taken by fretting alone for this player now: a tap always, a
 // hammer-on while the player has a streak.
 bool playedByFretting(const TPlayerPlay& pp, int i);
+// Whether the music ended with notes of the player's list still to come, beyond the window of
+// the last position played: the chart goes on past its audio.
+bool chartOutlastsMusic(const TPlay& play, const TPlayerPlay& pp);
 // Number of players whose quality is above 0.
 int playersAlive(const TPlay& play);
 // The player of the play whose record number is n, or null.

@@ -139,6 +139,7 @@ struct TPlay {
     const std::vector<TBeatLine>* beats = nullptr;  // the tempo map star power drains by
     int lastPos = INT32_MIN;       // song position of the last frame stepped
     int over = 0;                  // the song is over (music ended, range done or all failed)
+    int endedByMusic = 0;          // it was over because the music had ended
     int badCommands = 0;           // commands ignored: unknown player, lanes outside the neck,
                                    // time running backwards
 };

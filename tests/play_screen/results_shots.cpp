@@ -24,7 +24,8 @@
 
 // Player 0 has played Guitar Expert: every note up to `hits` hit but every ninth, and the
 // rest as the numbers say.
-static void finishPlay(int hits, int quality, int pointsPerHit, bool newHighscore)
+static void finishPlay(int hits, int quality, int pointsPerHit, bool newHighscore,
+                       bool musicEnded)
 {
     player[0].playing = 1;
     player[0].instrument = 0;
@@ -44,6 +45,11 @@ static void finishPlay(int hits, int quality, int pointsPerHit, bool newHighscor
     p.score = pointsPerHit * hit;
     p.timedHits = hit;
     p.hitOffsetSum = -12L * hit;
+    if (musicEnded) {  // the music stopped after the hit notes; the chart went on
+        p.nextNote = hits;
+        stagedCurrentPlay().endedByMusic = 1;
+        stagedCurrentPlay().lastPos = pp.notes[hits]->time - 1000;
+    }
     if (newHighscore)
         recordResults();
 }
@@ -66,9 +72,12 @@ static int shootSize(int width, int height, const char* dir)
         const char* name;
         int hits, quality, pointsPerHit;
         bool record;  // also the replay offer: a play kept to its end can be watched
-    } shots[] = {{"results_finished", 240, 800, 160, true}, {"results_failed", 130, 0, 90, false}};
+        bool musicEnded;
+    } shots[] = {{"results_finished", 240, 800, 160, true, false},
+                 {"results_failed", 130, 0, 90, false, false},
+                 {"results_music_ended", 60, 650, 80, false, true}};
     for (const auto& shot : shots) {
-        finishPlay(shot.hits, shot.quality, shot.pointsPerHit, shot.record);
+        finishPlay(shot.hits, shot.quality, shot.pointsPerHit, shot.record, shot.musicEnded);
         char path[1024];
         snprintf(path, sizeof path, "%s/%s_%dx%d.png", dir, shot.name, width, height);
         captureFlip(path, 0);
