@@ -29,6 +29,9 @@ const int SONG_LIST_ROWS = 8;
 // Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
 // loads its chart and installs the provider. Returns 0.
 int loadSongData(TDirEntry* song);
+// Opens the current song's stems again in a new paused provider that replaces the current one;
+// the chart stays as it is. 0, or -1 without a current song.
+int reloadSongAudio();
 // Shows the loading progress until the current provider has read every stem into memory.
 void loadingScreen();
 // Percentage of the current provider's preloading that is done (truncated).
@@ -86,7 +89,20 @@ void resetPlayerRecords();
 int chartStartTime();
 // The lead-in seek for a start time: 3 s before it, in frames (negative).
 int leadInFrame(int startTimeMs);
-// Seeks the current provider to the lead-in and runs playGame until it is not a restart.
+// Seeks the current provider to the lead-in of the loaded chart. Stems that have played to
+// their end stay ended whatever the seek, so music that still reports its end after the seek
+// is opened again (reloadSongAudio) and sought again: a play after one that reached the end
+// of its music starts from its lead-in like any other. The music opened again is read in as
+// it plays; loadingScreen after this reads it in first.
+void seekToLeadIn();
+// What a play leaves in the player records that the next play's start does not set (the note
+// held, the streak message) cleared, so every play starts alike: the first, a restart, a retry
+// and the replay of any of them.
+void clearCarriedPlayState();
+// Runs playGame from the lead-in (seekToLeadIn, clearCarriedPlayState) until it is not a
+// restart, and returns its result.
+int playFromLeadIn();
+// The same for a new play: the new-high-score marks of the play before are forgotten first.
 int playWithRestarts();
 // Plays a journal of the loaded song back with its music (game/replay.h), then puts player 0's
 // own set-up back. A journal recorded on another chart of the song says so and does not play.

@@ -56,15 +56,38 @@ int leadInFrame(int startTimeMs)
     return (int)(seconds * (float)AUDIO_FREQUENCY);
 }
 
-int playWithRestarts()
+void seekToLeadIn()
 {
-    forgetNewHighscores();  // until this play's results are recorded
+    int frame = leadInFrame(chartStartTime());
+    currentAudioProvider.load()->seek(frame);
+    if (currentAudioProvider.load()->reachedEnd() && reloadSongAudio() == 0)
+        currentAudioProvider.load()->seek(frame);
+}
+
+void clearCarriedPlayState()
+{
+    for (TPlayer& p : player) {
+        p.heldNote = nullptr;
+        p.message[0] = 0;
+        p.messageTime = -1;
+    }
+}
+
+int playFromLeadIn()
+{
     int result;
     do {
-        currentAudioProvider.load()->seek(leadInFrame(chartStartTime()));
+        seekToLeadIn();
+        clearCarriedPlayState();
         result = playGame();
     } while (result == 1);
     return result;
+}
+
+int playWithRestarts()
+{
+    forgetNewHighscores();  // until this play's results are recorded
+    return playFromLeadIn();
 }
 
 int prepareSongScreens(bool offerReplay)
@@ -104,21 +127,31 @@ static void currentSongName(char* name, int size)
         nprintf(name, size, "%s", path + strlen(root));
 }
 
-// playWithRestarts, recorded: the frames of the play (restarts included) go to a journal, which
-// is kept in replays/ and handed back when the song was played to its end.
+// playWithRestarts, recorded: each pass from the lead-in (the first and every restart) goes to
+// a journal of its own, so the one kept in replays/ and handed back holds the play that was
+// played to its end, from its own start. Music opened again for a pass is read in before its
+// recording starts.
 static int recordedPlay(std::vector<uint8_t>* journal)
 {
     journal->clear();
     char song[256];
     currentSongName(song, sizeof song);
-    newRandomSeeds();
+    forgetNewHighscores();  // until this play's results are recorded
     TFrameSource* outer = frameSource();
-    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, song), outer);
-    setFrameSource(&recorder);
-    int result = playWithRestarts();
-    setFrameSource(outer);
-    if (result == 2 && song[0]) {
-        *journal = recorder.journal().finish();
+    int result;
+    do {
+        seekToLeadIn();
+        loadingScreen();
+        clearCarriedPlayState();
+        newRandomSeeds();
+        TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, song), outer);
+        setFrameSource(&recorder);
+        result = playGame();
+        setFrameSource(outer);
+        if (result == 2 && song[0])
+            *journal = recorder.journal().finish();
+    } while (result == 1);
+    if (!journal->empty()) {
         int error = keepQuickPlayReplay(*journal, player[0].score);
         if (error)
             fprintf(stderr, "chordvolt: cannot keep the replay in %s: %s\n", REPLAY_FOLDER,

@@ -104,7 +104,7 @@ static void chooseChartList(int difficulty, int instrument, int* playDifficulty,
 }
 
 // The song fields of a joined player at the start of a play. heldNote, message and messageTime
-// carry over (after a restart they still hold what the abandoned play left).
+// are left as they are (the flow clears them before every play).
 static void startPlayer(TPlayer& record, int p)
 {
     chooseChartList(record.difficulty, record.instrument, &record.playDifficulty,
