@@ -472,7 +472,8 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     TAutoPlayedSong run(lib);
     tap(lib.device, intoTheSong);
     const uint32_t KEY_STAR = 1u << 12;
-    run.afterSong = {KEY_STAR, 0, KEY_CONFIRM, 0};
+    run.onEarlierResults = {{KEY_STAR, 0}};  // watch, back to the same results
+    run.afterSong = {KEY_CONFIRM, 0};
     run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
     EXPECT_EQ(runMainMenuOnce(), 3);
     EXPECT_TRUE(run.log.shown("\x81" "continue  Pause: retry  Star: Watch replay"));
@@ -666,6 +667,99 @@ TEST(FlowQuickPlay, AKeptReplayHoldsThePlayAfterARestartFromItsOwnStart)
     playerHits(0, &hits, &notes);
     EXPECT_EQ(hits, 12);
     EXPECT_EQ(player[0].score, score);
+}
+
+// Song time one millisecond per frame with the auto-player's buttons, from the lead-in to the
+// end of the music at endMs: a play as chordvolt-inspect play records it.
+class TMillisecondPlay : public TFrameSource {
+public:
+    int time = 50000;
+    int pos = -2000;
+    int endMs = 8000;
+
+    void take(TFrameSample& sample) override
+    {
+        sample = TFrameSample();
+        sample.time = time++;
+        sample.song = 1;
+        sample.songPos = pos;
+        sample.songEnded = pos >= endMs;
+        sample.buttons = autoPlayerButtons(0, pos);
+        if (pos < endMs)
+            pos++;
+    }
+};
+
+// A replay recorded at a millisecond per frame, watched in the window on a display of 16 ms
+// frames: it runs at the speed it was recorded (the viewer's clock moves on by the recorded
+// time), only the last frame of each 16 is drawn, and it reaches the play's score. The viewer's
+// Pause or Back stops it with a menu that resumes it or leaves it at once; either way the
+// result screen's play is what it was before.
+TEST(FlowQuickPlay, AWatchedReplayRunsAtItsRecordedSpeedAndCanBeLeft)
+{
+    TFlowLibrary lib;
+    loadSongData(writePlayableSong(lib));
+    loadingScreen();  // read in now: watching needs no frame for it
+    resetPlayerRecords();
+    player[0].playing = 1;
+    resetAutoPlayer();
+    TMillisecondPlay play;
+    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune"), &play);
+    setFrameSource(&recorder);
+    playScreenDrawn = 0;
+    ASSERT_EQ(playWithRestarts(), 2);
+    playScreenDrawn = 1;
+    setFrameSource(nullptr);
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    ASSERT_EQ(hits, 12);
+    const std::string score = std::to_string(player[0].score);
+    const int recordedMs = (int)recorder.journal().frames();
+    const std::vector<uint8_t> journal = recorder.journal().finish();
+    player[0].score = 4321;  // the play the result screen shows
+
+    const uint32_t KEY_BACK_BUTTON = 1u << 9;
+    struct TCase {
+        const char* what;
+        std::vector<uint32_t> viewer;  // pressed after 100 frames
+        bool leaves;
+    } cases[] = {
+        {"watched to its end", {}, false},
+        {"paused and resumed", {KEY_PAUSE_BUTTON, 0, KEY_CONFIRM}, false},
+        {"Back opens the menu and resumes it", {KEY_BACK_BUTTON, 0, KEY_BACK_BUTTON}, false},
+        {"paused and left", {KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_CONFIRM}, true},
+        {"Back, up to leave", {KEY_BACK_BUTTON, 0, KEY_UP, 0, KEY_CONFIRM}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTextLog log(lib.device);
+        lib.device->frames.clear();
+        lib.device->hold(0, 100);
+        lib.device->press(c.viewer);
+        lib.device->press({0});
+        uint32_t start = lib.device->timeMs;
+        watchReplay(journal);
+        int elapsed = (int)(lib.device->timeMs - start);
+        std::vector<std::string> scores;  // the score of each play frame drawn
+        for (const TDrawnText& t : log.all())
+            if (t.x == displayLoc.textLeft + 0.1f && t.y == 0.75f)
+                scores.push_back(t.text);
+        EXPECT_EQ(log.shown("Leave replay"), !c.viewer.empty());
+        if (c.leaves) {
+            EXPECT_LT(elapsed, 16 * 110);
+            EXPECT_LT(scores.size(), 110u);
+        } else {
+            int paused = c.viewer.empty() ? 0 : 3;  // frames the menu was up
+            EXPECT_GE(elapsed, recordedMs + 16 * paused - 16);
+            EXPECT_LE(elapsed, recordedMs + 16 * paused + 32);
+            EXPECT_LE(scores.size(), (size_t)(recordedMs / 16 + paused + 2));
+            ASSERT_FALSE(scores.empty());
+            EXPECT_EQ(scores.back(), score);
+        }
+        EXPECT_EQ(player[0].score, 4321);
+        playerHits(0, &hits, &notes);
+        EXPECT_EQ(hits, 12);
+    }
 }
 
 TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)

@@ -104,8 +104,11 @@ void clearCarriedPlayState();
 int playFromLeadIn();
 // The same for a new play: the new-high-score marks of the play before are forgotten first.
 int playWithRestarts();
-// Plays a journal of the loaded song back with its music (game/replay.h), then puts player 0's
-// own set-up back. A journal recorded on another chart of the song says so and does not play.
+// Plays a journal of the loaded song back in the window with its music (game/replay.h), at the
+// speed it was recorded: every recorded frame whose time has come is played, the last of them
+// drawn. The viewer's Pause (or Back) stops it and offers "Resume" and "Leave replay". After it
+// the player records and the notes' hit marks are what they were before (the result screen's
+// play). A journal recorded on another chart of the song says so and does not play.
 void watchReplay(const std::vector<uint8_t>& journal);
 // The newest kept replay (replays/) of the current song for player 0's instrument and
 // difficulty, after the loading screen; a message when there is none or it cannot be played.

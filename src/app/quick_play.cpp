@@ -4,7 +4,6 @@
 #include "app/modes.h"
 #include "app/play_modes.h"
 #include "app/replays.h"
-#include "audio/playClock.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -158,35 +157,6 @@ static int recordedPlay(std::vector<uint8_t>* journal)
                     strerror(error));
     }
     return result;
-}
-
-// Plays a journal of the loaded song back with its music, then puts the player's own set-up
-// back. A journal recorded on another chart of the song says so and does not play.
-void watchReplay(const std::vector<uint8_t>& journal)
-{
-    TReplayingSource replay(journal);
-    if (replay.damaged()) {
-        showMessage("This replay cannot be played");
-        return;
-    }
-    if (replay.header().chartSignature != chartSignature()) {
-        showMessage("The song's chart has changed since this replay was recorded");
-        return;
-    }
-    TPlayer saved = player[0];
-    int offset = calibrationOffset();
-    applyJournalSettings(replay.header());
-    TFrameSource* outer = frameSource();
-    setFrameSource(&replay);
-    playWithRestarts();
-    setFrameSource(outer);
-    setCalibrationOffset(offset);
-    TPlayer& pl = player[0];
-    pl.instrument = saved.instrument;
-    pl.difficulty = saved.difficulty;
-    pl.hyperspeed = saved.hyperspeed;
-    pl.precisionMode = saved.precisionMode;
-    pl.leftyFlip = saved.leftyFlip;
 }
 
 void watchKeptReplay()

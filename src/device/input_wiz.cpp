@@ -42,6 +42,11 @@ static uint32_t padWord(uint32_t buttons)
     return word;
 }
 
+uint32_t buttonInputWord(uint32_t buttons)
+{
+    return padWord(buttons);
+}
+
 uint32_t getInputState(int player)
 {
     if (player == -1) {
