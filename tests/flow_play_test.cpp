@@ -19,9 +19,11 @@
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/audio_wiz.h"
+#include "device/input_wiz.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "game/autoplay.h"
+#include "game/game.h"
 #include "player/player.h"
 #include "library/readdir.h"
 #include "online/net.h"
@@ -309,7 +311,11 @@ public:
     TTextLog log;
     bool autoplay = true;             // false: nothing is played, every note is missed
     std::map<int, std::vector<uint32_t>> duringPlay;  // pressed at that frame of play
-    std::vector<uint32_t> afterSong;  // pressed once the result screen is up
+    std::vector<uint32_t> afterSong;  // pressed once the (last) result screen is up
+    // Pressed on the result screens before the last, one list each, in order: each leads to
+    // another play (a retry) or back to the same screen (after watching the replay).
+    std::vector<std::vector<uint32_t>> onEarlierResults;
+    std::vector<std::vector<std::string>> resultTexts;  // what each result screen showed
     int resultFrames = 0;
     int messagesConfirmed = 0;        // "Failed to submit score" boxes, before the results
     int playFrames = 0;
@@ -330,6 +336,8 @@ private:
     int frames = 0;
     int lastPos = INT_MIN;
     bool songOver = false;
+    bool onResults = false;
+    int resultsShownFor = 0;  // frames the result screen has been up with nothing queued
 
     bool lastFrameShowed(const std::string& start)
     {
@@ -354,13 +362,22 @@ private:
             return;
         }
         // The result screen, or practice's menu after a pass.
-        if (lastFrameShowed("\x81" "continue") || lastFrameShowed("Pass ")) {
+        bool results = lastFrameShowed("\x81" "continue") || lastFrameShowed("Pass ");
+        // A result screen still up long after its presses were read counts as the next one,
+        // so a flow that stays there fails the test instead of waiting for ever.
+        resultsShownFor = results ? resultsShownFor + 1 : 0;
+        if (results && (!onResults || resultsShownFor > 30)) {
+            resultsShownFor = 0;
             resultFrames++;
-            songOver = true;
-            for (uint32_t word : afterSong)
+            resultTexts.push_back(log.textsOf(lib.device->framesRead));
+            bool last = (size_t)resultFrames > onEarlierResults.size();
+            songOver = last;
+            for (uint32_t word : last ? afterSong : onEarlierResults[resultFrames - 1])
                 lib.device->frames.push_back(word);
-            return;
         }
+        onResults = results;
+        if (results)
+            return;
         auto injected = duringPlay.find(playFrames++);
         if (injected != duringPlay.end()) {
             for (uint32_t word : injected->second)
@@ -489,7 +506,8 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     TAutoPlayedSong run(lib);
     tap(lib.device, intoTheSong);
     const uint32_t KEY_STAR = 1u << 12;
-    run.afterSong = {KEY_STAR, 0, KEY_CONFIRM, 0};
+    run.onEarlierResults = {{KEY_STAR, 0}};  // watch, back to the same results
+    run.afterSong = {KEY_CONFIRM, 0};
     run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
     EXPECT_EQ(runMainMenuOnce(), 3);
     EXPECT_TRUE(run.log.shown("\x81" "continue  Pause: retry  Star: Watch replay"));
@@ -587,6 +605,195 @@ TEST(FlowQuickPlay, RestartReplaysFromTheLeadIn)
     EXPECT_LT(run.lowestPosAfterStart, -1900);
     EXPECT_EQ(run.resultFrames, 1);  // only after the song played to its end
     EXPECT_TRUE(run.log.shown("Hit 100.00%"));
+}
+
+// The newest kept replay of Rock/Tune: its journal, checked.
+std::vector<uint8_t> newestKeptReplay()
+{
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> kept = replaysOf("Rock/Tune", 0, 0);
+    char message[256];
+    EXPECT_FALSE(kept.empty());
+    if (!kept.empty()) {
+        EXPECT_EQ(loadJournalFile(kept[0].c_str(), bytes, message, sizeof message), 0) << message;
+    }
+    return bytes;
+}
+
+// Plays a journal of the loaded song through the game as chordvolt-inspect replay does: fresh
+// player records, nothing held before its first frame, no display.
+void replayHeadless(const std::vector<uint8_t>& bytes, TScriptedBackend* device)
+{
+    device->onFrame = nullptr;
+    device->press({0});
+    updateInputs(0);
+    loadSongData(currentSongEntry);
+    resetPlayerRecords();
+    player[0].playing = 1;
+    TReplayingSource replay(bytes);
+    applyJournalSettings(replay.header());
+    setFrameSource(&replay);
+    playScreenDrawn = 0;
+    EXPECT_EQ(playWithRestarts(), 2);
+    playScreenDrawn = 1;
+    setFrameSource(nullptr);
+    EXPECT_FALSE(replay.damaged());
+}
+
+// A play that reached the end of its music is retried from the result screen ("Pause: retry")
+// twice; each retry plays the whole song again from its lead-in, and each kept replay holds
+// its own play and replays to its results, though the retry's Pause is still held in its
+// first frame.
+TEST(FlowQuickPlay, ARetryAfterTheMusicEndedPlaysTheSongAgain)
+{
+    TFlowLibrary lib;
+    writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    run.onEarlierResults = {{KEY_PAUSE_BUTTON}, {KEY_PAUSE_BUTTON}};
+    run.afterSong = {KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    ASSERT_EQ(run.resultFrames, 3) << lastTexts(run.log);
+    for (const std::vector<std::string>& texts : run.resultTexts) {
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "12 of 12 notes"), texts.end());
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "Hit 100.00%"), texts.end());
+    }
+    EXPECT_EQ(replaysOf("Rock/Tune", 0, 0).size(), 3u);
+
+    int score = playState(0).score;
+    replayHeadless(newestKeptReplay(), lib.device);
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    EXPECT_EQ(hits, 12);
+    EXPECT_EQ(playState(0).score, score);
+}
+
+// After "Restart" from the pause menu the kept replay starts at the restart: its song position
+// never goes back, it starts in the lead-in, and it replays to the play's results.
+TEST(FlowQuickPlay, AKeptReplayHoldsThePlayAfterARestartFromItsOwnStart)
+{
+    TFlowLibrary lib;
+    writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    run.duringPlay[250] = {KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_CONFIRM};
+    run.afterSong = {KEY_CONFIRM, 0};
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    ASSERT_TRUE(run.restarted);
+    int score = playState(0).score;
+
+    std::vector<uint8_t> bytes = newestKeptReplay();
+    TJournalReader reader;
+    ASSERT_EQ(reader.open(bytes.data(), bytes.size()), 0);
+    TFrameSample sample;
+    ASSERT_EQ(reader.next(sample), 1);
+    EXPECT_GE(sample.songPos, -2100);
+    EXPECT_LT(sample.songPos, -1900);
+    int back = 0;
+    for (int last = sample.songPos; reader.next(sample) == 1; last = sample.songPos)
+        back += sample.songPos < last;
+    EXPECT_EQ(back, 0);
+
+    replayHeadless(bytes, lib.device);
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    EXPECT_EQ(hits, 12);
+    EXPECT_EQ(playState(0).score, score);
+}
+
+// Song time one millisecond per frame with the auto-player's buttons, from the lead-in to the
+// end of the music at endMs: a play as chordvolt-inspect play records it.
+class TMillisecondPlay : public TFrameSource {
+public:
+    int time = 50000;
+    int pos = -2000;
+    int endMs = 8000;
+
+    void take(TFrameSample& sample) override
+    {
+        sample = TFrameSample();
+        sample.time = time++;
+        sample.song = 1;
+        sample.songPos = pos;
+        sample.songEnded = pos >= endMs;
+        sample.buttons = autoPlayerButtons(0, pos);
+        if (pos < endMs)
+            pos++;
+    }
+};
+
+// A replay recorded at a millisecond per frame, watched in the window on a display of 16 ms
+// frames: it runs at the speed it was recorded (the viewer's clock moves on by the recorded
+// time), only the last frame of each 16 is drawn, and it reaches the play's score. The viewer's
+// Pause or Back stops it with a menu that resumes it or leaves it at once; either way the
+// result screen's play is what it was before.
+TEST(FlowQuickPlay, AWatchedReplayRunsAtItsRecordedSpeedAndCanBeLeft)
+{
+    TFlowLibrary lib;
+    loadSongData(writePlayableSong(lib));
+    loadingScreen();  // read in now: watching needs no frame for it
+    resetPlayerRecords();
+    player[0].playing = 1;
+    resetAutoPlayer();
+    TMillisecondPlay play;
+    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune"), &play);
+    setFrameSource(&recorder);
+    playScreenDrawn = 0;
+    ASSERT_EQ(playWithRestarts(), 2);
+    playScreenDrawn = 1;
+    setFrameSource(nullptr);
+    int hits, notes;
+    playerHits(0, &hits, &notes);
+    ASSERT_EQ(hits, 12);
+    const std::string score = std::to_string(playState(0).score);
+    const int recordedMs = (int)recorder.journal().frames();
+    const std::vector<uint8_t> journal = recorder.journal().finish();
+    playState(0).score = 4321;  // the play the result screen shows
+
+    const uint32_t KEY_BACK_BUTTON = 1u << 9;
+    struct TCase {
+        const char* what;
+        std::vector<uint32_t> viewer;  // pressed after 100 frames
+        bool leaves;
+    } cases[] = {
+        {"watched to its end", {}, false},
+        {"paused and resumed", {KEY_PAUSE_BUTTON, 0, KEY_CONFIRM}, false},
+        {"Back opens the menu and resumes it", {KEY_BACK_BUTTON, 0, KEY_BACK_BUTTON}, false},
+        {"paused and left", {KEY_PAUSE_BUTTON, 0, KEY_DOWN, 0, KEY_CONFIRM}, true},
+        {"Back, up to leave", {KEY_BACK_BUTTON, 0, KEY_UP, 0, KEY_CONFIRM}, true},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTextLog log(lib.device);
+        lib.device->frames.clear();
+        lib.device->hold(0, 100);
+        lib.device->press(c.viewer);
+        lib.device->press({0});
+        uint32_t start = lib.device->timeMs;
+        watchReplay(journal);
+        int elapsed = (int)(lib.device->timeMs - start);
+        std::vector<std::string> scores;  // the score of each play frame drawn
+        for (const TDrawnText& t : log.all())
+            if (t.x == displayLoc.textLeft + 0.1f && t.y == 0.75f)
+                scores.push_back(t.text);
+        EXPECT_EQ(log.shown("Leave replay"), !c.viewer.empty());
+        if (c.leaves) {
+            EXPECT_LT(elapsed, 16 * 110);
+            EXPECT_LT(scores.size(), 110u);
+        } else {
+            int paused = c.viewer.empty() ? 0 : 3;  // frames the menu was up
+            EXPECT_GE(elapsed, recordedMs + 16 * paused - 16);
+            EXPECT_LE(elapsed, recordedMs + 16 * paused + 32);
+            EXPECT_LE(scores.size(), (size_t)(recordedMs / 16 + paused + 2));
+            ASSERT_FALSE(scores.empty());
+            EXPECT_EQ(scores.back(), score);
+        }
+        EXPECT_EQ(playState(0).score, 4321);
+        playerHits(0, &hits, &notes);
+        EXPECT_EQ(hits, 12);
+    }
 }
 
 TEST(FlowQuickPlay, QuitFromThePauseMenuReturnsToTheMainMenu)

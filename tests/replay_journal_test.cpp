@@ -6,8 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "device/input_wiz.h"
 #include "device/journal.h"
 #include "device/journal_source.h"
+#include "support/scripted_device.h"
 
 namespace {
 
@@ -290,6 +292,45 @@ TEST(ReplayJournal, ReplayingSourceRunsOnPastTheEndWithTheSongEnded)
     broken.take(got);
     EXPECT_TRUE(broken.finished());
     EXPECT_TRUE(broken.damaged());
+}
+
+// The first frame of a journal, recorded or replayed, reads what it holds as held before it: a
+// button held into a recorded play from the screen before is no press in the play nor in any
+// replay of it, whatever was held before the replay. Later frames press as ever.
+TEST(ReplaySources, TheFirstFrameOfAJournalPressesNothing)
+{
+    const uint32_t PAUSE = 1u << WIZ_BUTTON_PAUSE, GREEN = 1u << WIZ_BUTTON_GREEN,
+                   RED = 1u << WIZ_BUTTON_RED;
+    const uint32_t WATCHED = INPUT_PAUSE | INPUT_FRET_GREEN | INPUT_FRET_RED;
+    TScriptedBackend* device = installScriptedDevice();
+    device->frameMs = 16;
+    // Pause held into the journal from the frame before; green pressed in its first frame, red
+    // in its second.
+    device->press({PAUSE, PAUSE | GREEN, PAUSE | GREEN | RED});
+    updateInputs(0);
+    TRecordingSource recorder(someHeader(), nullptr);
+    setFrameSource(&recorder);
+    updateInputs(0);
+    EXPECT_EQ(getInputPress(0) & WATCHED, 0u);
+    EXPECT_EQ(getInputState(0) & WATCHED, INPUT_PAUSE | INPUT_FRET_GREEN);
+    updateInputs(0);
+    EXPECT_EQ(getInputPress(0) & WATCHED, (uint32_t)INPUT_FRET_RED);
+    setFrameSource(nullptr);
+    const std::vector<uint8_t> bytes = recorder.journal().finish();
+
+    for (uint32_t before : {0u, PAUSE | GREEN | RED}) {
+        SCOPED_TRACE(before);
+        device->press({before});
+        updateInputs(0);
+        TReplayingSource replay(bytes);
+        setFrameSource(&replay);
+        updateInputs(0);
+        EXPECT_EQ(getInputPress(0) & WATCHED, 0u);
+        EXPECT_EQ(getInputState(0) & WATCHED, INPUT_PAUSE | INPUT_FRET_GREEN);
+        updateInputs(0);
+        EXPECT_EQ(getInputPress(0) & WATCHED, (uint32_t)INPUT_FRET_RED);
+        setFrameSource(nullptr);
+    }
 }
 
 }  // namespace

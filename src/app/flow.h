@@ -34,6 +34,9 @@ void formatListPosition(char* out, int size, int selected, int count);
 // Makes `song` the current song: builds its four-stem provider (paused, nothing read yet),
 // loads its chart and installs the provider. Returns 0.
 int loadSongData(TDirEntry* song);
+// Opens the current song's stems again in a new paused provider that replaces the current one;
+// the chart stays as it is. 0, or -1 without a current song.
+int reloadSongAudio();
 // Shows the loading progress until the current provider has read every stem into memory.
 void loadingScreen();
 // Percentage of the current provider's preloading that is done (truncated).
@@ -98,10 +101,23 @@ void resetPlayerRecords();
 int chartStartTime();
 // The lead-in seek for a start time: 3 s before it, in frames (negative).
 int leadInFrame(int startTimeMs);
-// Seeks the current provider to the lead-in and runs playGame until it is not a restart.
+// Seeks the current provider to the lead-in of the loaded chart. Stems that have played to
+// their end stay ended whatever the seek, so music that still reports its end after the seek
+// is opened again (reloadSongAudio) and sought again: a play after one that reached the end
+// of its music starts from its lead-in like any other. The music opened again is read in as
+// it plays; loadingScreen after this reads it in first.
+void seekToLeadIn();
+// Runs playGame from the lead-in (seekToLeadIn) until it is not a restart, and returns its
+// result. Every play starts afresh (play/play.h): the first, a restart, a retry and the replay
+// of any of them alike.
+int playFromLeadIn();
+// The same for a new play: the new-high-score marks of the play before are forgotten first.
 int playWithRestarts();
-// Plays a journal of the loaded song back with its music (game/replay.h), then puts player 0's
-// own set-up back. A journal recorded on another chart of the song says so and does not play.
+// Plays a journal of the loaded song back in the window with its music (game/replay.h), at the
+// speed it was recorded: every recorded frame whose time has come is played, the last of them
+// drawn. The viewer's Pause (or Back) stops it and offers "Resume" and "Leave replay". After it
+// the player records and the notes' hit marks are what they were before (the result screen's
+// play). A journal recorded on another chart of the song says so and does not play.
 void watchReplay(const std::vector<uint8_t>& journal);
 // The newest kept replay (replays/) of the current song for player 0's instrument and
 // difficulty, after the loading screen; a message when there is none or it cannot be played.

@@ -16,17 +16,32 @@
 #include "render/video.h"
 #include "render/screen_name.h"
 
+// The song's stems in one paused provider: by their file names, and a `.chart` file's own list
+// of audio files fills in the stems that have no file of their name.
+static TAudioProvider* openAudioOf(const char* path)
+{
+    return openSongAudio(path, chartAudioStreams(path));
+}
+
 int loadSongData(TDirEntry* song)
 {
     char path[1024];
     song->getFullPath(path, sizeof path);
-    // Stems by their file names; a `.chart` file's own list of audio files fills in the stems
-    // that have no file of their name.
-    TAudioProvider* mixed = openSongAudio(path, chartAudioStreams(path));
+    TAudioProvider* mixed = openAudioOf(path);
     currentSongEntry = song;
     // The chart is read with the song's song.ini values (its delay among them).
     track.load(path, song->songInfo ? song->songInfo->rules : TChartRules());
     setNewAudioProvider(mixed);
+    return 0;
+}
+
+int reloadSongAudio()
+{
+    if (!currentSongEntry)
+        return -1;
+    char path[1024];
+    currentSongEntry->getFullPath(path, sizeof path);
+    setNewAudioProvider(openAudioOf(path));
     return 0;
 }
 

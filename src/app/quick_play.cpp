@@ -4,7 +4,6 @@
 #include "app/modes.h"
 #include "app/play_modes.h"
 #include "app/replays.h"
-#include "audio/playClock.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
@@ -51,15 +50,28 @@ int leadInFrame(int startTimeMs)
     return (int)(seconds * (float)AUDIO_FREQUENCY);
 }
 
-int playWithRestarts()
+void seekToLeadIn()
 {
-    forgetNewHighscores();  // until this play's results are recorded
+    int frame = leadInFrame(chartStartTime());
+    currentAudioProvider.load()->seek(frame);
+    if (currentAudioProvider.load()->reachedEnd() && reloadSongAudio() == 0)
+        currentAudioProvider.load()->seek(frame);
+}
+
+int playFromLeadIn()
+{
     int result;
     do {
-        currentAudioProvider.load()->seek(leadInFrame(chartStartTime()));
+        seekToLeadIn();
         result = playGame();
     } while (result == 1);
     return result;
+}
+
+int playWithRestarts()
+{
+    forgetNewHighscores();  // until this play's results are recorded
+    return playFromLeadIn();
 }
 
 int prepareSongScreens(bool offerReplay)
@@ -99,56 +111,36 @@ static void currentSongName(char* name, int size)
         nprintf(name, size, "%s", path + strlen(root));
 }
 
-// playWithRestarts, recorded: the frames of the play (restarts included) go to a journal, which
-// is kept in replays/ and handed back when the song was played to its end.
+// playWithRestarts, recorded: each pass from the lead-in (the first and every restart) goes to
+// a journal of its own, so the one kept in replays/ and handed back holds the play that was
+// played to its end, from its own start. Music opened again for a pass is read in before its
+// recording starts.
 static int recordedPlay(std::vector<uint8_t>* journal)
 {
     journal->clear();
     char song[256];
     currentSongName(song, sizeof song);
-    newRandomSeeds();
+    forgetNewHighscores();  // until this play's results are recorded
     TFrameSource* outer = frameSource();
-    TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, song), outer);
-    setFrameSource(&recorder);
-    int result = playWithRestarts();
-    setFrameSource(outer);
-    if (result == 2 && song[0]) {
-        *journal = recorder.journal().finish();
+    int result;
+    do {
+        seekToLeadIn();
+        loadingScreen();
+        newRandomSeeds();
+        TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, song), outer);
+        setFrameSource(&recorder);
+        result = playGame();
+        setFrameSource(outer);
+        if (result == 2 && song[0])
+            *journal = recorder.journal().finish();
+    } while (result == 1);
+    if (!journal->empty()) {
         int error = keepQuickPlayReplay(*journal, playedBy(0).state.score);
         if (error)
             fprintf(stderr, "chordvolt: cannot keep the replay in %s: %s\n", REPLAY_FOLDER,
                     strerror(error));
     }
     return result;
-}
-
-// Plays a journal of the loaded song back with its music, then puts the player's own set-up
-// back. A journal recorded on another chart of the song says so and does not play.
-void watchReplay(const std::vector<uint8_t>& journal)
-{
-    TReplayingSource replay(journal);
-    if (replay.damaged()) {
-        showMessage("This replay cannot be played");
-        return;
-    }
-    if (replay.header().chartSignature != chartSignature()) {
-        showMessage("The song's chart has changed since this replay was recorded");
-        return;
-    }
-    TPlayer saved = player[0];
-    int offset = calibrationOffset();
-    applyJournalSettings(replay.header());
-    TFrameSource* outer = frameSource();
-    setFrameSource(&replay);
-    playWithRestarts();
-    setFrameSource(outer);
-    setCalibrationOffset(offset);
-    TPlayer& pl = player[0];
-    pl.instrument = saved.instrument;
-    pl.difficulty = saved.difficulty;
-    pl.hyperspeed = saved.hyperspeed;
-    pl.precisionMode = saved.precisionMode;
-    pl.leftyFlip = saved.leftyFlip;
 }
 
 void watchKeptReplay()

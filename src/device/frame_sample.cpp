@@ -33,6 +33,7 @@ namespace {
 
 TFrameSample current;
 TSongPositionHook songHook = nullptr;
+bool runStart = false;  // the sample taken last starts a run
 
 class TLiveFrameSource : public TFrameSource {
 public:
@@ -126,7 +127,18 @@ int takeFrameText(char* buf, int size)
 
 void takeFrameSample()
 {
+    runStart = false;
     source->take(current);
+}
+
+void markRunStart()
+{
+    runStart = true;
+}
+
+bool frameStartsRun()
+{
+    return runStart;
 }
 
 void resetFrameSample()
@@ -134,4 +146,5 @@ void resetFrameSample()
     current = TFrameSample();
     source = &liveSource;
     songHook = nullptr;
+    runStart = false;
 }

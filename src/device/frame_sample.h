@@ -62,5 +62,12 @@ int takeFrameText(char* buf, int size);
 
 // Called by updateInputs: takes the next sample from the source.
 void takeFrameSample();
+// A source calls this while it takes the first sample of a run it records or plays back (a
+// journal): the input update then reads what that sample holds as held already, nothing as
+// pressed, so the run's first frame means the same in the recording and in every replay of it,
+// whatever was held in the frame before it.
+void markRunStart();
+// Whether the sample taken last was so marked.
+bool frameStartsRun();
 // Back to power-on: the device source, no hook, an empty sample.
 void resetFrameSample();

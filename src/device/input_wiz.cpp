@@ -42,6 +42,11 @@ static uint32_t padWord(uint32_t buttons)
     return word;
 }
 
+uint32_t buttonInputWord(uint32_t buttons)
+{
+    return padWord(buttons);
+}
+
 uint32_t getInputState(int player)
 {
     if (player == -1) {
@@ -85,7 +90,16 @@ void updateInputs(int withRepeat)
     S_WizInput.touchRead = sample.touchRead;
     S_WizInput.touchX = sample.touchX;
     S_WizInput.touchY = sample.touchY;
+    bool runStart = frameStartsRun();
+    if (runStart)
+        resetInputAxes();  // the tilt's state too comes from this sample alone
     updateInputAxes(sample);
+    if (runStart) {
+        // The first frame of a recorded run: what it holds counts as held before it.
+        for (int p = 0; p < 5; p++)
+            lastState[p] = getInputState(p);
+        S_WizInput.prevButtons = S_WizInput.buttons;
+    }
     int now = sample.time;
 
     // A press starts the repeat delay also in frames without repeat (the play loop, the

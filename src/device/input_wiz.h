@@ -40,6 +40,9 @@ void updateInputs(int withRepeat);
 // the frame's end (flipBuffers), where the volume display is drawn.
 void applyVolumeKeys();
 uint32_t getInputState(int player);
+// Player 0's input word for a device button word, as getInputState builds it from the frame's
+// buttons (without the guitar's tilt): for reading a second source beside the frame's own.
+uint32_t buttonInputWord(uint32_t buttons);
 uint32_t getInputPress(int player);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);

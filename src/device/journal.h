@@ -16,6 +16,10 @@
 // nothing changed. So only changes cost bytes: a steady frame of play costs nothing beyond its
 // share of a repeat. A JOURNAL_TEXT byte and a text (shorter than FRAME_TYPED_SIZE) give the
 // typed text of the frame that follows at once (format 2 on; format 1 has none).
+//
+// The sources over a journal mark its first frame as the start of a run (markRunStart): what it
+// holds counts as held before it, so a button held into a recorded play from the screen before
+// (the result screen's Pause that started a retry) is no press in its replay either.
 #pragma once
 #include <cstddef>
 #include <cstdint>

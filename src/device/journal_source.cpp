@@ -9,6 +9,8 @@ TRecordingSource::TRecordingSource(const TJournalHeader& header, TFrameSource* i
 
 void TRecordingSource::take(TFrameSample& sample)
 {
+    if (writer.frames() == 0)
+        markRunStart();
     inner->take(sample);
     writer.add(sample);
 }
@@ -25,6 +27,8 @@ void TReplayingSource::take(TFrameSample& sample)
         TFrameSample next;
         int got = reader.next(next);
         if (got > 0) {
+            if (reader.frames() == 1)
+                markRunStart();
             if (reader.frames() > 1) {
                 int step = (int)(((uint32_t)next.time - (uint32_t)last.time) & 0x7FFFFFFFu);
                 lastStep = step > 0 && step < 1000 ? step : 16;

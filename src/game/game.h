@@ -11,7 +11,9 @@ class T3DModel;
 // running; the caller seeks back and calls again), 2 = the song finished or every player failed.
 int playGame();
 // 1 (the game): every frame of playGame is drawn. 0: the loop judges without drawing, for
-// running a chart through the game's rules without a display (chordvolt-inspect play).
+// running a chart through the game's rules without a display (chordvolt-inspect play). Read once
+// per frame after its input, so a frame source may set it frame by frame: a replay watched in
+// the window draws only the last of the recorded frames it hands on at once.
 extern int playScreenDrawn;
 
 // The stretch of song time a play covers, ms, by default the whole song. Practice plays one

@@ -145,20 +145,25 @@ static void drawSectionName(int pos)
 // Drawn without depth test, each item over the ones before: glyphs of the score and the streak
 // message (z = -1) have written depth over their whole quads, which would punch holes into the
 // selection bar (z = -2) and the marker (z = -1.5) behind them.
-void drawPauseOverlay(int cursor)
+void drawPauseMenu(const char* title, const char* const* entries, int count, int cursor)
 {
     setZBuffer(0);
     setDrawPos(0.0f, 0.0f, -2.1f);
     drawQuad(3.0f, 3.0f, noColor, 128);
-    drawTextCenter("PAUSE", 0.0f, 0.8f, 4.0f);
+    drawTextCenter(title, 0.0f, 0.8f, 4.0f);
     setDrawPos(0.0f, static_cast<float>(0.475 - 0.4 * cursor), -2.0f);
     drawQuad(2.0f, 0.1f, keyColor[0], 255);
     setDrawPos(-0.75f, static_cast<float>(0.35625 - 0.3 * cursor), -1.5f);
     drawMenuObject(1, 0.3f, 255);
-    drawText("Resume", -0.4f, 0.2f, 2.0f);
-    drawText("Restart", -0.4f, 0.0f, 2.0f);
-    drawText("Quit", -0.4f, -0.2f, 2.0f);
+    for (int k = 0; k < count; k++)
+        drawText(entries[k], -0.4f, static_cast<float>(0.2 - 0.2 * k), 2.0f);
     setZBuffer(1);
+}
+
+void drawPauseOverlay(int cursor)
+{
+    static const char* const entries[] = {"Resume", "Restart", "Quit"};
+    drawPauseMenu("PAUSE", entries, 3, cursor);
 }
 
 // A solo's running percentage, then its bonus, in the free space above the far end of the neck.
@@ -169,7 +174,21 @@ static void drawSoloText(const TPlayerPlay& pp)
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 
+static TPlayFrame lastFrame = {0, 1, 0, 0, -1};
+
+const TPlayFrame& lastPlayFrame()
+{
+    return lastFrame;
+}
+
 void drawPlayFrame(const TPlay& play, const TPlayFrame& frame)
+{
+    drawPlayScene(play, frame);
+    flipBuffers();
+    lastFrame = frame;
+}
+
+void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
 {
     drawStage();
     TNeckPose pose = neckPose(frame);
@@ -190,5 +209,4 @@ void drawPlayFrame(const TPlay& play, const TPlayFrame& frame)
         drawSoloText(play.players[n]);
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
-    flipBuffers();
 }

@@ -2,6 +2,7 @@
 // together in their fixed order; tests reach the single pieces through this header.
 #pragma once
 
+struct TPlay;
 struct TPlayFrame;
 struct TPlayerPlay;
 struct TNoteModels;
@@ -44,6 +45,15 @@ const float STREAK_COUNTER_Y = -0.42f;
 void drawPlayerTexts(const TPlayerPlay& player);
 // The darkened frame with the pause menu, its entry `cursor` (0..2) highlighted.
 void drawPauseOverlay(int cursor);
+// The same look for any menu over a stopped play: `title` above `count` entries (at most 3),
+// entry `cursor` highlighted.
+void drawPauseMenu(const char* title, const char* const* entries, int count, int cursor);
+
+// One whole play frame as drawPlayFrame draws it, without the flip, so a menu can be drawn over
+// it; and the frame drawPlayFrame drew last. A watched replay's own pause menu draws the frame
+// it stopped on again under itself.
+void drawPlayScene(const TPlay& play, const TPlayFrame& frame);
+const TPlayFrame& lastPlayFrame();
 
 // The angle in degrees at which a streak message of the given age (ms) is drawn. It grows with
 // the logarithm of the age; ages below 1 ms count as 1 ms, so the frame in which the message

@@ -1,7 +1,7 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
 // a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
-// a player close to failing, the busy moment with star power on, and a run of open notes among
-// taps and hammer-ons, at 960 x 720
+// a player close to failing, the busy moment under a watched replay's pause menu, the busy
+// moment with star power on, and a run of open notes among taps and hammer-ons, at 960 x 720
 // and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
@@ -16,6 +16,8 @@
 #include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
+#include "game/playscreen.h"
+#include "render/video.h"
 #include "chart/chart.h"
 #include "player/player.h"
 #include "play/play_star.h"
@@ -54,6 +56,21 @@ static int shootSize(int width, int height, const char* dir)
         TFrame picture = drawSceneFrame(frame);
         char path[1024];
         snprintf(path, sizeof(path), "%s/%s_%dx%d.png", dir, names[shot], width, height);
+        if (picture.width != width || !writeFramePng(picture, path)) {
+            fprintf(stderr, "could not write %s\n", path);
+            return 1;
+        }
+        printf("wrote %s\n", path);
+    }
+    // The busy moment under a watched replay's own pause menu, on "Leave replay".
+    {
+        static const char* const entries[] = {"Resume", "Leave replay"};
+        drawPlayScene(scenePlay(), sceneFrame(pos));
+        drawPauseMenu("REPLAY", entries, 2, 1);
+        TFrame picture = readHeadlessFrame();
+        flipBuffers();
+        char path[1024];
+        snprintf(path, sizeof(path), "%s/play_replay_paused_%dx%d.png", dir, width, height);
         if (picture.width != width || !writeFramePng(picture, path)) {
             fprintf(stderr, "could not write %s\n", path);
             return 1;
