@@ -7,18 +7,20 @@
 //
 // Each run is a child process (the display comes up once per process) that stops at the first
 // play frame and reports its time through a pipe; the figures are medians.
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/wait.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/play_start.h"
+#include "app/player_setup.h"
+#include "app/song_list.h"
 #include "audio/audioProvider.h"
 #include "bench_util.h"
 #include "game/game.h"

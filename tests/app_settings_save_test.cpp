@@ -1,16 +1,14 @@
 // Saving the settings where the player learns of a failure: a message box on Quit, a line on
 // standard error when the window is closed.
-#include <gtest/gtest.h>
-
+#include <cstdio>
 #include <fcntl.h>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <memory>
-#include <string>
-
-#include "app/modes.h"
+#include "app/settings_menu.h"
 #include "app/settings_save.h"
 #include "app/startup.h"
 #include "settings/settings.h"

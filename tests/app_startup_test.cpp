@@ -1,17 +1,18 @@
 // Start-up order, the main menu and leaving the game.
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "audio/audio.h"
-#include "audio/mixer.h"
-#include "app/modes.h"
+#include "app/practice.h"
+#include "app/quick_play.h"
+#include "app/settings_menu.h"
 #include "app/settings_save.h"
 #include "app/startup.h"
+#include "audio/audio.h"
+#include "audio/mixer.h"
 #include "device/audio_wiz.h"
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"

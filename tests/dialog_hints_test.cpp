@@ -1,12 +1,10 @@
 // The button marks of dialog hints drawn in their buttons' colours: confirm green, back red.
 #include <gtest/gtest.h>
-
+#include <string>
 #include <sys/stat.h>
 
-#include <string>
-
-#include "app/flow.h"
 #include "app/net_consent.h"
+#include "app/song_list.h"
 #include "device/strfunc.h"
 #include "menu/menu.h"
 #include "online/net.h"

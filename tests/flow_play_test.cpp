@@ -1,40 +1,42 @@
 // Quick play and practice: the lead-in seek, how results become high scores and the file, the
 // result lines, score submission failures, and the screens in order through the scripted device.
-#include <gtest/gtest.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
+#include "app/loading.h"
+#include "app/play_start.h"
+#include "app/replay_watch.h"
+#include "app/replays.h"
+#include "app/results.h"
+#include "app/scores.h"
+#include "app/startup.h"
 #include "audio/audio.h"
-#include "audio/mixer.h"
-#include "app/flow.h"
-#include "app/modes.h"
 #include "audio/audioProvider.h"
+#include "audio/mixer.h"
 #include "chart/chart.h"
 #include "device/audio_wiz.h"
 #include "device/input_wiz.h"
+#include "device/journal_source.h"
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
 #include "game/autoplay.h"
 #include "game/game.h"
-#include "player/player.h"
-#include "library/readdir.h"
-#include "online/net.h"
-#include "settings/settings.h"
-#include "app/replays.h"
-#include "app/startup.h"
-#include "device/journal_source.h"
 #include "game/replay.h"
-#include "support/play_state.h"
+#include "library/readdir.h"
+#include "menu/menu.h"
+#include "online/net.h"
+#include "player/player.h"
+#include "settings/settings.h"
 #include "support/flow_library.h"
 #include "support/ogg_fixture.h"
+#include "support/play_state.h"
 #include "support/scripted_http_server.h"
 #include "support/text_log.h"
 

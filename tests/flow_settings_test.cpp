@@ -1,16 +1,14 @@
 // The settings menus: each value's step and wrap-around with its label, the global volume
 // reaching the device at once, the file written on closing only after a change, and the
 // internet switch turned off without a question.
+#include <atomic>
 #include <gtest/gtest.h>
-
+#include <string>
 #include <unistd.h>
 
-#include <atomic>
-#include <string>
-
-#include "app/flow.h"
-#include "app/modes.h"
+#include "app/settings_menu.h"
 #include "device/system_wiz.h"
+#include "menu/menu.h"
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/flow_library.h"

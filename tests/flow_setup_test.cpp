@@ -1,20 +1,21 @@
 // The player set-up screen through the scripted device: joining, every "back", the menus and
 // options, the high-score grid and its pages, and the settings saved on closing.
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/player_setup.h"
+#include "app/song_list.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
+#include "library/readdir.h"
 #include "player/player.h"
 #include "settings/settings.h"
-#include "library/readdir.h"
 #include "support/flow_library.h"
 #include "support/text_log.h"
 

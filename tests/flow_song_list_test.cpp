@@ -1,34 +1,33 @@
 // The song list through the scripted device (window, folders, random song, medals), song
 // loading with the loading screen, and a library whose folder links lead back up the tree.
-#include <gtest/gtest.h>
-#include <png.h>
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <gtest/gtest.h>
+#include <png.h>
 #include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/song_list.h"
 #include "audio/audioProvider.h"
 #include "audio/previewProvider.h"
 #include "chart/chart.h"
+#include "device/journal_source.h"
+#include "device/random_wiz.h"
 #include "library/library_scan.h"
 #include "library/readdir.h"
 #include "library/song_view.h"
-#include "settings/settings.h"
 #include "render/png_image.h"
-#include "support/flow_library.h"
+#include "settings/settings.h"
 #include "support/audio_state.h"
+#include "support/flow_library.h"
 #include "support/ogg_fixture.h"
 #include "support/png_fixture.h"
 #include "support/text_log.h"
-#include "device/journal_source.h"
-#include "device/random_wiz.h"
 
 namespace {
 

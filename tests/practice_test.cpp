@@ -1,16 +1,17 @@
 // Practice: the sections to pick from, the count-in, the step-up, the slowed stream and its
 // position, the hit window at a slower speed, and whole passes over a stretch played by the
 // auto-player at 50 % and 75 %.
-#include <gtest/gtest.h>
-
 #include <climits>
 #include <cstdio>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/play_start.h"
+#include "app/practice.h"
 #include "app/practice_plan.h"
 #include "app/practice_record.h"
 #include "audio/audioProvider.h"
@@ -20,17 +21,17 @@
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
+#include "game/play_input.h"
+#include "library/readdir.h"
+#include "play/play.h"
 #include "player/player.h"
 #include "render/screen_name.h"
-#include "library/readdir.h"
-#include "game/play_input.h"
-#include "play/play.h"
-#include "support/play_state.h"
 #include "support/flow_library.h"
-#include "support/text_log.h"
 #include "support/ogg_fixture.h"
+#include "support/play_state.h"
 #include "support/temp_dir.h"
 #include "support/test_stream.h"
+#include "support/text_log.h"
 
 namespace {
 

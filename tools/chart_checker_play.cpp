@@ -3,21 +3,20 @@
 // author learns what a perfect play of the chart scores. The loop runs one millisecond of song
 // time per frame; the stream is a silent one that ends a second after the list's last note, so
 // the whole chart is played whether or not the folder has audio.
-#include "chart_checker.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
-#include "app/flow.h"
+#include "app/play_start.h"
+#include "app/scores.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
+#include "chart_checker.h"
 #include "device/input_wiz.h"
 #include "device/journal_source.h"
 #include "device/platform_wiz.h"
@@ -25,9 +24,9 @@
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/replay.h"
-#include "player/player.h"
 #include "game/stars.h"
 #include "library/songinfo.h"
+#include "player/player.h"
 
 namespace {
 

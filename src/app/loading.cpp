@@ -1,8 +1,10 @@
 // Loading a chosen song: its stems as one paused provider and its chart, then the loading
 // screen that reads the stems into memory before play may start.
-#include <cstdlib>
+#include "app/loading.h"
 
-#include "app/flow.h"
+#include <cstdlib>
+#include <cstring>
+
 #include "audio/audioProvider.h"
 #include "audio/songStems.h"
 #include "chart/chart.h"
@@ -12,9 +14,10 @@
 #include "device/random_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
+#include "menu/menu.h"
 #include "render/screen_loop.h"
-#include "render/video.h"
 #include "render/screen_name.h"
+#include "render/video.h"
 
 // The song's stems in one paused provider: by their file names, and a `.chart` file's own list
 // of audio files fills in the stems that have no file of their name.
@@ -80,4 +83,18 @@ void loadingScreen()
         }
         return loaded() ? SCREEN_LAST_FRAME : SCREEN_STAY;
     });
+}
+
+// The current song's folder below ./songs, empty for a song elsewhere (the second song folder):
+// what a replay names its song by.
+void currentSongName(char* name, int size)
+{
+    name[0] = 0;
+    if (!currentSongEntry)
+        return;
+    char path[1024];
+    currentSongEntry->getFullPath(path, sizeof path);
+    const char* root = "./songs/";
+    if (strncmp(path, root, strlen(root)) == 0)
+        nprintf(name, size, "%s", path + strlen(root));
 }

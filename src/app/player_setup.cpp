@@ -1,20 +1,23 @@
 // The player set-up screen: player 0 joins, picks instrument, difficulty and options while the
 // song's stems keep loading, and sees the song's high scores.
+#include "app/player_setup.h"
+
 #include <cstring>
 #include <memory>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/replay_watch.h"
 #include "audio/audioProvider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
-#include "player/player.h"
 #include "library/readdir.h"
 #include "menu/list.h"
+#include "player/player.h"
 #include "render/screen_loop.h"
+#include "render/screen_name.h"
 #include "render/video.h"
 #include "settings/settings.h"
-#include "render/screen_name.h"
 
 const char* const gridHeading = "         Easy  Normal    Hard  Expert";
 

@@ -3,28 +3,31 @@
 // again, slowed with its pitch kept, each pass after a measure of count-in clicks, until the
 // player leaves to the song list. After each pass its hit rate is shown; the step-up, when on,
 // raises the speed by 5 % after a pass of 90 % or better.
+#include "app/practice.h"
+
 #include <cstring>
 #include <vector>
 
-#include "app/flow.h"
-#include "app/modes.h"
-#include "app/play_modes.h"
+#include "app/loading.h"
 #include "app/practice_plan.h"
 #include "app/practice_record.h"
+#include "app/quick_play.h"
+#include "app/scores.h"
+#include "app/song_list.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "audio/practiceProvider.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
-#include "player/player.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
 #include "menu/list.h"
 #include "menu/menu.h"
+#include "player/player.h"
 #include "render/screen_loop.h"
-#include "render/video.h"
 #include "render/screen_name.h"
+#include "render/video.h"
 
 namespace {
 

@@ -1,11 +1,15 @@
 // Watching a replay in the window: the journal's frames go through the game's own play loop at
 // the speed they were recorded, whatever the speed of the display, and the viewer's own device
 // is read beside them for a pause menu that can leave the replay.
+#include "app/replay_watch.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <vector>
 
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/play_start.h"
+#include "app/replays.h"
 #include "audio/audioProvider.h"
 #include "audio/playClock.h"
 #include "chart/chart.h"
@@ -15,6 +19,7 @@
 #include "game/game.h"
 #include "game/playscreen.h"
 #include "game/replay.h"
+#include "menu/menu.h"
 #include "player/player.h"
 #include "render/screen_name.h"
 #include "render/video.h"
@@ -243,4 +248,26 @@ void watchReplay(const std::vector<uint8_t>& journal)
     playScreenDrawn = drawn;
     setCalibrationOffset(offset);
     restorePlayState(before);
+}
+
+void watchKeptReplay()
+{
+    char song[256];
+    currentSongName(song, sizeof song);
+    std::vector<std::string> kept;
+    if (song[0])
+        kept = replaysOf(song, player[0].instrument, player[0].difficulty);
+    if (kept.empty()) {
+        showMessage("No replay of this part yet");
+        return;
+    }
+    std::vector<uint8_t> journal;
+    char message[512];
+    if (loadJournalFile(kept[0].c_str(), journal, message, sizeof message) != 0) {
+        fprintf(stderr, "chordvolt: %s\n", message);
+        showMessage("This replay cannot be played");
+        return;
+    }
+    loadingScreen();
+    watchReplay(journal);
 }

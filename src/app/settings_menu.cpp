@@ -1,16 +1,17 @@
 // The settings menus: volumes and the internet switch. Every change acts at once; the file is
 // written when the settings menu closes, and only when something changed.
+#include "app/settings_menu.h"
+
 #include "app/calibrate.h"
-#include "app/flow.h"
-#include "app/modes.h"
+#include "app/net_consent.h"
 #include "app/settings_save.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "app/net_consent.h"
+#include "menu/menu.h"
 #include "online/net.h"
+#include "render/screen_name.h"
 #include "render/video.h"
 #include "settings/settings.h"
-#include "render/screen_name.h"
 
 namespace {
 

@@ -2,18 +2,20 @@
 // order, narrowed by a search and filters; eight rows at once beside the highlighted song's
 // details. Returns the song the player confirms (or a random one of those shown on the pause
 // key); a song the game cannot play is refused with the reason.
+#include "app/song_list.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "app/flow.h"
+#include "app/results.h"
 #include "audio/audio.h"
 #include "audio/previewProvider.h"
 #include "audio/songPreview.h"
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
+#include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "player/player.h"
 #include "library/album_art.h"
 #include "library/library_cache.h"
 #include "library/library_scan.h"
@@ -21,11 +23,12 @@
 #include "library/song_check.h"
 #include "library/song_view.h"
 #include "menu/list.h"
-#include "settings/settings.h"
+#include "menu/menu.h"
+#include "player/player.h"
 #include "render/screen_loop.h"
-#include "render/video.h"
-#include "device/strfunc.h"
 #include "render/screen_name.h"
+#include "render/video.h"
+#include "settings/settings.h"
 
 namespace {
 

@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
-#include "app/modes.h"
+#include "app/desktopOptions.h"
+#include "app/practice.h"
+#include "app/quick_play.h"
+#include "app/settings_menu.h"
 #include "app/settings_save.h"
 #include "audio/audio.h"
 #include "audio/mixer.h"
@@ -12,10 +15,9 @@
 #include "library/library_scan.h"
 #include "library/readdir.h"
 #include "menu/menu.h"
-#include "render/video.h"
-#include "app/desktopOptions.h"
-#include "settings/settings.h"
 #include "render/screen_name.h"
+#include "render/video.h"
+#include "settings/settings.h"
 
 // The order matters: the display needs the device's timer, the loading screen is up before the
 // slow audio and settings steps, and the settings apply the device volume last.

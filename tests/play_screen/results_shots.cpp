@@ -4,20 +4,21 @@
 // own, since the display is brought up once per process.
 //
 //   results_shots OUTPUT-DIR
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <string>
-
-#include "app/flow.h"
+#include "app/loading.h"
+#include "app/results.h"
+#include "app/scores.h"
 #include "chart/chart.h"
 #include "device/video_wiz.h"
-#include "player/player.h"
-#include "library/readdir.h"
 #include "game/game.h"
+#include "library/readdir.h"
+#include "player/player.h"
 #include "support/flow_library.h"
 #include "support/menu_harness.h"
 #include "support/scripted_device.h"

@@ -3,12 +3,12 @@
 // a pass with its hit rate.
 //
 //   practice_shots OUTPUT-DIR
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 
+#include "app/practice.h"
 #include "app/practice_plan.h"
 #include "device/video_wiz.h"
 #include "menu/menu.h"

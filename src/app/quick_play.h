@@ -1,5 +1,13 @@
-// What Play and Practice share between choosing a song and its end.
+// Play: choosing a song, the screens before it, the song with its restarts and the results, and
+// what Practice shares of them.
 #pragma once
+
+class TMenu;
+class TDefaultMenuItem;
+
+// The main menu's "Play": song list, set-up, the song and its results until the player backs
+// out of the song list. Returns 0, so the player lands back on the main menu.
+int quickPlay(TMenu* menu, TDefaultMenuItem* item);
 
 enum { SONG_BACK = -1, SONG_QUIT = 0, SONG_OVER = 2 };
 
