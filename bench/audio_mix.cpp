@@ -22,9 +22,9 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
-#include "audio/practiceProvider.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/practice_provider.h"
+#include "audio/song_stems.h"
 #include "bench_util.h"
 #include "support/ogg_fixture.h"
 #include "support/stem_fixture.h"

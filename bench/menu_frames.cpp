@@ -19,7 +19,7 @@
 #include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "menu/menu.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "support/headless_display.h"

@@ -24,7 +24,7 @@
 #include <new>
 #include <string>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/video_wiz.h"
@@ -32,7 +32,7 @@
 #include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/video.h"
 #include "stage/stage.h"
 #include "support/play_state.h"

@@ -21,8 +21,8 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
 #include "bench_util.h"
 #include "device/audio_wiz.h"
 #include "device/platform_wiz.h"

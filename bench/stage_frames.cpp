@@ -24,6 +24,7 @@
 #include "device/input_wiz.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
+#include "game/playscreen.h"
 #include "player/player.h"
 #include "render/models.h"
 #include "render/video.h"

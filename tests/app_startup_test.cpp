@@ -17,7 +17,7 @@
 #include "device/hw_desktop.h"
 #include "device/platform_wiz.h"
 #include "menu/menu.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/video.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"

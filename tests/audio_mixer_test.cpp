@@ -5,7 +5,7 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"
 #include "settings/settings.h"

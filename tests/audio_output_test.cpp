@@ -15,9 +15,9 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
+#include "audio/song_stems.h"
 #include "device/audio_wiz.h"
 #include "device/system_wiz.h"
 #include "settings/settings.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "audio/previewProvider.h"
-#include "audio/songPreview.h"
+#include "audio/preview_provider.h"
+#include "audio/song_preview.h"
 #include "settings/settings.h"
 
 namespace {

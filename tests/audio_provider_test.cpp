@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "settings/settings.h"
 #include "support/audio_state.h"
 #include "support/ogg_fixture.h"

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/audioProvider.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/song_stems.h"
 #include "chart/chart_load.h"
 #include "settings/settings.h"
 #include "support/audio_state.h"

@@ -11,12 +11,13 @@
 #include <vector>
 
 #include "app/calibrate.h"
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 #include "game/game.h"
+#include "game/playscreen.h"
 #include "player/player.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/video.h"
-#include "app/desktopOptions.h"
+#include "app/desktop_options.h"
 #include "support/audio_state.h"
 #include "support/menu_harness.h"
 #include "support/ogg_fixture.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "audio/playClock.h"
-#include "app/desktopOptions.h"
+#include "audio/play_clock.h"
+#include "app/desktop_options.h"
 #include "support/ogg_fixture.h"
 
 namespace {

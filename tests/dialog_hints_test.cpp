@@ -6,6 +6,7 @@
 #include "app/net_consent.h"
 #include "app/song_list.h"
 #include "device/strfunc.h"
+#include "menu/dialogs.h"
 #include "menu/menu.h"
 #include "online/net.h"
 #include "render/video.h"

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "menu/menu.h"
+#include "menu/dialogs.h"
 #include "support/menu_harness.h"
 
 namespace {

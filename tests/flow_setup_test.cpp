@@ -11,7 +11,7 @@
 #include "app/loading.h"
 #include "app/player_setup.h"
 #include "app/song_list.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "library/readdir.h"
 #include "player/player.h"

@@ -13,8 +13,8 @@
 
 #include "app/loading.h"
 #include "app/song_list.h"
-#include "audio/audioProvider.h"
-#include "audio/previewProvider.h"
+#include "audio/audio_provider.h"
+#include "audio/preview_provider.h"
 #include "chart/chart.h"
 #include "device/journal_source.h"
 #include "device/random_wiz.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"

@@ -17,6 +17,7 @@
 #include "device/input_wiz.h"
 #include "game/autoplay.h"
 #include "game/game.h"
+#include "game/playscreen.h"
 #include "game/stars.h"
 #include "player/player.h"
 #include "render/models.h"

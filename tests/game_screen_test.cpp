@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 #include "chart/chart.h"
 #include "support/png_fixture.h"
 #include "device/input_wiz.h"

@@ -7,6 +7,7 @@
 
 #include "app/startup.h"
 #include "device/input_wiz.h"
+#include "menu/dialogs.h"
 #include "menu/menu.h"
 #include "render/video.h"
 #include "support/menu_harness.h"

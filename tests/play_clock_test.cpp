@@ -11,8 +11,8 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
 #include "device/audio_wiz.h"
 #include "support/audio_state.h"
 #include "support/scripted_device.h"

@@ -2,7 +2,7 @@
 // off-screen 320 x 240 surface.
 #include <gtest/gtest.h>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/screen_name.h"
 #include "render/video.h"
 #include "support/headless_display.h"

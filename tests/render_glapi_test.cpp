@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "support/scripted_device.h"

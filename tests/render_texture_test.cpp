@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/png_image.h"
 #include "render/video.h"
 #include "support/png_fixture.h"

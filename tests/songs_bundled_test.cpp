@@ -16,7 +16,7 @@
 #include <climits>
 #include <memory>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "game/autoplay.h"
 #include "game/game.h"

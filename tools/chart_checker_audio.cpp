@@ -16,9 +16,9 @@
 
 #include "audio/audio.h"
 #include "audio/mixer.h"
-#include "audio/audioProvider.h"
-#include "audio/practiceProvider.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/practice_provider.h"
+#include "audio/song_stems.h"
 #include "chart/chart_load.h"
 #include "chart_checker.h"
 #include "settings/settings.h"

@@ -14,7 +14,7 @@
 
 #include "app/play_start.h"
 #include "app/scores.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "chart_checker.h"
 #include "device/input_wiz.h"

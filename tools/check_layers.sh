@@ -184,15 +184,92 @@ violations=$(for dir in src/*/; do
 done
 grep -rn '^[[:space:]]*#[[:space:]]*include[[:space:]]*<SDL' src --include='*.cpp' --include='*.h' |
     grep -v '^src/device/' | sed 's/$/  (SDL belongs to src\/device)/')
+# The definitions of a folder's .cpp files that another module's header declares: what a .cpp
+# defines belongs in its own module's header, or the includes do not show what uses it.
+misplaced() {
+    folder=$1
+    ( cd "src/$folder" && for f in *.h *.cpp; do [ -f "$f" ] && echo "$f"; done ) |
+    awk -v folder="$folder" '
+        function moduleOf(base,   best, h) {
+            if (base in isHeader) return base
+            best = ""
+            for (h in isHeader)
+                if (index(base, h "_") == 1 && length(h) > length(best)) best = h
+            return best == "" ? base : best
+        }
+        # The name a line at the left margin declares or defines: the identifier before its
+        # first "(", when the line starts like a function and is no statement.
+        function functionName(text,   head) {
+            if (text !~ /^[A-Za-z_]/ || text ~ /^(static|typedef|using|return|namespace|enum|struct|class|template|extern|#|if|for|while|switch|case|else|do)[^A-Za-z0-9_]/) return ""
+            if (text ~ /^(static|typedef|using|return|namespace|enum|struct|class|template|extern|if|for|while|switch|case|else|do)$/) return ""
+            head = text; sub(/\(.*/, "", head)
+            if (head == text || head ~ /[=;{}]/ || head ~ /::/ || head ~ /operator/) return ""
+            if (head !~ /[ *&]/) return ""  # a call or a macro, no return type before it
+            sub(/.*[^A-Za-z0-9_]/, "", head)
+            return head
+        }
+        { files[++count] = $0; base = $0; sub(/\.[^.]*$/, "", base); if ($0 ~ /\.h$/) isHeader[base] = 1 }
+        END {
+            for (i = 1; i <= count; i++) {
+                file = files[i]
+                if (file !~ /\.h$/) continue
+                mod = file; sub(/\.h$/, "", mod)
+                path = "src/" folder "/" file
+                while ((getline text < path) > 0) {
+                    name = functionName(text)
+                    if (name != "") declared[name] = declared[name] " " mod
+                }
+                close(path)
+            }
+            for (i = 1; i <= count; i++) {
+                file = files[i]
+                if (file ~ /\.cpp$/) { base = file; sub(/\.cpp$/, "", base); hasCpp[base] = 1 }
+            }
+            found = 0
+            for (i = 1; i <= count; i++) {
+                file = files[i]
+                if (file !~ /\.cpp$/) continue
+                base = file; sub(/\.cpp$/, "", base)
+                mod = moduleOf(base)
+                path = "src/" folder "/" file
+                n = 0
+                while ((getline text < path) > 0) {
+                    n++
+                    if (text ~ /;[[:space:]]*$/) continue
+                    name = functionName(text)
+                    if (name == "" || !(name in declared)) continue
+                    if (index(declared[name] " ", " " mod " ") > 0) continue
+                    split(declared[name], owners, " ")
+                    found++
+                    where[found] = path ":" n
+                    what[found] = name
+                    owner[found] = owners[1]
+                    definitions[name]++
+                }
+                close(path)
+            }
+            # A header without a .cpp of its own whose functions each build defines in another
+            # file (the desktop or the handheld backend) is an interface, not a hiding place.
+            for (k = 1; k <= found; k++) {
+                if (!(owner[k] in hasCpp) && definitions[what[k]] > 1) continue
+                print where[k] ": defines " what[k] ", declared in src/" folder "/" owner[k] ".h: define it in that module or declare it in its own header"
+            }
+        }'
+}
+
 circled=$(for dir in src/*/; do circles "$(basename "$dir")"; done)
+misplacedDefinitions=$(for dir in src/*/; do misplaced "$(basename "$dir")"; done)
 if [ -n "$violations" ]; then
     echo "$violations"
 fi
 if [ -n "$circled" ]; then
     echo "$circled"
 fi
-if [ -n "$violations$circled" ]; then
-    echo "check_layers: includes against the layer order or in a circle (see tools/check_layers.sh)"
+if [ -n "$misplacedDefinitions" ]; then
+    echo "$misplacedDefinitions"
+fi
+if [ -n "$violations$circled$misplacedDefinitions" ]; then
+    echo "check_layers: includes against the layer order, in a circle, or definitions behind another module's header (see tools/check_layers.sh)"
     exit 1
 fi
-echo "check_layers: every include points down, and one way inside each folder"
+echo "check_layers: every include points down, one way inside each folder, and every definition sits behind its own module's header"

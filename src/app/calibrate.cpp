@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -19,7 +19,7 @@
 #include "render/models.h"
 #include "render/screen_loop.h"
 #include "render/video.h"
-#include "app/desktopOptions.h"
+#include "app/desktop_options.h"
 #include "render/screen_name.h"
 
 // ---- the arithmetic ----

@@ -1,6 +1,6 @@
 // Calibration of the play clock: the player strums along with a steady click, and the median
 // difference between the strums and the clicks becomes the offset the play clock subtracts
-// (audio/playClock.h), saved in the desktop options file (app/desktopOptions.h).
+// (audio/play_clock.h), saved in the desktop options file (app/desktop_options.h).
 #pragma once
 
 class TMenu;

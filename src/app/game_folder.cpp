@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "device/places_wiz.h"
+#include "device/places.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 

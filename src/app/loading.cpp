@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/audioProvider.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/song_stems.h"
 #include "chart/chart.h"
 #include "chart/chart_load.h"
 #include "chart/chart_source.h"

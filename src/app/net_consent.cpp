@@ -7,6 +7,7 @@
 
 #include "device/net_wiz.h"
 #include "device/strfunc.h"
+#include "menu/dialogs.h"
 #include "menu/menu.h"
 #include "online/net.h"
 #include "player/player.h"

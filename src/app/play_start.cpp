@@ -3,7 +3,7 @@
 #include "app/loading.h"
 #include "app/scores.h"
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_bits.h"
 #include "device/input_wiz.h"

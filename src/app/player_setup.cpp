@@ -7,11 +7,12 @@
 
 #include "app/loading.h"
 #include "app/replay_watch.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
+#include "menu/dialogs.h"
 #include "menu/list.h"
 #include "player/player.h"
 #include "render/screen_loop.h"

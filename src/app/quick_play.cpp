@@ -15,7 +15,7 @@
 #include "app/results.h"
 #include "app/scores.h"
 #include "app/song_list.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "device/journal_source.h"

@@ -7,6 +7,7 @@
 #include "game/game.h"
 #include "game/stars.h"
 #include "library/readdir.h"
+#include "menu/dialogs.h"
 #include "menu/menu.h"
 #include "online/net.h"
 #include "player/player.h"

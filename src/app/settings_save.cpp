@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "device/strfunc.h"
+#include "menu/dialogs.h"
 #include "menu/menu.h"
 #include "settings/settings.h"
 

@@ -10,8 +10,8 @@
 
 #include "app/results.h"
 #include "audio/audio.h"
-#include "audio/previewProvider.h"
-#include "audio/songPreview.h"
+#include "audio/preview_provider.h"
+#include "audio/song_preview.h"
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
@@ -22,6 +22,7 @@
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
+#include "menu/dialogs.h"
 #include "menu/list.h"
 #include "menu/menu.h"
 #include "player/player.h"

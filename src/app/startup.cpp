@@ -1,6 +1,6 @@
 #include "app/startup.h"
 
-#include "app/desktopOptions.h"
+#include "app/desktop_options.h"
 #include "app/practice.h"
 #include "app/quick_play.h"
 #include "app/settings_menu.h"

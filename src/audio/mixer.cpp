@@ -4,8 +4,8 @@
 #include "audio/mixer.h"
 
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
 #include "device/audio_wiz.h"
 #include "settings/settings.h"
 

@@ -43,7 +43,7 @@ const int AUDIO_BLOCK_FRAMES = 1024;
 void setAudioOutputBlockRequest(int frames);
 
 // Frames per block the output obtained (0 before it opened). Its length is also the output
-// latency reported to the client (the play clock, audio/playClock.h).
+// latency reported to the client (the play clock, audio/play_clock.h).
 int audioOutputBlockFrames();
 
 // True while the audio thread runs (from initAudio_sys until closeAudio_sys).

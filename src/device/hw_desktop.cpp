@@ -1,3 +1,4 @@
+#include "device/default_backend.h"
 #include "device/hw_desktop.h"
 
 #include <SDL.h>

@@ -7,6 +7,7 @@
 #include <tslib.h>
 #include <unistd.h>
 
+#include "device/default_backend.h"
 #include "device/platform_wiz.h"
 
 class TWizBackend : public TDeviceBackend {

@@ -1,6 +1,6 @@
 #include <cstdlib>
 
-#include "device/places_wiz.h"
+#include "device/places.h"
 #include "device/strfunc.h"
 
 void secondSongFolder(char* path, unsigned size)

@@ -1,4 +1,4 @@
-#include "device/places_wiz.h"
+#include "device/places.h"
 #include "device/strfunc.h"
 
 void secondSongFolder(char* path, unsigned size)

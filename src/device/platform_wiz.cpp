@@ -1,4 +1,5 @@
 #include "device/platform_wiz.h"
+#include "device/default_backend.h"
 
 #include <cstdio>
 #include <cstdlib>

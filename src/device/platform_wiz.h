@@ -70,7 +70,6 @@ public:
 // Tests install a scripted one before initPlatform.
 TDeviceBackend* deviceBackend();
 void setDeviceBackend(TDeviceBackend* backend);
-TDeviceBackend* createDefaultBackend();  // defined by the backend the build selects
 
 extern int S_MemFD;
 extern volatile uint32_t* MEMREGS32;  // null while not mapped

@@ -5,8 +5,8 @@
 #include "game/game.h"
 
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
-#include "audio/playClock.h"
+#include "audio/audio_provider.h"
+#include "audio/play_clock.h"
 #include "chart/chart.h"
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
@@ -14,6 +14,7 @@
 #include "device/system_wiz.h"
 #include "game/play_effects.h"
 #include "game/play_input.h"
+#include "game/playscreen.h"
 #include "player/player.h"
 #include "render/models.h"
 #include "render/video.h"

@@ -1,10 +1,9 @@
-// The play loop, note judging and the play screen: one song played once, frame by frame.
+// The play loop: one song played once, frame by frame, and the play it leaves for the screens
+// after it.
 #pragma once
 
 #include "chart/chart.h"
 #include "play/play.h"
-
-class T3DModel;
 
 // Plays the loaded song on the selected stage with every joined player until it ends or the
 // player leaves. 0 = "Quit" from the pause menu (stream left paused), 1 = "Restart" (stream left
@@ -36,46 +35,3 @@ const TPlayerPlay& playedBy(int p);
 void startCurrentPlay();
 // One frame of currentPlay with the input, events handed to their sounds and mutes.
 void stepCurrentPlay(const TPlayInput& input);
-
-// Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.
-struct TDisplayLoc {
-    float neckY, neckZ;
-    float viewLeft, viewRight, viewBottom, viewTop;
-    float neckTilt;
-    float textLeft, textHalfWidth;
-};
-extern TDisplayLoc displayLoc;
-
-// Play-screen art of the current play, loaded by playGame (stage first, then ./gfx).
-extern int neckTexture;
-extern int effectTexture;
-extern T3DModel* noteModel;
-extern T3DModel* notePullModel;
-extern T3DModel* noteBgModel;
-extern const float noteModelType[4];  // light vector of every note model
-
-// The models a neck's notes are drawn with: the gem, the hammer-on ring and the dark base. A
-// null one is drawn with the matching default model.
-struct TNoteModels {
-    T3DModel* note;
-    T3DModel* pull;
-    T3DModel* base;
-};
-// The models of the current play (the stage's own, or the defaults).
-TNoteModels playNoteModels();
-
-// What the play screen needs from the loop for one frame.
-struct TPlayFrame {
-    int pos;          // song position of this frame, ms
-    int intro;        // neck still swinging up
-    int ending;       // neck swinging down
-    int timeBase;     // frameTime() at the first frame of the play, or when the ending began
-    int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
-};
-
-// Draws one whole play frame of the play (stage, necks, HUD, texts, pause overlay) and flips it.
-void drawPlayFrame(const TPlay& play, const TPlayFrame& frame);
-
-// Cell n of the 4 x 4 effect atlas on a square quad at the current drawing position.
-void drawEffect(int cell, float halfSize, int alpha);
-void drawEffect(int cell, float halfSize, int const* color, int alpha);

@@ -1,7 +1,7 @@
 #include "game/play_effects.h"
 
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 void playEventEffects(const TPlay& play, const TPlayEvents& events)
 {

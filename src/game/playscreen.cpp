@@ -8,7 +8,6 @@
 #include "device/frame_sample.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
-#include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "game/solo.h"

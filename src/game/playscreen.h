@@ -2,10 +2,52 @@
 // together in their fixed order; tests reach the single pieces through this header.
 #pragma once
 
+class T3DModel;
 struct TPlay;
-struct TPlayFrame;
 struct TPlayerPlay;
-struct TNoteModels;
+
+// Where the neck sits on screen; the intro and ending animations move neckY and neckTilt.
+struct TDisplayLoc {
+    float neckY, neckZ;
+    float viewLeft, viewRight, viewBottom, viewTop;
+    float neckTilt;
+    float textLeft, textHalfWidth;
+};
+extern TDisplayLoc displayLoc;
+
+// Play-screen art of the current play, loaded by playGame (stage first, then ./gfx).
+extern int neckTexture;
+extern int effectTexture;
+extern T3DModel* noteModel;
+extern T3DModel* notePullModel;
+extern T3DModel* noteBgModel;
+extern const float noteModelType[4];  // light vector of every note model
+
+// What the play screen needs from the loop for one frame.
+struct TPlayFrame {
+    int pos;          // song position of this frame, ms
+    int intro;        // neck still swinging up
+    int ending;       // neck swinging down
+    int timeBase;     // frameTime() at the first frame of the play, or when the ending began
+    int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
+};
+
+// The models a neck's notes are drawn with: the gem, the hammer-on ring and the dark base. A
+// null one is drawn with the matching default model.
+struct TNoteModels {
+    T3DModel* note;
+    T3DModel* pull;
+    T3DModel* base;
+};
+// The models of the current play (the stage's own, or the defaults).
+TNoteModels playNoteModels();
+
+// Draws one whole play frame of the play (stage, necks, HUD, texts, pause overlay) and flips it.
+void drawPlayFrame(const TPlay& play, const TPlayFrame& frame);
+
+// Cell n of the 4 x 4 effect atlas on a square quad at the current drawing position.
+void drawEffect(int cell, float halfSize, int alpha);
+void drawEffect(int cell, float halfSize, int const* color, int alpha);
 
 // Where the neck of this frame sits: neckY and neckTilt after the intro or ending swing.
 struct TNeckPose {

@@ -9,7 +9,6 @@
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/random_wiz.h"
-#include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "play/play.h"

@@ -13,11 +13,10 @@
 #include "device/frame_sample.h"
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
-#include "game/game.h"
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "play/play_star.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/models.h"
 #include "render/video.h"
 

@@ -1,6 +1,6 @@
 #include "game/replay.h"
 
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 #include "chart/chart.h"
 #include "player/player.h"
 

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "device/places_wiz.h"
+#include "device/places.h"
 #include "device/strfunc.h"
 #include "library/files.h"
 #include "library/library_cache.h"

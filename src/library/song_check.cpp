@@ -1,7 +1,7 @@
 #include "library/song_check.h"
 
-#include "audio/audioProvider.h"
-#include "audio/songStems.h"
+#include "audio/audio_provider.h"
+#include "audio/song_stems.h"
 #include "chart/chart.h"
 #include "chart/chart_load.h"
 #include "chart/chart_source.h"

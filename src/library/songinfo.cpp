@@ -17,18 +17,6 @@
 #include "device/strfunc.h"
 #include "library/files.h"
 
-bool isDirectory(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool fileExists(const char* path)
-{
-    struct stat info;
-    return stat(path, &info) == 0;
-}
-
 namespace {
 
 void replaceString(char*& field, const char* value)

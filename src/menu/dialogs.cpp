@@ -1,3 +1,5 @@
+#include "menu/dialogs.h"
+
 #include <cstring>
 
 #include "audio/audio.h"

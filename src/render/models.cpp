@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 
 T3DModel* defaultNoteModel = nullptr;
 T3DModel* defaultNotePullModel = nullptr;

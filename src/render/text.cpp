@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/texture.h"
 #include "render/view.h"
 

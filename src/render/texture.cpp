@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/leak_check.h"
 #include "render/png_image.h"
 

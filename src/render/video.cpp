@@ -7,7 +7,7 @@
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "device/video_wiz.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/models.h"
 
 // The viewport is the largest centred 4:3 area of the surface: the whole 320 x 240 screen on

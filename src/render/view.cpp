@@ -1,6 +1,6 @@
 #include "render/view.h"
 
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 
 static const float frustumNear = 1.0f;
 static const float frustumFar = 10240.0f;

@@ -7,7 +7,7 @@
 #include "device/input_wiz.h"
 #include "device/system_wiz.h"
 #include "device/strfunc.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/text.h"
 #include "render/texture.h"
 #include "render/view.h"

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/playClock.h"
-#include "app/desktopOptions.h"
+#include "audio/play_clock.h"
+#include "app/desktop_options.h"
 #include "song_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

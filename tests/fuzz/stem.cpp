@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "input_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

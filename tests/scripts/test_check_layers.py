@@ -1,6 +1,6 @@
 """tools/check_layers.sh on small source trees of its own: includes must point down the layers,
 and inside a folder the modules (a header with its .cpp files) must not include each other in a
-circle."""
+circle, and a .cpp must define only what its own module's header declares."""
 
 import os
 import subprocess
@@ -25,6 +25,41 @@ class CheckLayers(unittest.TestCase):
             result = subprocess.run(["sh", SCRIPT, root], capture_output=True, text=True,
                                     timeout=60)
             return result.returncode, result.stdout + result.stderr
+
+    def check_text(self, files):
+        """Runs the check on a tree of files {path under src: text}."""
+        with tempfile.TemporaryDirectory() as root:
+            for path, text in files.items():
+                full = os.path.join(root, "src", path)
+                os.makedirs(os.path.dirname(full), exist_ok=True)
+                with open(full, "w") as f:
+                    f.write(text)
+            result = subprocess.run(["sh", SCRIPT, root], capture_output=True, text=True,
+                                    timeout=60)
+            return result.returncode, result.stdout + result.stderr
+
+    def test_definitions_sit_behind_their_own_modules_header(self):
+        menu_h = "#pragma once\nvoid drawFire();\nint showMessage(const char* text);\n"
+        own = '#include "menu/menu.h"\n\nvoid drawFire()\n{\n}\n'
+        hidden = '#include "menu/menu.h"\n\nint showMessage(const char* text)\n{\n    return 0;\n}\n'
+        cases = [
+            ("in its own module", {"menu/menu.h": menu_h, "menu/menu.cpp": own,
+                                   "menu/menu_message.cpp": hidden}, 0, None),
+            ("behind another module's header", {"menu/menu.h": menu_h, "menu/menu.cpp": own,
+                                                "menu/dialogs.cpp": hidden}, 1,
+             "src/menu/dialogs.cpp:3: defines showMessage, declared in src/menu/menu.h"),
+            ("an interface each build's backend defines", {
+                "device/backend.h": "#pragma once\nint createBackend();\n",
+                "device/hw_a.cpp": '#include "device/backend.h"\n\nint createBackend()\n{\n    return 1;\n}\n',
+                "device/hw_b.cpp": '#include "device/backend.h"\n\nint createBackend()\n{\n    return 2;\n}\n',
+            }, 0, None),
+        ]
+        for name, files, expected, message in cases:
+            with self.subTest(name):
+                code, out = self.check_text(files)
+                self.assertEqual(code, expected, out)
+                if message:
+                    self.assertIn(message, out)
 
     def test_one_way_folders_pass(self):
         code, out = self.check({

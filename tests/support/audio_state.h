@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "audio/audio.h"
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 void resetAudioState();
 

@@ -1,6 +1,6 @@
 #include "support/flow_library.h"
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
 #include "player/player.h"

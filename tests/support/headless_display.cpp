@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "device/video_wiz.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/models.h"
 #include "render/video.h"
 #include "support/scripted_device.h"

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "audio/audio.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "support/headless_display.h"
 
 // The capture hooks the presenting call of the GL binding: the frame is read just before it

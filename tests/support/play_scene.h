@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "game/game.h"
+#include "game/playscreen.h"
 #include "support/headless_display.h"
 
 class TScriptedBackend;

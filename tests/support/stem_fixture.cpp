@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "support/ogg_fixture.h"
 
 std::vector<short> toneAt(int rate, int channels, int frames, double frequency, double amplitude)

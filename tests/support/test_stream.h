@@ -4,7 +4,7 @@
 #include <climits>
 #include <cstdint>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 class TTestStream : public TAudioProvider {
 public:

@@ -13,7 +13,7 @@
 #include "device/platform_wiz.h"
 #include "device/video_wiz.h"
 #include "device/window_x11.h"
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 #include "render/video.h"
 
 static int failures = 0;

@@ -1,7 +1,7 @@
 // "./options.ini": options only the desktop game has, kept beside settings.ini so that file stays
 // exactly as the handheld writes it. One "key = value" per line:
 //
-//   calibration = <ms>   the play clock's calibration offset, -500..500 (audio/playClock.h)
+//   calibration = <ms>   the play clock's calibration offset, -500..500 (audio/play_clock.h)
 //
 // A file that is missing or damaged (a line that is not a known key with a whole number) gives
 // the defaults; an offset outside -500..500 is refused and the default kept. Loading sets the

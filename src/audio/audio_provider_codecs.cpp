@@ -2,7 +2,7 @@
 // (libopusfile), MP3 (libmpg123) and WAV (read here). Each decodes to 16-bit samples in the
 // file's own rate and channels; TStemProvider does the rest. Which codec opens a file is decided
 // by its first bytes, so a ".ogg" that holds MP3 plays as MP3.
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 #include <mpg123.h>
 #include <opus/opusfile.h>

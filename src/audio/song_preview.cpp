@@ -1,4 +1,4 @@
-#include "audio/songPreview.h"
+#include "audio/song_preview.h"
 
 int32_t previewStartMs(int32_t previewStartTime, int32_t songLengthMs, bool hasPreviewStem)
 {

@@ -1,8 +1,8 @@
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 
 #include <atomic>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 #include "device/audio_wiz.h"
 #include "device/frame_sample.h"
 #include "device/system_wiz.h"

@@ -1,4 +1,4 @@
-#include "app/desktopOptions.h"
+#include "app/desktop_options.h"
 
 #include <cerrno>
 #include <climits>
@@ -7,7 +7,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "audio/playClock.h"
+#include "audio/play_clock.h"
 #include "device/safe_file.h"
 #include "device/strfunc.h"
 

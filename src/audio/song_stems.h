@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 // The file names' extensions in the order they are tried.
 extern const char* const stemExtensions[4];

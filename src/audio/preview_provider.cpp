@@ -1,7 +1,7 @@
-#include "audio/previewProvider.h"
+#include "audio/preview_provider.h"
 
-#include "audio/songPreview.h"
-#include "audio/songStems.h"
+#include "audio/song_preview.h"
+#include "audio/song_stems.h"
 #include "settings/settings.h"
 
 TPreviewProvider::TPreviewProvider(TAudioProvider* music, int startMs) : music(music)

@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 namespace soundtouch {
 class SoundTouch;

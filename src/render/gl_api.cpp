@@ -1,4 +1,4 @@
-#include "render/GLAPI.h"
+#include "render/gl_api.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

@@ -5,7 +5,7 @@
 
 #include <atomic>
 
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 // How long a preview takes to fade away when the highlight moves on.
 const int PREVIEW_STOP_FADE_MS = 300;

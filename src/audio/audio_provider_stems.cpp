@@ -1,7 +1,7 @@
 // One stem of a song, any codec: the file image, the lead-in and position count, the channel
-// mix-down to stereo and the resampler to the output rate. The codecs (stemCodecs.cpp) only
+// mix-down to stereo and the resampler to the output rate. The codecs (audio_provider_codecs.cpp) only
 // decode what the image holds.
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 #include <soxr.h>
 

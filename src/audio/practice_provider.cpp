@@ -1,4 +1,4 @@
-#include "audio/practiceProvider.h"
+#include "audio/practice_provider.h"
 
 #include <SoundTouch.h>
 

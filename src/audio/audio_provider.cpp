@@ -1,4 +1,4 @@
-#include "audio/audioProvider.h"
+#include "audio/audio_provider.h"
 
 #include <climits>
 #include <cstdlib>

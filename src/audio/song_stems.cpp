@@ -1,4 +1,4 @@
-#include "audio/songStems.h"
+#include "audio/song_stems.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
