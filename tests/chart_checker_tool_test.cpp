@@ -687,6 +687,132 @@ TEST(InspectTool, PlayHitsEveryNoteOfEveryBundledChart)
     EXPECT_GE(lists, 40);
 }
 
+// The lists a song's chart has, as "instrument:difficulty", from "chart".
+std::vector<std::string> chartLists(const std::string& cwd, const std::string& song)
+{
+    TRun run = inspect(cwd, "chart '" + song + "'");
+    std::vector<std::string> lists;
+    const std::string key = "{\"difficulty\": ";
+    for (size_t at = run.out.find(key); at != std::string::npos; at = run.out.find(key, at + 1)) {
+        int d = -1, i = -1;
+        if (sscanf(run.out.c_str() + at, "{\"difficulty\": %d, \"instrument\": %d", &d, &i) == 2)
+            lists.push_back(std::to_string(i) + ":" + std::to_string(d));
+    }
+    return lists;
+}
+
+// The objects of a band's "players" array, in order.
+std::vector<std::string> bandPlayers(const std::string& out)
+{
+    std::vector<std::string> players;
+    size_t at = out.find('[');
+    while (at != std::string::npos) {
+        size_t open = out.find('{', at);
+        size_t close = out.find('}', open);
+        if (open == std::string::npos || close == std::string::npos || out[at] == ']')
+            break;
+        players.push_back(out.substr(open, close - open + 1));
+        at = out.find_first_of(",]", close);
+        if (at != std::string::npos && out[at] == ']')
+            break;
+    }
+    return players;
+}
+
+int field(const std::string& object, const char* name)
+{
+    size_t at = object.find(std::string("\"") + name + "\": ");
+    return at == std::string::npos ? -1 : atoi(object.c_str() + at + strlen(name) + 4);
+}
+
+// Bands of four auto-players cover every list of every bundled song: each player hits every note
+// of their own list, exactly as when playing alone, and the band's score is the players' sum.
+TEST(InspectTool, BandOfFourPlaysEveryBundledListPerfectly)
+{
+    const std::string songs = CHORDVOLT_SOURCE_DIR "/data/songs";
+    TTempDir tmp;
+    int played = 0;
+    bool comparedAlone = false;
+    for (const auto& entry : std::filesystem::directory_iterator(songs)) {
+        if (!entry.is_directory())
+            continue;
+        std::string song = entry.path().string();
+        std::vector<std::string> lists = chartLists(tmp.path(), song);
+        ASSERT_GE(lists.size(), 4u) << song;
+        for (size_t first = 0; first < lists.size(); first += 4) {
+            std::vector<std::string> band;
+            for (size_t k = 0; k < 4; k++)
+                band.push_back(lists[(first + k) % lists.size()]);  // the last band repeats some
+            std::string args = "play '" + song + "' --players " + band[0] + "," + band[1] + "," +
+                               band[2] + "," + band[3];
+            SCOPED_TRACE(args);
+            TRun run = inspect(tmp.path(), args);
+            ASSERT_EQ(run.status, 0) << run.err;
+            std::vector<std::string> players = bandPlayers(run.out);
+            ASSERT_EQ(players.size(), 4u) << run.out;
+            long long sum = 0;
+            for (const std::string& p : players) {
+                EXPECT_GT(field(p, "notes"), 0);
+                EXPECT_EQ(field(p, "hit"), field(p, "notes"));
+                EXPECT_EQ(field(p, "percentage"), 10000);
+                sum += field(p, "score");
+                played++;
+            }
+            EXPECT_EQ(field(run.out.substr(run.out.rfind(']')), "bandScore"), sum);
+            if (!comparedAlone) {
+                comparedAlone = true;
+                for (size_t k = 0; k < 4; k++) {
+                    std::string list = band[k];
+                    TRun alone = inspect(tmp.path(), "play '" + song + "' --instrument " +
+                                                         list.substr(0, 1) + " --difficulty " +
+                                                         list.substr(2));
+                    EXPECT_EQ(alone.out, players[k] + "\n");
+                }
+            }
+        }
+    }
+    EXPECT_GE(played, 40);
+}
+
+// One player who stops playing fails; the others play their lists to the end, every note hit.
+// Wrong band lists are refused: a fifth player, a list the chart lacks, a band that records.
+TEST(InspectTool, OneFailingPlayerDoesNotEndTheBandsSong)
+{
+    TTempDir tmp;
+    std::string song = CHORDVOLT_SOURCE_DIR "/data/songs/voltage_avenue";
+    TRun run = inspect(tmp.path(), "play '" + song +
+                                       "' --players guitar:expert,bass:hard,guitar:expert "
+                                       "--let-go-at 20000");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::vector<std::string> players = bandPlayers(run.out);
+    ASSERT_EQ(players.size(), 3u) << run.out;
+    EXPECT_LT(field(players[0], "hit"), field(players[0], "notes") / 2);
+    for (int p = 1; p < 3; p++) {
+        EXPECT_EQ(field(players[p], "hit"), field(players[p], "notes"));
+        EXPECT_EQ(field(players[p], "percentage"), 10000);
+    }
+
+    struct TFailure {
+        const char* args;
+        int status;
+    } failures[] = {
+        {" --players 0:3,0:3,0:3,0:3,0:3", 2},
+        {" --players 0:3,", 2},
+        {" --players 0:3,keys:3", 2},
+        {" --players 0-3", 2},
+        {" --players 0:3 --instrument 0", 2},
+        {" --players 0:3,1:3 --record band.cvr", 2},
+        {" --players 0:3,2:9", 2},
+    };
+    for (const TFailure& f : failures) {
+        SCOPED_TRACE(f.args);
+        TRun bad = inspect(tmp.path(), "play '" + song + "'" + f.args);
+        EXPECT_EQ(bad.status, f.status);
+        EXPECT_EQ(bad.out, "");
+        EXPECT_FALSE(bad.err.empty());
+    }
+}
+
 TEST(InspectTool, MissingFoldersAndFilesFail)
 {
     TTempDir tmp;

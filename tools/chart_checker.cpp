@@ -17,6 +17,9 @@
 //                                       hits, score, streak, star phrases, stars, percentage;
 //                                       --let-go-at MS stops pressing there (a failed play),
 //                                       --record FILE also writes the play as a replay
+//   chordvolt-inspect play SONGDIR --players I:D[,I:D...]
+//                                       a band of up to 4 auto-players at once: each player's
+//                                       JSON of play and the band's score
 //   chordvolt-inspect replay FILE [--game DIR]
 //                                       a recorded quick play played back: the JSON of play
 //
@@ -44,6 +47,7 @@ const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
     "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
     "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] | "
+    "play SONGDIR --players I:D[,I:D...] [--no-star-power] [--let-go-at MS] | "
     "replay FILE [--game DIR]\n";
 
 int fail(const char* what, const char* path)

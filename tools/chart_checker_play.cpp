@@ -10,6 +10,7 @@
 #include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <algorithm>
 #include <utility>
 
 #include "app/play_start.h"
@@ -58,7 +59,8 @@ class TInspectDevice : public TDeviceBackend {
 public:
     TInspectStream* stream = nullptr;
     bool starPower = true;
-    int letGoAt = INT_MAX;  // from this song time on nothing is pressed
+    int letGoAt = INT_MAX;  // from this song time on the first player presses nothing
+    int players = 1;        // records 0..players-1 are played by the auto-player
     uint32_t timeMs = 0;
     uint32_t held = 0;
     uint32_t window[REGISTER_WINDOW_SIZE / 4];
@@ -78,12 +80,7 @@ public:
     void beforeRead(uint32_t offset) override
     {
         if (offset == REG_BUTTONS_LOW) {  // read once per frame, before the frame's position
-            held = 0;
-            if (stream && stream->nextPosition() < letGoAt) {
-                held = autoPlayerButtons(0, stream->nextPosition());
-                if (starPower)
-                    held |= autoPlayerStarPower(0);
-            }
+            held = autoButtons(0, letGoAt);
             timeMs++;
         }
         if (offset == REG_BUTTONS_LOW || offset == REG_BUTTONS_HIGH) {
@@ -91,6 +88,25 @@ public:
             MEMREGS16[REG_BUTTONS_LOW >> 1] = (uint16_t)(word & 0xFFFF);
             MEMREGS16[REG_BUTTONS_HIGH >> 1] = (uint16_t)(word >> 16);
         }
+    }
+    // The band's other players, each on a pad of their own.
+    void readPlayers(TPlayerWords& words) override
+    {
+        words = TPlayerWords();
+        for (int p = 1; p < players && p < DEVICE_PLAYERS; p++) {
+            words.buttons[p] = autoButtons(p, INT_MAX);
+            words.attached |= (uint8_t)(1u << p);
+        }
+    }
+    // What the auto-player holds for record p in the coming frame, nothing from letGo on.
+    uint32_t autoButtons(int p, int letGo)
+    {
+        if (!stream || stream->nextPosition() >= letGo)
+            return 0;
+        uint32_t word = autoPlayerButtons(p, stream->nextPosition());
+        if (starPower)
+            word |= autoPlayerStarPower(p);
+        return word;
     }
     void afterWrite(uint32_t offset) override
     {
@@ -126,14 +142,22 @@ int playUsage()
 {
     fputs("usage: chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]"
           " [--let-go-at MS] [--record FILE]\n"
-          "  I: guitar, bass, drum (or 0-2); D: easy, normal, hard, expert (or 0-3)\n",
+          "       chordvolt-inspect play SONGDIR --players I:D[,I:D...] [--no-star-power]"
+          " [--let-go-at MS]\n"
+          "  I: guitar, bass, drum (or 0-2); D: easy, normal, hard, expert (or 0-3);"
+          " up to 4 players\n",
           stderr);
     return 2;
 }
 
-// The inspector's device and a silent stream in place of the game's, and player 0 alone joined
-// with the given choice.
-void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
+// A choice of each player of the play.
+struct TChoice {
+    int instrument, difficulty;
+};
+
+// The inspector's device and a silent stream in place of the game's, and records 0..count-1
+// joined with the given choices.
+void startInspectPlay(TInspectStream& stream, const TChoice* choices, int count)
 {
     setDeviceBackend(&device);
     initPlatform();
@@ -143,25 +167,77 @@ void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
     perPlayerQuality = 1;
     for (TPlayer& record : player)
         record = TPlayer();
-    TPlayer& pl = player[0];
-    pl.playing = 1;
-    pl.instrument = instrument;
-    pl.difficulty = difficulty;
+    for (int p = 0; p < count; p++) {
+        TPlayer& pl = player[p];
+        pl.playing = 1;
+        pl.instrument = choices[p].instrument;
+        pl.difficulty = choices[p].difficulty;
+    }
+    device.players = count;
     playScreenDrawn = 0;
 }
 
-// Player 0's results as the JSON line of "play" and "replay".
-void printResults()
+// Record p's results as the JSON object of "play" and "replay" (no line end).
+void printPlayer(int p)
 {
-    const TPlayerPlay& pp = playedBy(0);
+    const TPlayerPlay& pp = playedBy(p);
     const TPlayerState& pl = pp.state;
     int hits, notes;
-    playerHits(0, &hits, &notes);
+    playerHits(p, &hits, &notes);
     const TNote* head = pp.notes.empty() ? nullptr : pp.notes[0];
     printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
-           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}\n",
+           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}",
            notes, hits, pl.score, pl.bestStreak, pl.starPhrases, pl.starPhrasesHit, pl.activations,
            starsFor(pl.score, baseScore(head)), hitRate(hits, notes));
+}
+
+// One player's results as one line; a band's as {"players": [...], "bandScore": N}.
+void printResults(int count, bool band)
+{
+    if (!band) {
+        printPlayer(0);
+        putchar('\n');
+        return;
+    }
+    fputs("{\"players\": [", stdout);
+    long long bandScore = 0;
+    for (int p = 0; p < count; p++) {
+        if (p > 0)
+            fputs(", ", stdout);
+        printPlayer(p);
+        bandScore += playedBy(p).state.score;
+    }
+    printf("], \"bandScore\": %lld}\n", bandScore);
+}
+
+// "I:D[,I:D...]": at most MAX_BAND choices; false for anything else.
+const int MAX_BAND = 4;
+bool parsePlayers(const char* text, TChoice* choices, int* count)
+{
+    *count = 0;
+    const char* at = text;
+    while (*count < MAX_BAND) {
+        const char* comma = strchr(at, ',');
+        size_t length = comma ? (size_t)(comma - at) : strlen(at);
+        char part[64];
+        if (length == 0 || length >= sizeof part)
+            return false;
+        memcpy(part, at, length);
+        part[length] = 0;
+        char* colon = strchr(part, ':');
+        if (!colon)
+            return false;
+        *colon = 0;
+        TChoice& choice = choices[(*count)++];
+        choice.instrument = parseChoice(part, instrumentNames, INSTRUMENT_COUNT);
+        choice.difficulty = parseChoice(colon + 1, difficultyNames, DIFFICULTY_COUNT);
+        if (choice.instrument < 0 || choice.difficulty < 0)
+            return false;
+        if (!comma)
+            return true;
+        at = comma + 1;
+    }
+    return false;  // a fifth player
 }
 
 // The last part of a folder path: the name a journal keeps for the song.
@@ -186,6 +262,9 @@ int lastNoteEnd(const TNote* head)
 int inspectPlay(const std::string& songDir, int argc, char** argv)
 {
     int instrument = -1, difficulty = -1;
+    TChoice choices[MAX_BAND];
+    int count = 0;
+    bool band = false;
     bool starPower = true;
     const char* recordFile = nullptr;
     int letGoAt = INT_MAX;
@@ -208,28 +287,49 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
             difficulty = parseChoice(argv[++k], difficultyNames, DIFFICULTY_COUNT);
             if (difficulty < 0)
                 return playUsage();
+        } else if (strcmp(argv[k], "--players") == 0 && k + 1 < argc && !band) {
+            band = true;
+            if (!parsePlayers(argv[++k], choices, &count))
+                return playUsage();
         } else {
             return playUsage();
         }
     }
-    if (instrument < 0 || difficulty < 0)
-        return playUsage();
+    if (band) {
+        if (instrument >= 0 || difficulty >= 0)
+            return playUsage();
+        if (recordFile) {
+            // A replay keeps one player's set-up and buttons; a band's would lose the others.
+            fputs("chordvolt-inspect: --record takes a one-player play for now\n", stderr);
+            return 2;
+        }
+    } else {
+        if (instrument < 0 || difficulty < 0)
+            return playUsage();
+        choices[0] = TChoice{instrument, difficulty};
+        count = 1;
+    }
 
     loadChartQuietly(songDir);
-    TNote* head = track.difficulty[difficulty].notes[instrument];
-    if (!head) {
-        fprintf(stderr, "chordvolt-inspect: no %s %s chart in %s\n", difficultyName[difficulty],
-                instrumentName[instrument], songDir.c_str());
-        track.reset();
-        return 1;
+    int endMs = INT_MIN;
+    for (int p = 0; p < count; p++) {
+        const TChoice& c = choices[p];
+        TNote* head = track.difficulty[c.difficulty].notes[c.instrument];
+        if (!head) {
+            fprintf(stderr, "chordvolt-inspect: no %s %s chart in %s\n",
+                    difficultyName[c.difficulty], instrumentName[c.instrument], songDir.c_str());
+            track.reset();
+            return 1;
+        }
+        endMs = std::max(endMs, lastNoteEnd(head));
     }
 
     TInspectStream stream;
-    stream.endMs = lastNoteEnd(head);
+    stream.endMs = endMs;
     device.stream = &stream;
     device.starPower = starPower;
     device.letGoAt = letGoAt;
-    startInspectPlay(stream, instrument, difficulty);
+    startInspectPlay(stream, choices, count);
     resetAutoPlayer();
     setRandomSeeds(TRandomSeeds());
     TRecordingSource recorder(playJournalHeader(JOURNAL_QUICK_PLAY, folderName(songDir).c_str()),
@@ -254,7 +354,7 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
             return 1;
         }
     }
-    printResults();
+    printResults(count, band);
     track.reset();
     return 0;
 }
@@ -291,7 +391,8 @@ int inspectReplay(const char* file, const std::string& gameDir)
 
     TInspectStream stream;
     device.stream = nullptr;  // the buttons come from the replay
-    startInspectPlay(stream, header.instrument, header.difficulty);
+    TChoice choice = {header.instrument, header.difficulty};
+    startInspectPlay(stream, &choice, 1);
     applyJournalSettings(header);
     setFrameSource(&replay);
     int result = playWithRestarts();
@@ -306,7 +407,7 @@ int inspectReplay(const char* file, const std::string& gameDir)
     if (header.gameVersion != PLAY_RULES_VERSION)
         fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
                 header.gameVersion.c_str());
-    printResults();
+    printResults(1, false);
     track.reset();
     return 0;
 }

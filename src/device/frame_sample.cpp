@@ -41,6 +41,10 @@ public:
     {
         TDeviceBackend* backend = deviceBackend();
         sample.buttons = GetButtonState();
+        if (backend)
+            backend->readPlayers(sample.players);
+        else
+            sample.players = TPlayerWords();
         // The touch coordinates stay where they were when the screen is not read.
         int x = sample.touchX, y = sample.touchY;
         sample.touchRead = GetCursorPos(x, y) ? 1 : 0;

@@ -6,11 +6,14 @@
 #pragma once
 #include <cstdint>
 
+#include "device/player_words.h"
+
 const int FRAME_TYPED_SIZE = 32;
 
 struct TFrameSample {
     int time = 0;           // the device clock (getTime), ms
     uint32_t buttons = 0;   // the device button word (bit n = button n held)
+    TPlayerWords players;   // the band's other players, their devices and joins
     uint8_t touchRead = 0;  // 1 when the touch screen was read this frame
     int32_t touchX = 0, touchY = 0;
     uint8_t axes = 0;       // 1 when a guitar controller reported its axes

@@ -8,6 +8,7 @@
 
 #include "device/axes_desktop.h"
 #include "device/input_wiz.h"
+#include "device/pads_desktop.h"
 
 // Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
 // Entry 12 (keymap:13 in the settings file) was free before star power took it: files written
@@ -34,27 +35,6 @@ static const TKeyAlias keyAliases[] = {
     {SDLK_KP_ENTER, WIZ_BUTTON_CONFIRM}, {SDLK_KP_PLUS, WIZ_BUTTON_VOLUP},
     {SDLK_KP_MINUS, WIZ_BUTTON_VOLDOWN}, {SDLK_EQUALS, WIZ_BUTTON_VOLUP},
     {SDLK_SPACE, WIZ_BUTTON_STAR_POWER},
-};
-
-// SDL game controller buttons: a guitar controller reports its frets as A, B, Y, X and the
-// left shoulder, so those are the five frets; A and B also confirm and go back in menus. Back
-// (Select) switches star power on.
-static const TKeyAlias padButtons[] = {
-    {SDL_CONTROLLER_BUTTON_A, WIZ_BUTTON_CONFIRM},
-    {SDL_CONTROLLER_BUTTON_B, WIZ_BUTTON_BACK},
-    {SDL_CONTROLLER_BUTTON_Y, WIZ_BUTTON_YELLOW},
-    {SDL_CONTROLLER_BUTTON_X, WIZ_BUTTON_BLUE},
-    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WIZ_BUTTON_ORANGE},
-    {SDL_CONTROLLER_BUTTON_DPAD_UP, WIZ_BUTTON_STRUM_UP},
-    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WIZ_BUTTON_STRUM_DOWN},
-    {SDL_CONTROLLER_BUTTON_START, WIZ_BUTTON_PAUSE},
-    {SDL_CONTROLLER_BUTTON_BACK, WIZ_BUTTON_STAR_POWER},
-};
-
-// A plain joystick (most USB guitars): buttons 0..4 are the frets in order, 9 is start.
-static const TKeyAlias joyButtons[] = {
-    {0, WIZ_BUTTON_CONFIRM}, {1, WIZ_BUTTON_BACK}, {2, WIZ_BUTTON_YELLOW},
-    {3, WIZ_BUTTON_BLUE}, {4, WIZ_BUTTON_ORANGE}, {9, WIZ_BUTTON_PAUSE},
 };
 
 static const int maxKeysHeld = 32;
@@ -140,11 +120,16 @@ void desktopPumpEvents()
                 for (int& k : keysHeld)
                     k = 0;  // keys released elsewhere would stay held for ever
             break;
-        case SDL_JOYDEVICEADDED:
-            if (!SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(event.jdevice.which)))
+        case SDL_JOYDEVICEADDED: {
+            SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(event.jdevice.which);
+            if (!SDL_JoystickFromInstanceID(id))
                 openController(event.jdevice.which);
+            if (SDL_JoystickFromInstanceID(id))
+                padAdded(id);
             break;
+        }
         case SDL_JOYDEVICEREMOVED:
+            padRemoved(event.jdevice.which);
             closeController(event.jdevice.which);
             break;
         case SDL_QUIT:
@@ -155,33 +140,6 @@ void desktopPumpEvents()
             break;
         }
     }
-}
-
-static uint32_t controllerButtons()
-{
-    uint32_t word = 0;
-    int count = SDL_NumJoysticks();
-    for (int i = 0; i < count; i++) {
-        SDL_Joystick* joy = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(i));
-        if (!joy)
-            continue;
-        if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(joy))) {
-            for (const TKeyAlias& b : padButtons)
-                if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b.key))
-                    word |= 1u << b.bit;
-            continue;
-        }
-        int buttons = SDL_JoystickNumButtons(joy);
-        for (const TKeyAlias& b : joyButtons)
-            if (b.key < buttons && SDL_JoystickGetButton(joy, b.key))
-                word |= 1u << b.bit;
-        if (SDL_JoystickNumHats(joy) > 0) {
-            Uint8 hat = SDL_JoystickGetHat(joy, 0);
-            if (hat & SDL_HAT_UP) word |= 1u << WIZ_BUTTON_STRUM_UP;
-            if (hat & SDL_HAT_DOWN) word |= 1u << WIZ_BUTTON_STRUM_DOWN;
-        }
-    }
-    return word;
 }
 
 static uint32_t keyButtons(int key)
@@ -196,7 +154,7 @@ static uint32_t keyButtons(int key)
     return word;
 }
 
-uint32_t desktopHeldButtons()
+uint32_t desktopKeyButtons()
 {
     uint32_t word = 0;
     for (int i = 0; i < maxKeysHeld; i++) {
@@ -205,8 +163,6 @@ uint32_t desktopHeldButtons()
         if (keysTapped[i])
             word |= keyButtons(keysTapped[i]);
     }
-    if (SDL_WasInit(SDL_INIT_JOYSTICK))
-        word |= controllerButtons();
     return word;
 }
 
@@ -231,6 +187,8 @@ int TDesktopBackend::openMemory()
     // display has opened a window.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS);
+    resetPadPlayers();  // the controllers come in again as SDL reports them
+    words = TPlayerWords();
     return 0;
 }
 
@@ -267,8 +225,9 @@ void TDesktopBackend::beforeRead(uint32_t offset)
         for (int& k : keysTapped)
             k = 0;
         desktopPumpEvents();
+        readPadPlayers(desktopKeyButtons(), words);
     }
-    uint32_t held = ~desktopHeldButtons();
+    uint32_t held = ~words.buttons[0];
     volatile uint16_t* regs = MEMREGS16;
     regs[REG_BUTTONS_LOW >> 1] = (uint16_t)(held & 0xFFFF);
     regs[REG_BUTTONS_HIGH >> 1] = (uint16_t)(held >> 16);
@@ -311,6 +270,32 @@ bool isDesktopKeyCode(int key)
 int TDesktopBackend::getKey(int index) const
 {
     return index >= 0 && index < 16 ? keymap[index] : 0;
+}
+
+void TDesktopBackend::readPlayers(TPlayerWords& out)
+{
+    out = words;
+    out.buttons[0] = 0;  // player 0's word is the register window's
+}
+
+void TDesktopBackend::giveDevice(int device, int player)
+{
+    givePad(device, player);
+}
+
+void TDesktopBackend::freePlayerDevices(int player)
+{
+    freePlayerPads(player);
+}
+
+void TDesktopBackend::setFreeDevicePlayer(int player)
+{
+    setFreePadPlayer(player);
+}
+
+void TDesktopBackend::deviceName(int device, char* buf, int size)
+{
+    padName(device, buf, size);
 }
 
 bool TDesktopBackend::guitarAxes(float* whammy, int* angle)

@@ -11,8 +11,8 @@ union SDL_Event;
 extern const int keymapButtonBit[16];
 extern const int keymapDefaultKey[16];
 
-// Device button word for the keys and controller buttons held now (bit n = button n).
-uint32_t desktopHeldButtons();
+// Device button word for the keys held now and tapped since the last read (bit n = button n).
+uint32_t desktopKeyButtons();
 
 // Other parts of the desktop layer (the window) see every SDL event the input pump reads.
 // A watcher returns 1 when it consumed the event.
@@ -39,6 +39,11 @@ public:
     int getKey(int index) const override;
     bool validKey(int key) const override { return isDesktopKeyCode(key); }
     bool guitarAxes(float* whammy, int* angle) override;
+    void readPlayers(TPlayerWords& out) override;
+    void giveDevice(int device, int player) override;
+    void freePlayerDevices(int player) override;
+    void setFreeDevicePlayer(int player) override;
+    void deviceName(int device, char* buf, int size) override;
     bool headless() const override;
     int takeTypedText(char* buf, int size) override;  // text_input_desktop.cpp
 
@@ -47,6 +52,7 @@ private:
     bool timerRunning;
     uint64_t timerStartUs;
     int keymap[16];
+    TPlayerWords words;  // every player's devices at the last read of the pads
 };
 
 // Pumps SDL's event queue: keys, controllers, window events. Safe to call when SDL is down.

@@ -12,6 +12,9 @@ static bool volumeKeyUsed = false;
 static int volumeKeyAt = 0;
 static unsigned frameCount = 0;   // input updates so far
 static unsigned volumeFrame = 0;  // the update whose volume presses were applied last
+// Players just given a device: what it holds at the next update counts as held before, so the
+// press that joined a player is no press in the player's own menus.
+static unsigned freshPlayers = 0;
 
 static bool validPlayer(int player)
 {
@@ -47,6 +50,17 @@ uint32_t buttonInputWord(uint32_t buttons)
     return padWord(buttons);
 }
 
+// A band player's devices as their input word: the pad's buttons without the built-in pad,
+// which is player 0's alone, and the controller bit while the player has a device.
+static uint32_t bandWord(int player)
+{
+    const TPlayerWords& band = S_WizInput.players;
+    uint32_t word = padWord(band.buttons[player]) & ~INPUT_BUILTIN_PAD;
+    if (band.attached & (1u << player))
+        word |= INPUT_GUITAR_CONTROLLER;
+    return word;
+}
+
 uint32_t getInputState(int player)
 {
     if (player == -1) {
@@ -55,9 +69,48 @@ uint32_t getInputState(int player)
             all |= getInputState(p);
         return all;
     }
+    if (player < 0 || player >= DEVICE_PLAYERS)
+        return 0;  // invalid numbers have nothing held
     if (player != 0)
-        return 0;  // players 1..4 and invalid numbers have nothing held
+        return bandWord(player);
     return padWord(S_WizInput.buttons) | axisInputBits(player);
+}
+
+int joiningDevice()
+{
+    return S_WizInput.players.joinDevice;
+}
+
+bool playerLostDevice(int player)
+{
+    return player >= 0 && player < DEVICE_PLAYERS && (S_WizInput.players.lost >> player) & 1;
+}
+
+bool playerHasDevice(int player)
+{
+    return player >= 0 && player < DEVICE_PLAYERS && (S_WizInput.players.attached >> player) & 1;
+}
+
+void giveDeviceToPlayer(int device, int player)
+{
+    deviceBackend()->giveDevice(device, player);
+    if (player >= 0 && player < DEVICE_PLAYERS)
+        freshPlayers |= 1u << player;
+}
+
+void freePlayerDevices(int player)
+{
+    deviceBackend()->freePlayerDevices(player);
+}
+
+void setFreeDevicePlayer(int player)
+{
+    deviceBackend()->setFreeDevicePlayer(player);
+}
+
+void inputDeviceName(int device, char* buf, int size)
+{
+    deviceBackend()->deviceName(device, buf, size);
 }
 
 uint32_t getInputPress(int player)
@@ -87,6 +140,7 @@ void updateInputs(int withRepeat)
     frameCount++;
     const TFrameSample& sample = frameSample();
     S_WizInput.buttons = sample.buttons;
+    S_WizInput.players = sample.players;
     S_WizInput.touchRead = sample.touchRead;
     S_WizInput.touchX = sample.touchX;
     S_WizInput.touchY = sample.touchY;
@@ -100,6 +154,10 @@ void updateInputs(int withRepeat)
             lastState[p] = getInputState(p);
         S_WizInput.prevButtons = S_WizInput.buttons;
     }
+    for (int p = 0; p < DEVICE_PLAYERS; p++)
+        if (freshPlayers & (1u << p))
+            lastState[p] = getInputState(p);
+    freshPlayers = 0;
     int now = sample.time;
 
     // A press starts the repeat delay also in frames without repeat (the play loop, the
@@ -174,6 +232,7 @@ void resetInputs()
     volumeFrame = frameCount;
     for (uint32_t& s : lastState)
         s = 0;
+    freshPlayers = 0;
     repeatTime = 0;
     resetInputAxes();
 }

@@ -30,6 +30,7 @@ struct TWizInput {
     uint32_t prevButtons;
     int32_t touchX, touchY;
     uint8_t touchRead;
+    TPlayerWords players;  // the band's players 1..4 (device/player_words.h)
 };
 extern TWizInput S_WizInput;
 
@@ -44,6 +45,22 @@ uint32_t getInputState(int player);
 // buttons (without the guitar's tilt): for reading a second source beside the frame's own.
 uint32_t buttonInputWord(uint32_t buttons);
 uint32_t getInputPress(int player);
+
+// Band play: which device feeds which player (device/player_words.h).
+// A device of nobody on which a button went down this frame (NO_DEVICE: none): one that may join.
+int joiningDevice();
+// Whether a controller of the player went away during the run and is not back yet.
+bool playerLostDevice(int player);
+// Whether the player owns a device that is plugged in (player 0: always, the built-in pad).
+bool playerHasDevice(int player);
+// Gives the device to the player (-1: to nobody); its presses then reach that player only.
+void giveDeviceToPlayer(int device, int player);
+// Every device of the player goes back to nobody.
+void freePlayerDevices(int player);
+// The player that devices of nobody feed besides their own (-1: nobody; 0 at start).
+void setFreeDevicePlayer(int player);
+// The device's name for the screen, "" when unknown.
+void inputDeviceName(int device, char* buf, int size);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);
 

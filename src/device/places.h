@@ -10,3 +10,7 @@ void secondSongFolder(char* path, unsigned size);
 // True when the game may be started from anywhere and looks for its folder (the desktop);
 // the handheld's launcher always starts it in its own folder.
 bool gameFolderIsSearched();
+
+// How many players can play on this machine at once: four on a desktop, each on a controller
+// or key set of their own; one on the handheld, whose pad is its only input.
+int localPlayersMax();

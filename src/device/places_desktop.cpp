@@ -17,3 +17,8 @@ bool gameFolderIsSearched()
 {
     return true;
 }
+
+int localPlayersMax()
+{
+    return 4;
+}

@@ -11,3 +11,8 @@ bool gameFolderIsSearched()
 {
     return false;
 }
+
+int localPlayersMax()
+{
+    return 1;
+}

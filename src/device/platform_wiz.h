@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "device/player_words.h"
+
 // Offsets into the 128 KiB register window at physical 0xC0000000.
 enum {
     REG_TIMER_COUNT = 0x1980,    // 32-bit, microseconds
@@ -53,6 +55,26 @@ public:
     // degrees (-90 pointing down .. 90 straight up, 0 level); false when no controller
     // attached reports them. The handheld has neither.
     virtual bool guitarAxes(float* whammy, int* angle) { (void)whammy; (void)angle; return false; }
+
+    // Band play. Each device (a controller, a keyboard key set) belongs to one player or to
+    // nobody. Called once per frame after the button registers: the words of players 1..4,
+    // who has a device and who lost one, and a device of nobody pressed this frame. A backend
+    // of one pad leaves them as they start.
+    virtual void readPlayers(TPlayerWords& words) { words = TPlayerWords(); }
+    // Gives a device to a player (0..DEVICE_PLAYERS-1), or back to nobody with player -1.
+    virtual void giveDevice(int device, int player) { (void)device; (void)player; }
+    // Every device of the player goes back to nobody (the player left).
+    virtual void freePlayerDevices(int player) { (void)player; }
+    // The player whose word also holds the presses of devices that belong to nobody (-1:
+    // none), so one person can use any controller in the menus. 0 at start.
+    virtual void setFreeDevicePlayer(int player) { (void)player; }
+    // A device's name for the screen ("Keyboard", the controller's own name); "" if unknown.
+    virtual void deviceName(int device, char* buf, int size)
+    {
+        (void)device;
+        if (size > 0)
+            buf[0] = 0;
+    }
 
     // True when there is no window system: the display draws into an off-screen surface.
     virtual bool headless() const { return false; }

@@ -24,6 +24,10 @@ void TScriptedBackend::beforeRead(uint32_t offset)
             held = frames.front();
             frames.pop_front();
         }
+        if (!playerFrames.empty()) {
+            playerWords = playerFrames.front();
+            playerFrames.pop_front();
+        }
         timeMs += frameMs;
         framesRead++;
     }

@@ -58,6 +58,22 @@ public:
     std::deque<std::string> typing;
     int takeTypedText(char* buf, int size) override;
 
+    // Band play: the words of players 1..4 (entry 0 unused), whether they have a device, lost
+    // one, and a device of nobody pressed. playerFrames gives one frame each, like `frames`;
+    // once it has run out, playerWords stays. The devices given to players are logged.
+    std::deque<TPlayerWords> playerFrames;
+    TPlayerWords playerWords;
+    void readPlayers(TPlayerWords& out) override { out = playerWords; }
+    struct TGiven {
+        int device, player;
+    };
+    std::vector<TGiven> given;
+    std::vector<int> freed;
+    int freeDevicePlayer = 0;
+    void giveDevice(int device, int player) override { given.push_back({device, player}); }
+    void freePlayerDevices(int player) override { freed.push_back(player); }
+    void setFreeDevicePlayer(int player) override { freeDevicePlayer = player; }
+
     // Queue one frame of each word, or count frames of the same word.
     void press(std::vector<uint32_t> words);
     void hold(uint32_t word, int count);

@@ -1,0 +1,215 @@
+#include "device/pads_desktop.h"
+
+#include <SDL.h>
+
+#include <cstring>
+
+#include "device/input_wiz.h"
+#include "device/strfunc.h"
+
+namespace {
+
+// SDL game controller buttons: a guitar controller reports its frets as A, B, Y, X and the
+// left shoulder, so those are the five frets; A and B also confirm and go back in menus. Back
+// (Select) switches star power on.
+struct TButtonBit {
+    int button;
+    int bit;
+};
+const TButtonBit padButtons[] = {
+    {SDL_CONTROLLER_BUTTON_A, WIZ_BUTTON_CONFIRM},
+    {SDL_CONTROLLER_BUTTON_B, WIZ_BUTTON_BACK},
+    {SDL_CONTROLLER_BUTTON_Y, WIZ_BUTTON_YELLOW},
+    {SDL_CONTROLLER_BUTTON_X, WIZ_BUTTON_BLUE},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, WIZ_BUTTON_ORANGE},
+    {SDL_CONTROLLER_BUTTON_DPAD_UP, WIZ_BUTTON_STRUM_UP},
+    {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WIZ_BUTTON_STRUM_DOWN},
+    {SDL_CONTROLLER_BUTTON_START, WIZ_BUTTON_PAUSE},
+    {SDL_CONTROLLER_BUTTON_BACK, WIZ_BUTTON_STAR_POWER},
+};
+
+// A plain joystick (most USB guitars): buttons 0..4 are the frets in order, 9 is start.
+const TButtonBit joyButtons[] = {
+    {0, WIZ_BUTTON_CONFIRM}, {1, WIZ_BUTTON_BACK}, {2, WIZ_BUTTON_YELLOW},
+    {3, WIZ_BUTTON_BLUE}, {4, WIZ_BUTTON_ORANGE}, {9, WIZ_BUTTON_PAUSE},
+};
+
+struct TPad {
+    int device;        // KEYBOARD_DEVICE or an SDL instance id
+    int player;        // -1: nobody
+    bool present;      // false: went away from its player, kept to give it back
+    SDL_JoystickGUID guid;
+    uint32_t word;     // buttons held at the last read
+};
+
+const int MAX_PADS = 16;
+TPad pads[MAX_PADS];
+int padCount = 0;
+int freePlayer = 0;
+
+TPad* findPad(int device)
+{
+    for (int i = 0; i < padCount; i++)
+        if (pads[i].present && pads[i].device == device)
+            return &pads[i];
+    return nullptr;
+}
+
+void removePad(int i)
+{
+    pads[i] = pads[--padCount];
+}
+
+TPad* keyboardPad()
+{
+    if (TPad* pad = findPad(KEYBOARD_DEVICE))
+        return pad;
+    if (padCount == MAX_PADS)
+        return nullptr;
+    TPad& pad = pads[padCount++];
+    pad = TPad{KEYBOARD_DEVICE, -1, true, SDL_JoystickGUID(), 0};
+    return &pad;
+}
+
+uint32_t controllerWord(SDL_JoystickID id)
+{
+    uint32_t word = 0;
+    if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id)) {
+        for (const TButtonBit& b : padButtons)
+            if (SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)b.button))
+                word |= 1u << b.bit;
+        return word;
+    }
+    SDL_Joystick* joy = SDL_JoystickFromInstanceID(id);
+    if (!joy)
+        return 0;
+    int buttons = SDL_JoystickNumButtons(joy);
+    for (const TButtonBit& b : joyButtons)
+        if (b.button < buttons && SDL_JoystickGetButton(joy, b.button))
+            word |= 1u << b.bit;
+    if (SDL_JoystickNumHats(joy) > 0) {
+        Uint8 hat = SDL_JoystickGetHat(joy, 0);
+        if (hat & SDL_HAT_UP) word |= 1u << WIZ_BUTTON_STRUM_UP;
+        if (hat & SDL_HAT_DOWN) word |= 1u << WIZ_BUTTON_STRUM_DOWN;
+    }
+    return word;
+}
+
+bool validPlayer(int player)
+{
+    return player >= 0 && player < DEVICE_PLAYERS;
+}
+
+}  // namespace
+
+void padAdded(SDL_JoystickID id)
+{
+    if (findPad(id))
+        return;
+    SDL_JoystickGUID guid = SDL_JoystickGetGUID(SDL_JoystickFromInstanceID(id));
+    // The controller a player lost comes back to that player.
+    for (int i = 0; i < padCount; i++) {
+        TPad& pad = pads[i];
+        if (!pad.present && memcmp(&pad.guid, &guid, sizeof guid) == 0) {
+            pad.device = id;
+            pad.present = true;
+            pad.word = controllerWord(id);
+            return;
+        }
+    }
+    if (padCount == MAX_PADS)
+        return;
+    // Buttons held as it arrives are no press: the word starts as what it holds.
+    pads[padCount++] = TPad{id, -1, true, guid, controllerWord(id)};
+}
+
+void padRemoved(SDL_JoystickID id)
+{
+    for (int i = 0; i < padCount; i++) {
+        if (!pads[i].present || pads[i].device != id)
+            continue;
+        if (pads[i].player >= 0) {
+            pads[i].present = false;
+            pads[i].word = 0;
+        } else {
+            removePad(i);
+        }
+        return;
+    }
+}
+
+void readPadPlayers(uint32_t keyboard, TPlayerWords& words)
+{
+    words = TPlayerWords();
+    keyboardPad();
+    uint32_t player[DEVICE_PLAYERS] = {};
+    for (int i = 0; i < padCount; i++) {
+        TPad& pad = pads[i];
+        if (!pad.present) {
+            words.lost |= (uint8_t)(1u << pad.player);
+            continue;
+        }
+        uint32_t word = pad.device == KEYBOARD_DEVICE ? keyboard : controllerWord(pad.device);
+        uint32_t pressed = word & ~pad.word;
+        pad.word = word;
+        if (pad.player >= 0) {
+            player[pad.player] |= word;
+            words.attached |= (uint8_t)(1u << pad.player);
+            continue;
+        }
+        if (validPlayer(freePlayer))
+            player[freePlayer] |= word;
+        if (pressed && words.joinDevice == NO_DEVICE)
+            words.joinDevice = pad.device;
+    }
+    for (int p = 0; p < DEVICE_PLAYERS; p++)
+        words.buttons[p] = player[p];
+    words.attached |= 1;  // player 0 always has the keyboard's place
+}
+
+void givePad(int device, int player)
+{
+    TPad* pad = device == KEYBOARD_DEVICE ? keyboardPad() : findPad(device);
+    if (pad)
+        pad->player = validPlayer(player) ? player : -1;
+}
+
+void freePlayerPads(int player)
+{
+    for (int i = padCount - 1; i >= 0; i--) {
+        if (pads[i].player != player)
+            continue;
+        if (pads[i].present)
+            pads[i].player = -1;
+        else
+            removePad(i);  // a lost controller of a player who left is nobody's to wait for
+    }
+}
+
+void setFreePadPlayer(int player)
+{
+    freePlayer = validPlayer(player) ? player : -1;
+}
+
+void padName(int device, char* buf, int size)
+{
+    if (size <= 0)
+        return;
+    buf[0] = 0;
+    if (device == KEYBOARD_DEVICE) {
+        nprintf(buf, size, "Keyboard");
+        return;
+    }
+    const char* name = nullptr;
+    if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(device))
+        name = SDL_GameControllerName(pad);
+    else if (SDL_Joystick* joy = SDL_JoystickFromInstanceID(device))
+        name = SDL_JoystickName(joy);
+    nprintf(buf, size, "%s", name ? name : "Controller");
+}
+
+void resetPadPlayers()
+{
+    padCount = 0;
+    freePlayer = 0;
+}
