@@ -4,7 +4,8 @@
 // off-screen at 320 x 240 and at 960 x 720,
 // and in the same run draws bare frames (clear and flip only) at the same size. Prints frames
 // per second, CPU milliseconds per frame and heap allocations per frame (which must stay 0) for
-// play frames of the dense chart, play frames of an empty chart (stage, neck and HUD without
+// play frames of the dense chart (at 960 x 720 also by bands of 2 and 4 players, necks side by
+// side), play frames of an empty chart (stage, neck and HUD without
 // notes) and bare frames, each with its ratio to a bare frame. Each size runs in its own child
 // process, since the display is brought up once per process.
 //
@@ -131,7 +132,7 @@ static TNote* denseChart(int songMs)
 
 // One play of the loaded chart with the auto-player at 60 frames per second of song time,
 // measured from the 30th frame to the end of the song (the ending animation is left out).
-static TFigures measurePlay(TScriptedBackend* device, int songMs)
+static TFigures measurePlay(TScriptedBackend* device, int songMs, int necks = 1)
 {
     TTestStream stream;
     stream.framesPerUpdate = 735;
@@ -153,6 +154,12 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
                             ? 1u << WIZ_BUTTON_STAR_POWER
                             : 0;
         device->held = autoPlayerButtons(0, stream.nextPosition()) | star;
+        // The band's other players, each on a pad of their own, without star power.
+        device->playerWords = TPlayerWords();
+        for (int p = 1; p < necks; p++) {
+            device->playerWords.buttons[p] = autoPlayerButtons(p, stream.nextPosition());
+            device->playerWords.attached |= (uint8_t)(1u << p);
+        }
         if (frame == 30) {
             measuring = true;
             allocationsBefore = allocations;
@@ -168,8 +175,11 @@ static TFigures measurePlay(TScriptedBackend* device, int songMs)
             drawsBefore = drawCalls - drawsBefore;
         }
     };
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        player[p].playing = p < necks ? 1 : 0;
     playGame();
     device->onFrame = nullptr;
+    device->playerWords = TPlayerWords();
     currentAudioProvider.store(nullAudioProvider);
 
     TFigures figures;
@@ -221,7 +231,7 @@ static void measureParts(int frames, double parts[PART_COUNT])
     record.multiplier = 4;
     record.quality = 800;
     record.score = 123456;
-    TPlayFrame frame = {0, 0, 0, 0, -1};
+    TPlayFrame frame = {0, 0, 0, 0, -1, -1};
     for (int i = 0; i < frames; i++) {
         frame.pos = 1000 + 16 * i;
         int count = (int)pp.notes.size();
@@ -306,6 +316,17 @@ static int runSize(int width, int height, int songMs, const std::string& data)
         hit += progress != 0;
         total++;
     }
+    // A band on the same chart, necks side by side: at 960 x 720 only, where four fit in a row.
+    const int bands[2] = {2, 4};
+    TFigures band[2];
+    bool bandSize = width >= 960;
+    for (int k = 0; k < 2 && bandSize; k++) {
+        for (int p = 1; p < bands[k]; p++) {
+            player[p].difficulty = 3;
+            player[p].instrument = 0;
+        }
+        band[k] = measurePlay(device, songMs, bands[k]);
+    }
     double parts[PART_COUNT] = {};
     measureParts(songMs * 60 / 1000, parts);
     track.reset();
@@ -315,6 +336,11 @@ static int runSize(int width, int height, int songMs, const std::string& data)
 
     print("play frames, dense chart", width, height, dense, bare);
     print("play frames, empty chart", width, height, empty, bare);
+    for (int k = 0; k < 2 && bandSize; k++) {
+        char what[64];
+        snprintf(what, sizeof what, "play frames, dense chart, %d necks", bands[k]);
+        print(what, width, height, band[k], bare);
+    }
     print("bare frames", width, height, bare, bare);
     double whole = 0;
     for (double part : parts)

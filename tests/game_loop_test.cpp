@@ -15,6 +15,7 @@
 #include "audio/audio.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "device/strfunc.h"
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/playscreen.h"
@@ -27,6 +28,7 @@
 #include "support/headless_display.h"
 #include "support/scripted_device.h"
 #include "support/temp_dir.h"
+#include "support/text_log.h"
 #include "support/test_stream.h"
 
 namespace {
@@ -278,6 +280,42 @@ TEST_F(PlayLoop, ThePauseMenuResumesRestartsOrQuits)
         else
             EXPECT_EQ(frames, closed);  // Restart and Quit leave in the frame they are chosen
     }
+}
+
+// A band's controller that goes away pauses the play and names whose it was; Resume does
+// nothing until it is back, then the play goes on. While the band plays, devices of nobody feed
+// nobody.
+TEST_F(PlayLoop, AControllerThatLeavesPausesTheBandUntilItIsBack)
+{
+    player[1].playing = 1;
+    player[1].difficulty = 3;
+    nprintf(player[1].name, sizeof player[1].name, "Bob");
+    stream.framePos = 0;
+    stream.endFrame = 90 * FRAMES_60FPS;
+    TTextLog log(device);
+    std::vector<int> pausedSeen, freePlayerSeen;
+    auto taps = tapsFrom(14, {CONFIRM});
+    auto resume = tapsFrom(32, {CONFIRM});
+    int result = play([&](int n) {
+        taps(n);
+        resume(n);
+        TPlayerWords words;
+        words.attached = n >= 10 && n < 30 ? 1 : 3;
+        words.lost = n >= 10 && n < 30 ? 2 : 0;
+        device->playerWords = words;
+        pausedSeen.push_back(stream.paused);
+        freePlayerSeen.push_back(device->freeDevicePlayer);
+    });
+    EXPECT_EQ(result, 2);
+    ASSERT_GE(pausedSeen.size(), 40u);
+    EXPECT_EQ(pausedSeen[9], 0);   // what frame 9 left
+    EXPECT_EQ(pausedSeen[10], 1);  // frame 10 saw the controller gone
+    EXPECT_EQ(pausedSeen[29], 1);  // Resume in frame 14 did nothing
+    EXPECT_EQ(pausedSeen[31], 1);  // back in frame 30, still paused until Resume
+    EXPECT_EQ(pausedSeen[32], 0);
+    EXPECT_TRUE(log.shown("Player 2 (Bob) lost the controller"));
+    EXPECT_EQ(freePlayerSeen[5], -1);
+    EXPECT_EQ(device->freeDevicePlayer, 0);
 }
 
 TEST_F(PlayLoop, TheSongEnds1500MsAfterItsEndOrAfterEveryPlayerFailed)

@@ -144,7 +144,7 @@ public:
         while (first < CALIBRATION_CLICKS && notes[first].time - pos < -FIRST_NOTE_KEEP_MS)
             first++;
         record.state.frets = commandFromInput(0, 0).frets;
-        TPlayFrame frame = {pos, 0, 0, 0, -1};
+        TPlayFrame frame = {pos, 0, 0, 0, -1, -1};
         TNoteModels models = {defaultNoteModel, defaultNotePullModel, defaultNoteBgModel};
         setZBuffer(1);
         drawNeck(record, pos, neckPose(frame), models);

@@ -108,6 +108,7 @@ void startCurrentPlay()
     startPlay(play, track, setups, numbers, count, perPlayerQuality, playSpeed(), playRange);
     setStagePlay(&play);
     events.reserve(PLAY_EVENTS_RESERVED);
+    resetPlayEffects();
 }
 
 void stepCurrentPlay(const TPlayInput& input)
@@ -116,8 +117,18 @@ void stepCurrentPlay(const TPlayInput& input)
     playEventEffects(play, events);
 }
 
-// The pause menu "Resume", "Restart", "Quit" for one player's keys; may set the result.
-static void handlePauseMenu(int p, int* cursor, int* result)
+// The first player of the play whose controller went away and is not back, -1 for none.
+static int playerWithoutDevice(const TPlay& play)
+{
+    for (int n = 0; n < play.playerCount; n++)
+        if (playerLostDevice(play.players[n].number))
+            return play.players[n].number;
+    return -1;
+}
+
+// The pause menu "Resume", "Restart", "Quit" for one player's keys; may set the result. While a
+// player's controller is away the play cannot resume.
+static void handlePauseMenu(int p, int* cursor, int* result, bool deviceAway)
 {
     TAudioProvider* stream = currentAudioProvider.load();
     uint32_t press = getInputPress(p);
@@ -125,7 +136,7 @@ static void handlePauseMenu(int p, int* cursor, int* result)
         *cursor = (*cursor + 2) % 3;
     if (press & INPUT_MENU_DOWN)
         *cursor = (*cursor + 1) % 3;
-    if (press & INPUT_MENU_CONFIRM) {
+    if ((press & INPUT_MENU_CONFIRM) && !(deviceAway && *cursor == 0)) {
         if (*cursor == 0) {
             stream->setPause(0);
         } else if (*cursor == 1) {
@@ -138,7 +149,7 @@ static void handlePauseMenu(int p, int* cursor, int* result)
         }
         *cursor = -1;
     }
-    if ((press & INPUT_MENU_BACK) && *cursor >= 0) {
+    if ((press & INPUT_MENU_BACK) && *cursor >= 0 && !deviceAway) {
         stream->setPause(0);
         *cursor = -1;
     }
@@ -155,6 +166,9 @@ int playGame()
     noteBgModel = loadStageModel("note_bg.raw", defaultNoteBgModel);
 
     startCurrentPlay();
+    // In a band every press belongs to a player: a device of nobody plays for no one.
+    if (play.playerCount > 1)
+        setFreeDevicePlayer(-1);
 
     playStart();
     TPlayFrame frame;
@@ -163,6 +177,7 @@ int playGame()
     resetPlayClock();  // a new play (or a restart, after the driver's seek) starts a new clock
     playClockFollowsFrames(true);
     frame.pauseCursor = -1;
+    frame.playerAway = -1;
     frame.timeBase = 0;
     frame.intro = 1;
 
@@ -178,18 +193,21 @@ int playGame()
         readPlayInput(play, input);
         frame.pos = input.songPos;
         // A pause pressed by any player stops the music; the frame in which it is pressed is
-        // still judged.
+        // still judged. So does a controller that goes away from its player.
         bool paused = frame.pauseCursor >= 0;
+        frame.playerAway = play.over ? -1 : playerWithoutDevice(play);
         if (!paused) {
             for (int n = 0; n < input.commandCount; n++) {
-                if (input.command[n].pause && frame.pauseCursor < 0) {
+                bool pause = input.command[n].pause || (n == 0 && frame.playerAway >= 0);
+                if (pause && frame.pauseCursor < 0) {
                     frame.pauseCursor = 0;
                     currentAudioProvider.load()->setPause(1);
                 }
             }
         } else {
             for (int n = 0; n < play.playerCount && frame.pauseCursor >= 0; n++)
-                handlePauseMenu(play.players[n].number, &frame.pauseCursor, &result);
+                handlePauseMenu(play.players[n].number, &frame.pauseCursor, &result,
+                                frame.playerAway >= 0);
         }
         input.paused = paused;
         input.songEnded = input.songEnded || frame.pos >= playRange.end;
@@ -209,6 +227,7 @@ int playGame()
             drawPlayFrame(play, frame);
     } while (result == RESULT_PLAYING);
     playClockFollowsFrames(false);
+    setFreeDevicePlayer(0);
 
     freeStageModel(noteModel, defaultNoteModel);
     freeStageModel(notePullModel, defaultNotePullModel);

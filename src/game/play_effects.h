@@ -5,4 +5,8 @@
 
 #include "play/play.h"
 
+// Each player's stem state back to playing, for a new play.
+void resetPlayEffects();
+// A frame's events: a player's miss silences the stem of their instrument until a hit, sounds
+// play once a frame however many players cause them.
 void playEventEffects(const TPlay& play, const TPlayEvents& events);

@@ -8,6 +8,7 @@
 #include "device/frame_sample.h"
 #include "device/strfunc.h"
 #include "device/system_wiz.h"
+#include "device/video_wiz.h"
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "game/solo.h"
@@ -131,14 +132,14 @@ static void drawPlaySpeed(const TPlay& play)
     drawTextRight(text, 0.95f, 0.85f, 1.4f);
 }
 
-static void drawSectionName(int pos)
+static void drawSectionName(int pos, float y)
 {
     const char* name = sectionNameAt(pos);
     if (!name)
         return;
     char text[64];
     nprintf(text, sizeof text, "%s", name);
-    drawTextCenter(text, 0.0f, 0.42f, 1.6f);
+    drawTextCenter(text, 0.0f, y, 1.6f);
 }
 
 // Drawn without depth test, each item over the ones before: glyphs of the score and the streak
@@ -173,7 +174,7 @@ static void drawSoloText(const TPlayerPlay& pp)
         drawTextCenter(text, 0.0f, 0.58f, 1.8f);
 }
 
-static TPlayFrame lastFrame = {0, 1, 0, 0, -1};
+static TPlayFrame lastFrame = {0, 1, 0, 0, -1, -1};
 
 const TPlayFrame& lastPlayFrame()
 {
@@ -187,25 +188,158 @@ void drawPlayFrame(const TPlay& play, const TPlayFrame& frame)
     lastFrame = frame;
 }
 
+static TScreenArea currentArea = WHOLE_SCREEN;
+const float BAND_PICTURE_HALF_WIDTH = 0.6f;
+const float BAND_TEXT_HALF_WIDTH = 0.5f;
+
+// The height of the picture on the screen, in pixels.
+static int screenHeight()
+{
+    int x = 0, y = 0, width = 0, height = 0;
+    videoViewport(&x, &y, &width, &height);
+    return height;
+}
+
+TScreenArea playerArea(int n, int count, int screenHeight)
+{
+    if (count <= 1)
+        return WHOLE_SCREEN;
+    int columns = screenHeight < BAND_ROW_MIN_HEIGHT && count > 2 ? 2 : count;
+    int rows = (count + columns - 1) / columns;
+    int row = n / columns, column = n % columns;
+    // The last row's players are centred when it is not full.
+    int inRow = row == rows - 1 ? count - row * columns : columns;
+    float cellWidth = 2.0f / columns, cellHeight = 2.0f / rows;
+    // What a picture shows of a player (the neck, its meters and badge, the texts drawn within
+    // BAND_TEXT_HALF_WIDTH) lies within BAND_PICTURE_HALF_WIDTH of its middle, so a picture is
+    // shrunk just enough for that part to fill its cell across, and a row's pictures fit its
+    // height; the near end of the neck sits at the bottom of its row.
+    float scale = columns * BAND_PICTURE_HALF_WIDTH;
+    if (scale < (float)rows)
+        scale = (float)rows;
+    float left = -1.0f + (columns - inRow) * cellWidth / 2;
+    float bottom = 1.0f - (row + 1) * cellHeight;
+    return TScreenArea{left + (column + 0.5f) * cellWidth, bottom + 1.0f / scale, scale};
+}
+
+void usePlayerArea(const TScreenArea& area)
+{
+    currentArea = area;
+}
+
+void setPlayerFrustum(float left, float right, float bottom, float top)
+{
+    setAreaFrustum(currentArea, left, right, bottom, top);
+}
+
+// A player who failed while the band plays on: the picture greyed, and a word saying so over
+// the texts.
+static void drawDroppedOut()
+{
+    setZBuffer(0);
+    setDrawPos(0.0f, 0.0f, -2.1f);
+    drawQuad(2.1f * BAND_PICTURE_HALF_WIDTH, 2.1f, grayColor, 170);
+    setZBuffer(1);
+}
+
+static void drawFailedWord()
+{
+    setZBuffer(0);
+    drawTextCenter("FAILED", 0.0f, 0.35f, 3.0f);
+    setZBuffer(1);
+}
+
+// Each player's name over their neck.
+static void drawPlayerName(const TPlayerPlay& pp)
+{
+    if (pp.number < 0 || pp.number >= MAX_PLAYERS)
+        return;
+    drawTextCenter(player[pp.number].name, 0.0f, 0.62f, 2.0f);
+}
+
+// The band's score (the sum of the players') and streak across the top of the screen.
+static void drawBandScore(const TPlay& play)
+{
+    long long score = 0;
+    for (int n = 0; n < play.playerCount; n++)
+        score += play.players[n].state.score;
+    char text[64];
+    nprintf(text, sizeof text, "Band %lld", score);
+    drawText(text, -0.95f, 0.9f, 1.6f);
+    if (play.bandStreak > 0) {
+        nprintf(text, sizeof text, "Band streak %i", play.bandStreak);
+        drawTextRight(text, 0.95f, 0.9f, 1.6f);
+    }
+}
+
+// Under the pause menu while a player's controller is away: whose, and how to go on.
+static void drawDeviceAway(int number)
+{
+    char text[96];
+    nprintf(text, sizeof text, "Player %i (%s) lost the controller", number + 1,
+            number >= 0 && number < MAX_PLAYERS ? player[number].name : "?");
+    setZBuffer(0);
+    drawTextCenterWidth(text, 0.0f, 0.62f, 1.15f, 1.8f);
+    drawTextCenterWidth("Plug it back in to play on", 0.0f, 0.52f, 1.0f, 1.4f);
+    setZBuffer(1);
+}
+
+static bool droppedOut(const TPlay& play, const TPlayerPlay& pp)
+{
+    return play.qualityOn && pp.state.quality <= 0;
+}
+
 void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
 {
     drawStage();
     TNeckPose pose = neckPose(frame);
     TNoteModels models = playNoteModels();
-    for (int n = 0; n < play.playerCount; n++) {
+    int count = play.playerCount;
+    int height = screenHeight();
+    for (int n = 0; n < count; n++) {
         const TPlayerPlay& pp = play.players[n];
+        usePlayerArea(playerArea(n, count, height));
         drawNeck(pp, frame.pos, pose, models);
         setZBuffer(0);
         drawNeckHud(pp, pose);
         setZBuffer(1);
     }
+    // A band's texts keep to the middle of each picture, over its own neck.
+    TDisplayLoc whole = displayLoc;
+    if (count > 1) {
+        displayLoc.textLeft = -BAND_TEXT_HALF_WIDTH;
+        displayLoc.textHalfWidth = BAND_TEXT_HALF_WIDTH;
+    }
+    for (int n = 0; n < count; n++) {
+        const TPlayerPlay& pp = play.players[n];
+        usePlayerArea(playerArea(n, count, height));
+        setPlayerFrustum(-1.0f, 1.0f, -1.0f, 1.0f);
+        bool out = count > 1 && droppedOut(play, pp);
+        if (out)
+            drawDroppedOut();
+        drawPlayerTexts(pp);
+        if (count > 1)
+            drawPlayerName(pp);
+        if (out)
+            drawFailedWord();
+    }
+    displayLoc = whole;
+    usePlayerArea(WHOLE_SCREEN);
     setDefaultFrustum();
-    for (int n = 0; n < play.playerCount; n++)
-        drawPlayerTexts(play.players[n]);
-    drawSectionName(frame.pos);
+    // Over a band's necks it would cover one: it goes to the top, under the band's score.
+    drawSectionName(frame.pos, count > 1 ? 0.78f : 0.42f);
     drawPlaySpeed(play);
-    for (int n = 0; n < play.playerCount; n++)
+    if (count > 1)
+        drawBandScore(play);
+    for (int n = 0; n < count; n++) {
+        usePlayerArea(playerArea(n, count, height));
+        setPlayerFrustum(-1.0f, 1.0f, -1.0f, 1.0f);
         drawSoloText(play.players[n]);
+    }
+    usePlayerArea(WHOLE_SCREEN);
+    setDefaultFrustum();
     if (frame.pauseCursor >= 0)
         drawPauseOverlay(frame.pauseCursor);
+    if (frame.pauseCursor >= 0 && frame.playerAway >= 0)
+        drawDeviceAway(frame.playerAway);
 }

@@ -2,6 +2,8 @@
 // together in their fixed order; tests reach the single pieces through this header.
 #pragma once
 
+#include "render/view.h"
+
 class T3DModel;
 struct TPlay;
 struct TPlayerPlay;
@@ -30,6 +32,7 @@ struct TPlayFrame {
     int ending;       // neck swinging down
     int timeBase;     // frameTime() at the first frame of the play, or when the ending began
     int pauseCursor;  // -1 playing, 0..2 the highlighted pause menu entry
+    int playerAway = -1;  // a player (record number) whose controller went away, -1 none
 };
 
 // The models a neck's notes are drawn with: the gem, the hammer-on ring and the dark base. A
@@ -41,6 +44,16 @@ struct TNoteModels {
 };
 // The models of the current play (the stage's own, or the defaults).
 TNoteModels playNoteModels();
+
+// Where one player's picture goes when several share the screen (render/view.h): everything of
+// the player (neck, meters, texts) is drawn through it. Player n of count: side by side in one row, their necks' near ends at the bottom; on a
+// screen under BAND_ROW_MIN_HEIGHT pixels high at most two a row, in rows.
+const int BAND_ROW_MIN_HEIGHT = 480;
+TScreenArea playerArea(int n, int count, int screenHeight);
+// The area the next drawing of a player goes through, and the frustum (as setFrustum takes it
+// for the whole screen) through that area.
+void usePlayerArea(const TScreenArea& area);
+void setPlayerFrustum(float left, float right, float bottom, float top);
 
 // Draws one whole play frame of the play (stage, necks, HUD, texts, pause overlay) and flips it.
 void drawPlayFrame(const TPlay& play, const TPlayFrame& frame);

@@ -275,7 +275,8 @@ void drawNeck(const TPlayerPlay& pp, int pos, const TNeckPose& pose, const TNote
     if (s < 0.0f)
         s += 1.0f;
 
-    setFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom, displayLoc.viewTop);
+    setPlayerFrustum(displayLoc.viewLeft, displayLoc.viewRight, displayLoc.viewBottom,
+                     displayLoc.viewTop);
     drawDangerPulse(pp, pose);
     drawNeckStrip(s, pose);
     if (pl.visibleTime > 0)

@@ -86,6 +86,9 @@ void startPlay(TPlay& play, const TTrackInfo& chart, const TPlayerSetup* setups,
     play.beats = &chart.beats;
     play.lastPos = INT32_MIN;
     play.over = 0;
+    play.endedByMusic = 0;
+    play.bandStreak = 0;
+    play.bestBandStreak = 0;
     play.badCommands = 0;
     for (int n = 0; n < count; n++) {
         TPlayerPlay& pp = play.players[n];
@@ -410,6 +413,20 @@ static void sortCommands(TPlay& play, const TPlayInput& input, TPlayCommand* com
     }
 }
 
+// The band's streak: notes hit by anyone since any player last missed (a wrong strum is a miss).
+static void countBandStreak(TPlay& play, const TPlayEvents& events)
+{
+    for (const TPlayEvent& event : events) {
+        if (event.type == PLAY_EVENT_HIT) {
+            play.bandStreak++;
+            if (play.bandStreak > play.bestBandStreak)
+                play.bestBandStreak = play.bandStreak;
+        } else if (event.type == PLAY_EVENT_MISS) {
+            play.bandStreak = 0;
+        }
+    }
+}
+
 void stepPlay(TPlay& play, const TPlayInput& input, TPlayEvents& events)
 {
     events.clear();
@@ -436,6 +453,7 @@ void stepPlay(TPlay& play, const TPlayInput& input, TPlayEvents& events)
     if (!input.paused)
         for (int n = 0; n < play.playerCount; n++)
             judgePlayer(play, n, commands[n], pos, input.time, events);
+    countBandStreak(play, events);
 
     bool ended = input.songEnded || pos >= play.range.end;
     if ((ended || alive <= 0) && !play.over) {

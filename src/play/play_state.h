@@ -140,6 +140,8 @@ struct TPlay {
     int lastPos = INT32_MIN;       // song position of the last frame stepped
     int over = 0;                  // the song is over (music ended, range done or all failed)
     int endedByMusic = 0;          // it was over because the music had ended
+    int bandStreak = 0;            // notes hit by the band since any player's last miss
+    int bestBandStreak = 0;
     int badCommands = 0;           // commands ignored: unknown player, lanes outside the neck,
                                    // time running backwards
 };

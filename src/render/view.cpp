@@ -14,6 +14,15 @@ void setFrustum(float left, float right, float bottom, float top)
     GL->glLoadIdentity();
 }
 
+void setAreaFrustum(const TScreenArea& a, float left, float right, float bottom, float top)
+{
+    // A point the frustum puts at x on the whole screen goes to centerX + x / scale.
+    float halfX = (right - left) / 2 * a.scale, halfY = (top - bottom) / 2 * a.scale;
+    float midX = (left + right) / 2 - a.centerX * halfX;
+    float midY = (bottom + top) / 2 - a.centerY * halfY;
+    setFrustum(midX - halfX, midX + halfX, midY - halfY, midY + halfY);
+}
+
 void setDefaultFrustum()
 {
     setFrustum(-1.0f, 1.0f, -1.0f, 1.0f);

@@ -1,7 +1,8 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
 // a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
 // a player close to failing, the busy moment under a watched replay's pause menu, the busy
-// moment with star power on, and a run of open notes among taps and hammer-ons, at 960 x 720
+// moment with star power on, a run of open notes among taps and hammer-ons, and bands of two and
+// four players side by side (one failed; the four also paused by a lost controller), at 960 x 720
 // and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
@@ -102,6 +103,24 @@ static int shootSize(int width, int height, const char* dir)
     pos = setOpenRunScene(device);
     if (!shoot(sceneFrame(pos), dir, "play_open", width, height))
         return 1;
+
+    // Bands of two and four on the busy moment, the last player failed, and the four paused by
+    // a controller that went away.
+    for (int count : {2, 4}) {
+        pos = setBusyScene(device);
+        setBandScene(count);
+        char name[32];
+        snprintf(name, sizeof name, "play_band%d", count);
+        if (!shoot(sceneFrame(pos), dir, name, width, height))
+            return 1;
+        if (count == 4) {
+            TPlayFrame away = sceneFrame(pos);
+            away.pauseCursor = 0;
+            away.playerAway = 2;
+            if (!shoot(away, dir, "play_band4_away", width, height))
+                return 1;
+        }
+    }
     endPlayScene();
     return 0;
 }

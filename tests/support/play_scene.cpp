@@ -87,6 +87,8 @@ void endPlayScene()
     noteModel = notePullModel = noteBgModel = nullptr;
     sceneNotes.clear();
     track.reset();  // star phrases and beat lines a scene gave the chart
+    play.playerCount = 1;
+    play.bandStreak = 0;
     play.players[0].notes.clear();
     play.players[0].progress.clear();
     play.players[0].state.firstNote = play.players[0].state.nextNote = 0;
@@ -288,4 +290,25 @@ int setOpenRunScene(TScriptedBackend* device)
     holdSceneButtons(device, 0);
     drawSceneFrame(sceneFrame(pos - 500));
     return pos;
+}
+
+void setBandScene(int count)
+{
+    static const char* const names[MAX_PLAYERS] = {"Alice", "Bob", "Carol", "Dave", "Eve"};
+    const TPlayerPlay first = play.players[0];
+    play.playerCount = count;
+    for (int n = 0; n < count && n < MAX_PLAYERS; n++) {
+        TPlayerPlay& pp = play.players[n];
+        pp = first;
+        pp.number = n;
+        pp.setup.instrument = n % 3;
+        pp.state.playInstrument = n % 3;
+        pp.state.score = first.state.score + 1111 * n;
+        pp.setup.leftyFlip = n == 1;
+        player[n].playing = 1;
+        nprintf(player[n].name, sizeof player[n].name, "%s", names[n]);
+    }
+    if (count > 1)
+        play.players[count - 1].state.quality = 0;
+    play.bandStreak = 57;
 }

@@ -72,3 +72,7 @@ int setApartChordScene(TScriptedBackend* device);
 // A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
 // on the same lanes, to tell them apart, just after a section began. Returns its position.
 int setOpenRunScene(TScriptedBackend* device);
+// The scene's player and count - 1 more side by side, each a copy of player 0's state on the
+// same notes with a part, a name and a score of their own; the last one has failed while the
+// others play on. The band streak stands at 57. endPlayScene makes it one player again.
+void setBandScene(int count);
