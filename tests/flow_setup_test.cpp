@@ -408,3 +408,100 @@ TEST(FlowSetup, WatchReplayIsTheLastRow)
 }
 
 }  // namespace
+
+namespace {
+
+// One frame of a band on the set-up screen: player 0's device word, a device of nobody pressed
+// (its number, NO_DEVICE for none) and the word of player 1's device.
+struct TBandFrame {
+    uint32_t first;
+    int joinDevice;
+    uint32_t second;
+};
+
+void scriptBand(TScriptedBackend* device, const std::vector<TBandFrame>& frames)
+{
+    for (const TBandFrame& f : frames) {
+        device->frames.push_back(f.first);
+        TPlayerWords words;
+        words.joinDevice = f.joinDevice;
+        words.buttons[1] = f.second;
+        words.attached = 1 | 2;
+        device->playerFrames.push_back(words);
+    }
+}
+
+int rowsNamed(const TTextLog& log, int frame, const char* text)
+{
+    int count = 0;
+    for (const TDrawnText& t : log.frame(frame))
+        count += t.text == text && t.x == PLAYER_MENU_TEXT_X;
+    return count;
+}
+
+}  // namespace
+
+// A second device's press seats player 1 with that device and a column of their own; the play
+// starts once both are ready, and not before.
+TEST(FlowSetup, ASecondPlayerJoinsWithAnyDeviceAndBothGetReady)
+{
+    TFlowLibrary lib;
+    loadHardExpertSong(lib);
+    TTextLog log(lib.device);
+    player[1].playing = 0;
+    const int N = NO_DEVICE;
+    scriptBand(lib.device, {
+                               {KEY_GREEN, N, 0},    // player 0 joins
+                               {0, N, 0},
+                               {0, 7, 0},            // device 7 asks to join: player 1
+                               {0, N, 0},
+                               {KEY_CONFIRM, N, 0},  // player 0 is ready, player 1 is not
+                               {0, N, 0},
+                               {0, N, KEY_CONFIRM},  // player 1's "Ready!"
+                               {0, N, 0},
+                           });
+    int start = lib.device->framesRead;
+    EXPECT_EQ(playerMenu(3), 1);
+    EXPECT_EQ(player[0].playing, 1);
+    EXPECT_EQ(player[1].playing, 1);
+    EXPECT_EQ(player[1].ready, 1);
+    ASSERT_EQ(lib.device->given.size(), 1u);
+    EXPECT_EQ(lib.device->given[0].device, 7);
+    EXPECT_EQ(lib.device->given[0].player, 1);
+    // Both players' menus side by side once player 1 is in; before that one column.
+    EXPECT_EQ(rowsNamed(log, start + 2, "Ready!"), 1);
+    EXPECT_EQ(rowsNamed(log, start + 4, "Ready!"), 2);
+    EXPECT_TRUE(log.shown("More players: press a button on another controller"));
+    // Player 0 ready alone did not start the play: it started the frame after player 1's.
+    EXPECT_EQ(lib.device->framesRead - start, 8);
+    // Devices of nobody feed player 0 again after the screen.
+    EXPECT_EQ(lib.device->freeDevicePlayer, 0);
+    player[1].playing = 0;
+}
+
+// A joined player backs out of their menu and leaves: their device goes back to nobody, and
+// the first player can still leave the screen as alone.
+TEST(FlowSetup, AJoinedPlayerLeavesAgain)
+{
+    TFlowLibrary lib;
+    loadHardExpertSong(lib);
+    player[1].playing = 0;
+    const int N = NO_DEVICE;
+    scriptBand(lib.device, {
+                               {KEY_GREEN, N, 0},
+                               {0, N, 0},
+                               {0, 3, 0},
+                               {0, N, 0},
+                               {0, N, KEY_BACK},  // player 1 leaves
+                               {0, N, 0},
+                               {KEY_BACK, N, 0},  // player 0 un-joins
+                               {0, N, 0},
+                               {KEY_BACK, N, 0},  // and leaves the screen
+                           });
+    EXPECT_EQ(playerMenu(3), 0);
+    EXPECT_EQ(player[0].playing, 0);
+    EXPECT_EQ(player[1].playing, 0);
+    ASSERT_EQ(lib.device->freed.size(), 2u);
+    EXPECT_EQ(lib.device->freed[0], 1);
+    EXPECT_EQ(lib.device->freed[1], 0);
+}

@@ -1,5 +1,6 @@
-// The player set-up screen: player 0 joins, picks instrument, difficulty and options while the
-// song's stems keep loading, and sees the song's high scores.
+// The player set-up screen: the players join (the first with GREEN, the others with any button
+// of a controller or key set of nobody), each picks instrument, difficulty and options in a
+// column of their own while the song's stems keep loading, and all see the song's high scores.
 #include "app/player_setup.h"
 
 #include <cstring>
@@ -10,6 +11,7 @@
 #include "audio/audio_provider.h"
 #include "chart/chart.h"
 #include "device/input_wiz.h"
+#include "device/places.h"
 #include "device/strfunc.h"
 #include "library/readdir.h"
 #include "menu/dialogs.h"
@@ -83,9 +85,9 @@ const char* nameAt(char names[][32], int count, int index)
     return names[index >= 0 && index < count ? index : 0];
 }
 
-void prepare(TMenu& menu)
+void prepare(TMenu& menu, int number)
 {
-    menu.player = 0;
+    menu.player = number;
     menu.showNetStatus = 0;
 }
 
@@ -97,10 +99,10 @@ void add(TMenu& menu, const char* text, TMenuCallback callback, TDefaultMenuItem
 }
 
 // The instrument menu: the instruments the song has, the played one highlighted.
-void buildInstrumentMenu(TSetupMenus& m, const TPlayer& p)
+void buildInstrumentMenu(TSetupMenus& m, const TPlayer& p, int number)
 {
     m.instrument.reset(new TMenu());
-    prepare(*m.instrument);
+    prepare(*m.instrument, number);
     int rows = 0;
     for (int i = 0; i < INSTRUMENT_COUNT; i++) {
         if (!offersInstrument(i))
@@ -113,10 +115,10 @@ void buildInstrumentMenu(TSetupMenus& m, const TPlayer& p)
 }
 
 // The difficulty menu: the difficulties of the played instrument, the played one highlighted.
-void buildDifficultyMenu(TSetupMenus& m, const TPlayer& p)
+void buildDifficultyMenu(TSetupMenus& m, const TPlayer& p, int number)
 {
     m.difficulty.reset(new TMenu());
-    prepare(*m.difficulty);
+    prepare(*m.difficulty, number);
     int rows = 0;
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         if (p.instrument >= 0 && p.instrument < INSTRUMENT_COUNT && !offersDifficulty(p.instrument, d))
@@ -128,10 +130,10 @@ void buildDifficultyMenu(TSetupMenus& m, const TPlayer& p)
     }
 }
 
-void buildMenus(TSetupMenus& m, int choices)
+void buildMenus(TSetupMenus& m, int choices, int number)
 {
-    TPlayer& p = player[0];
-    prepare(m.main);
+    TPlayer& p = player[number];
+    prepare(m.main, number);
     add(m.main, "Ready!", playerMenuMarkReady);
     if (choices & PLAYER_MENU_INSTRUMENT)
         add(m.main, nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument), playerMenuOpenInstrument,
@@ -143,10 +145,10 @@ void buildMenus(TSetupMenus& m, int choices)
     if (choices & PLAYER_MENU_REPLAY)
         add(m.main, "Watch replay", playerMenuWatchReplay);
 
-    buildInstrumentMenu(m, p);
-    buildDifficultyMenu(m, p);
+    buildInstrumentMenu(m, p, number);
+    buildDifficultyMenu(m, p, number);
 
-    prepare(m.options);
+    prepare(m.options, number);
     char text[32];
     checkLabel(text, sizeof text, "Lefty ", p.leftyFlip);
     add(m.options, text, playerMenuOptionLefty);
@@ -200,8 +202,9 @@ void fitPartToSong(TPlayer& p)
 
 // The player's own instrument or difficulty changed from the menus: the song's part follows it,
 // the player-menu rows show the part, and the difficulty menu offers the instrument's levels.
-void chooseOwn(TSetupMenus& m, TPlayer& p, int instrument, int difficulty)
+void chooseOwn(TSetupMenus& m, int number, int instrument, int difficulty)
 {
+    TPlayer& p = player[number];
     putBackOwnPart(p);
     p.instrument = instrument;
     p.difficulty = difficulty;
@@ -210,28 +213,28 @@ void chooseOwn(TSetupMenus& m, TPlayer& p, int instrument, int difficulty)
         m.instrumentItem->changeText(nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument));
     if (m.difficultyItem)
         m.difficultyItem->changeText(nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty));
-    buildDifficultyMenu(m, p);
+    buildDifficultyMenu(m, p, number);
 }
 
-// The joined player's part of a frame: one frame of whichever menu is open. Backing out of the
-// player menu un-joins the player.
-void runPlayerPart(TSetupMenus& m)
+// A joined player's part of a frame: one frame of whichever menu is open. Backing out of the
+// player menu un-joins the player, whose devices go back to nobody.
+void runPlayerPart(TSetupMenus& m, int number)
 {
-    TPlayer& p = player[0];
-    int& open = playerInMenu[0];
+    TPlayer& p = player[number];
+    int& open = playerInMenu[number];
     int r;
     switch (open) {
     case 1:
         r = m.instrument->runNoLoop();
         if (r == 1)
-            chooseOwn(m, p, m.instrumentOffered[m.instrument->selected], ownDifficulty(p));
+            chooseOwn(m, number, m.instrumentOffered[m.instrument->selected], ownDifficulty(p));
         if (r != 0)
             open = 0;
         break;
     case 2:
         r = m.difficulty->runNoLoop();
         if (r == 1)
-            chooseOwn(m, p, ownInstrument(p), m.difficultyOffered[m.difficulty->selected]);
+            chooseOwn(m, number, ownInstrument(p), m.difficultyOffered[m.difficulty->selected]);
         if (r != 0)
             open = 0;
         break;
@@ -241,8 +244,10 @@ void runPlayerPart(TSetupMenus& m)
         break;
     default:
         open = 0;
-        if (m.main.runNoLoop() == 2)
+        if (m.main.runNoLoop() == 2) {
             p.playing = 0;
+            freePlayerDevices(number);
+        }
         break;
     }
 }
@@ -433,17 +438,134 @@ int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem*)
     return 0;
 }
 
+namespace {
+
+// Players on one screen at most: four necks side by side.
+const int MAX_BAND = 4;
+
+// The players of the set-up screen: everyone who has joined, each with their own menus, and
+// who else may join.
+struct TSetupBand {
+    int choices = 0;
+    int seats = 1;  // players that can join on this machine
+    TSetupMenus menus[MAX_BAND];
+    bool built[MAX_BAND] = {};
+};
+
+void seatPlayer(TSetupBand& band, int number)
+{
+    TPlayer& p = player[number];
+    putBackOwnPart(p);
+    fitPartToSong(p);
+    playerInMenu[number] = 0;
+    p.ready = 0;
+    if (!band.built[number]) {
+        buildMenus(band.menus[number], band.choices, number);
+        band.built[number] = true;
+    }
+}
+
+int joinedCount(const TSetupBand& band)
+{
+    int count = 0;
+    for (int n = 0; n < band.seats; n++)
+        count += player[n].playing ? 1 : 0;
+    return count;
+}
+
+// Every joined player is ready (and someone has joined).
+bool bandReady(const TSetupBand& band)
+{
+    int joined = 0;
+    for (int n = 0; n < band.seats; n++) {
+        if (!player[n].playing)
+            continue;
+        if (!player[n].ready)
+            return false;
+        joined++;
+    }
+    return joined > 0;
+}
+
+// A device of nobody pressed while the first player is in: the next free player takes it. The
+// first player joins with GREEN as on the handheld, and keeps the device that pressed it.
+void takeJoiningDevice(TSetupBand& band, bool firstJoined)
+{
+    int device = joiningDevice();
+    if (device == NO_DEVICE || band.seats <= 1)
+        return;
+    if (!firstJoined) {
+        if (player[0].playing)
+            giveDeviceToPlayer(device, 0);
+        return;
+    }
+    for (int n = 1; n < band.seats; n++) {
+        if (player[n].playing)
+            continue;
+        giveDeviceToPlayer(device, n);
+        player[n].playing = 1;
+        seatPlayer(band, n);
+        return;
+    }
+}
+
+// A player's column: the menus, or Ready with the part chosen, and the name on top.
+void drawPlayerColumn(TSetupBand& band, int number, bool alone)
+{
+    TPlayer& p = player[number];
+    setDrawPos(0.0f, -0.2f, -5.0f);
+    drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[number], 255);
+    if (p.ready) {
+        drawTextCenter("Ready!", 0.0f, 0.0f, 1.4f);
+        drawTextCenter(nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument), 0.0f, -0.1f, 1.4f);
+        drawTextCenter(nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty), 0.0f, -0.2f, 1.4f);
+        if (getInputPress(number) & INPUT_MENU_BACK)
+            p.ready = 0;
+    } else {
+        runPlayerPart(band.menus[number], number);
+    }
+    drawTextCenterWidth(p.name, 0.0f, 0.07f, 0.2f, 1.9f);
+    // A band's column is too narrow for the whole notice: what the song lacks, above the panel.
+    if (alone) {
+        drawPartNotice(p);
+    } else if (p.partHeld) {
+        char line[64];
+        nprintf(line, sizeof line, "No %s %s here",
+                nameAt(instrumentName, INSTRUMENT_COUNT, ownInstrument(p)),
+                nameAt(difficultyName, DIFFICULTY_COUNT, ownDifficulty(p)));
+        drawTextCenterWidth(line, 0.0f, 0.16f, 0.5f, 1.2f);
+    }
+}
+
+// Where column c of count stands: side by side across the screen, each panel shrunk to fit.
+TScreenArea columnArea(int c, int count)
+{
+    float scale = 0.42f * count;
+    return TScreenArea{-1.0f + (2.0f * c + 1.0f) / count, 0.0f, scale < 1.0f ? 1.0f : scale};
+}
+
+void drawJoinRequest()
+{
+    drawTextCenter("Press", 0.0f, 0.0f, 1.2f);
+    drawTextCenter("GREEN", 0.0f, -0.06f, 1.2f);
+    drawTextCenter("button", 0.0f, -0.12f, 1.2f);
+    drawTextCenter("to play", 0.0f, -0.18f, 1.2f);
+}
+
+}  // namespace
+
 int playerMenu(int choices)
 {
     TScreenName screen("Set-up");
-    // Each song starts from the player's own choice.
-    putBackOwnPart(player[0]);
-    fitPartToSong(player[0]);
-    TSetupMenus menus;
-    buildMenus(menus, choices);
-    TPlayer& p = player[0];
-    playerInMenu[0] = 0;
-    p.ready = 0;
+    TSetupBand band;
+    band.choices = choices;
+    band.seats = localPlayersMax() < MAX_BAND ? localPlayersMax() : MAX_BAND;
+    for (int n = 0; n < MAX_PLAYERS; n++) {
+        if (n >= band.seats)
+            player[n].playing = 0;
+        else if (n == 0 || player[n].playing)
+            seatPlayer(band, n);  // the first player's menus wait for GREEN; a band stays joined
+    }
 
     char grid[6][GRID_LINE_SIZE];
     buildHighscoreGrid(currentSongEntry ? currentSongEntry->songInfo : nullptr, grid);
@@ -454,40 +576,63 @@ int playerMenu(int choices)
         drawText(gridHeading, -0.9f, -0.48f, 1.2f);
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             drawText(grid[2 * i + page], -0.9f, -0.55f - 0.07f * i, 1.2f);
-        drawRecordHolders(p);
+        TPlayer& first = player[0];
+        if (first.playing)
+            drawRecordHolders(first);
 
-        bool wasReady = p.playing && p.ready;
-        setDrawPos(0.0f, -0.2f, -5.0f);
-        drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[0], 255);
-
-        uint32_t press = getInputPress(0);
-        if (press & INPUT_FRET_YELLOW)
+        bool wasReady = bandReady(band);
+        bool firstJoined = first.playing != 0;
+        if (getInputPress(-1) & INPUT_FRET_YELLOW)
             page ^= 1;
         bool leave = false;
-        if (!p.playing) {
-            drawTextCenter("Press", 0.0f, 0.0f, 1.2f);
-            drawTextCenter("GREEN", 0.0f, -0.06f, 1.2f);
-            drawTextCenter("button", 0.0f, -0.12f, 1.2f);
-            drawTextCenter("to play", 0.0f, -0.18f, 1.2f);
-            if (press & INPUT_MENU_CONFIRM)
-                p.playing = 1;
-            else if (press & INPUT_MENU_BACK)
+        int joined = joinedCount(band);
+        if (!first.playing && joined == 0) {
+            // One panel, as on the handheld, until someone joins.
+            setDrawPos(0.0f, -0.2f, -5.0f);
+            drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[0], 255);
+            drawJoinRequest();
+            drawTextCenterWidth(first.name, 0.0f, 0.07f, 0.2f, 1.9f);
+            uint32_t press = getInputPress(0);
+            if (press & INPUT_MENU_CONFIRM) {
+                first.playing = 1;
+                seatPlayer(band, 0);
+            } else if (press & INPUT_MENU_BACK) {
                 leave = true;
-        } else if (p.ready) {
-            drawTextCenter("Ready!", 0.0f, 0.0f, 1.4f);
-            drawTextCenter(nameAt(instrumentName, INSTRUMENT_COUNT, p.instrument), 0.0f, -0.1f, 1.4f);
-            drawTextCenter(nameAt(difficultyName, DIFFICULTY_COUNT, p.difficulty), 0.0f, -0.2f, 1.4f);
-            if (press & INPUT_MENU_BACK)
-                p.ready = 0;
+            }
         } else {
-            runPlayerPart(menus);
+            int column = 0;
+            for (int n = 0; n < band.seats; n++) {
+                if (!player[n].playing && n != 0)
+                    continue;
+                // The first player's column stays while others play, to join again with GREEN.
+                setAreaFrustum(columnArea(column++, joined + (first.playing ? 0 : 1)), -1.0f,
+                               1.0f, -1.0f, 1.0f);
+                if (player[n].playing) {
+                    drawPlayerColumn(band, n, joined == 1 && first.playing);
+                } else {
+                    setDrawPos(0.0f, -0.2f, -5.0f);
+                    drawQuad(5.0f * PLAYER_PANEL_HALF_WIDTH, 1.2f, darkKeyColor[0], 255);
+                    drawJoinRequest();
+                    if (getInputPress(0) & INPUT_MENU_CONFIRM) {
+                        first.playing = 1;
+                        seatPlayer(band, 0);
+                    }
+                }
+            }
+            setDefaultFrustum();
         }
-        drawTextCenterWidth(p.name, 0.0f, 0.07f, 0.2f, 1.9f);
-        screen.rename(!p.playing ? "Set-up" : (p.ready ? "Set-up: ready" : "Set-up: choosing"));
+        takeJoiningDevice(band, firstJoined);
+        // Devices of nobody drive the first player's menus until the first player is in.
+        setFreeDevicePlayer(first.playing ? -1 : 0);
+        if (band.seats > 1 && first.playing && joinedCount(band) < band.seats)
+            drawTextCenter("More players: press a button on another controller", 0.0f, -0.97f,
+                           1.0f);
+        screen.rename(joinedCount(band) == 0 ? "Set-up"
+                                             : (bandReady(band) ? "Set-up: ready"
+                                                                : "Set-up: choosing"));
 
         currentAudioProvider.load()->doPreloadStep();
         drawSongHeader();
-        drawPartNotice(p);
         drawLoadingProgress();
         drawGameTitle();
 
@@ -497,6 +642,7 @@ int playerMenu(int choices)
             outcome = 0;
         return outcome < 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
     });
+    setFreeDevicePlayer(0);
     saveSettings();
     return outcome;
 }
