@@ -70,7 +70,9 @@ static int recordedPlay(std::vector<uint8_t>* journal)
         setFrameSource(&recorder);
         result = playGame();
         setFrameSource(outer);
-        if (result == 2 && song[0])
+        // A journal holds one player's set-up and buttons: a band's play is not kept, as it
+        // would replay as player 0 alone.
+        if (result == 2 && song[0] && currentPlay().playerCount == 1)
             *journal = recorder.journal().finish();
     } while (result == 1);
     if (!journal->empty()) {

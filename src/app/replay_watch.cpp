@@ -241,6 +241,10 @@ void watchReplay(const std::vector<uint8_t>& journal)
     seekToLeadIn();
     loadingScreen();
     applyJournalSettings(replay.header());
+    // The journal holds player 0's play alone: a band joined meanwhile sits it out (the records
+    // come back with the rest after watching).
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        player[p].playing = p == 0 ? 1 : 0;
     TFrameSource* outer = frameSource();
     TWatchedReplay watched(replay, *outer);
     setFrameSource(&watched);

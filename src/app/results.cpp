@@ -246,11 +246,113 @@ void drawPage(const TResultPage& page, int first, int p, bool offerReplay)
     }
 }
 
+// A band's results: a column for each player of the play (name, part, score, stars, what
+// became of it, hit rate, notes, streak) and the band's total above them.
+struct TBandPage {
+    char title[64];
+    int count = 0;
+    int number[MAX_PLAYERS];
+    char part[MAX_PLAYERS][64];
+    TPlayResult result[MAX_PLAYERS];
+    TResultText text[MAX_PLAYERS];
+    char total[64];
+};
+
+// Continue, retry or watch from any player's keys, as on one player's page.
+int resultChoice(uint32_t press, bool offerReplay)
+{
+    if (press & INPUT_MENU_CONFIRM)
+        return RESULTS_CONTINUE;
+    if (press & INPUT_PAUSE)
+        return RESULTS_RETRY;
+    if (offerReplay && (press & INPUT_STAR_POWER))
+        return RESULTS_WATCH;
+    return -1;
+}
+
+void buildBandPage(TBandPage& band)
+{
+    const TSongInfo* info = currentSongEntry ? currentSongEntry->songInfo : nullptr;
+    nprintf(band.title, sizeof band.title, "%s", info && info->name ? info->name : "");
+    const TPlay& play = currentPlay();
+    long long total = 0;
+    band.count = play.playerCount;
+    for (int n = 0; n < play.playerCount; n++) {
+        int p = play.players[n].number;
+        const TPlayerState& pl = play.players[n].state;
+        band.number[n] = p;
+        bool known = pl.playDifficulty >= 0 && pl.playDifficulty < DIFFICULTY_COUNT &&
+                     pl.playInstrument >= 0 && pl.playInstrument < INSTRUMENT_COUNT;
+        nprintf(band.part[n], sizeof band.part[n], "%s %s",
+                known ? instrumentName[pl.playInstrument] : "",
+                known ? difficultyName[pl.playDifficulty] : "");
+        playResult(p, &band.result[n]);
+        resultText(band.result[n], &band.text[n]);
+        total += pl.score;
+    }
+    nprintf(band.total, sizeof band.total, "Band %lld   Best band streak %i", total,
+            play.bestBandStreak);
+}
+
+void drawBandPage(const TBandPage& band, bool offerReplay)
+{
+    drawTextCenterWidth(band.title, 0.0f, 0.86f, 1.15f, 2.4f);
+    drawTextCenterWidth(band.total, 0.0f, 0.72f, 1.15f, 1.8f);
+    float width = 1.96f / band.count;
+    float size = band.count > 3 ? 1.0f : 1.3f;
+    for (int n = 0; n < band.count; n++) {
+        int p = band.number[n];
+        float left = -0.98f + width * n, x = left + width / 2;
+        drawPanel(left + 0.01f, -0.70f, left + width - 0.01f, 0.62f,
+                  darkKeyColor[p >= 0 && p < MAX_PLAYERS ? p : 0]);
+        const TResultText& text = band.text[n];
+        drawTextCenterWidth(p >= 0 && p < MAX_PLAYERS ? player[p].name : "", x, 0.52f,
+                            (width - 0.06f) / 1.6f, 1.8f);
+        drawTextCenterWidth(band.part[n], x, 0.42f, (width - 0.06f) / 1.6f, size);
+        char score[16];
+        nprintf(score, sizeof score, "%i", band.result[n].score);
+        drawTextCenter(score, x, 0.28f, size * 1.5f);
+        drawStars(band.result[n].stars, x - 0.045f * 5 * size * 0.9f / 2 - 0.015f * size, 0.15f,
+                  size);
+        drawTextCenterWidth(text.status, x, 0.04f, (width - 0.06f) / 1.6f, size);
+        drawTextCenter(text.hit, x, -0.08f, size);
+        drawTextCenterWidth(text.notes, x, -0.20f, (width - 0.06f) / 1.6f, size);
+        drawTextCenterWidth(text.streak, x, -0.32f, (width - 0.06f) / 1.6f, size);
+        drawTextCenterWidth(text.phrases, x, -0.44f, (width - 0.06f) / 1.6f, size);
+    }
+    char hint[64];
+    if (offerReplay)
+        nprintf(hint, sizeof hint, "%ccontinue  Pause: retry  Star: Watch replay", FONT_BUTTON);
+    else
+        nprintf(hint, sizeof hint, "%ccontinue   Pause: retry", FONT_BUTTON);
+    drawTextCenter(hint, 0.0f, -0.84f, offerReplay ? 1.1f : 1.5f);
+}
+
 }  // namespace
+
+static int bandResultScreen(bool offerReplay)
+{
+    TBandPage band;
+    buildBandPage(band);
+    int outcome = RESULTS_CONTINUE;
+    runScreen(1, [&] {
+        int choice = resultChoice(getInputPress(-1), offerReplay);
+        if (choice >= 0) {
+            outcome = choice;
+            return SCREEN_LEAVE;
+        }
+        drawBandPage(band, offerReplay);
+        return SCREEN_STAY;
+    });
+    return outcome;
+}
 
 int resultScreen(bool offerReplay)
 {
     TScreenName screen("Results");
+    // A band gets a column each; one player the page with the sections.
+    if (currentPlay().playerCount > 1)
+        return bandResultScreen(offerReplay);
     int shown = -1;
     for (int p = 0; p < MAX_PLAYERS && shown < 0; p++)
         if (player[p].playing)
