@@ -6,6 +6,7 @@
 
 #include "device/hw_desktop.h"
 #include "device/input_wiz.h"
+#include "device/pads_desktop.h"
 #include "device/platform_wiz.h"
 #include "support/scripted_device.h"
 
@@ -60,6 +61,16 @@ struct BandDevices : public ::testing::Test {
                 SDL_JoystickDetachVirtual(i);
                 break;
             }
+        updateInputs(0);
+    }
+    // A key goes down or up on the keyboard, then one frame is read.
+    void key(int code, bool down)
+    {
+        SDL_Event event;
+        SDL_zero(event);
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.sym = code;
+        SDL_PushEvent(&event);
         updateInputs(0);
     }
     // Holds (or lets go of) a button of a controller, then reads one frame.
@@ -159,6 +170,35 @@ TEST_F(BandDevices, AControllerThatLeavesAndComesBackIsTheSamePlayersAgain)
     hold(again, JOY_GREEN, true);
     EXPECT_EQ(getInputState(1), 0u);
     EXPECT_EQ(joiningDevice(), again);
+}
+
+// The keyboard's second key set is a device of its own once any of its keys is mapped: it asks
+// to join, its keys reach only the player given it, and a key of it presses nothing in the
+// first set, not even where the first set has it as an alias.
+TEST_F(BandDevices, TheSecondKeySetIsADeviceOfItsOwnOnceMapped)
+{
+    key(SDLK_q, true);
+    EXPECT_EQ(joiningDevice(), NO_DEVICE);  // unmapped: q is no key of play
+    key(SDLK_q, false);
+    setKeyboardKey(KEYMAP_SIZE + 0, SDLK_q);  // green
+    setKeyboardKey(KEYMAP_SIZE + 2, SDLK_1);  // yellow; 1 is green in the first set
+    updateInputs(0);
+    key(SDLK_q, true);
+    EXPECT_EQ(joiningDevice(), SECOND_KEYBOARD_DEVICE);
+    EXPECT_TRUE(getInputState(0) & INPUT_FRET_GREEN);  // nobody's keys feed player 0
+    giveDeviceToPlayer(SECOND_KEYBOARD_DEVICE, 1);
+    setFreeDevicePlayer(-1);
+    key(SDLK_q, false);
+    key(SDLK_1, true);
+    EXPECT_EQ(getInputState(1) & (INPUT_FRET_GREEN | INPUT_FRET_YELLOW), INPUT_FRET_YELLOW);
+    EXPECT_EQ(getInputState(0) & INPUT_FRET_GREEN, 0u);
+    key(SDLK_1, false);
+    key(SDLK_F1, true);  // the first set, nobody's now: it only asks to join
+    EXPECT_EQ(joiningDevice(), KEYBOARD_DEVICE);
+    EXPECT_EQ(getInputState(1) & INPUT_FRET_GREEN, 0u);
+    key(SDLK_F1, false);
+    for (int i = 0; i < KEYMAP_SIZE; i++)
+        setKeyboardKey(KEYMAP_SIZE + i, 0);
 }
 
 // The scripted device hands each player a word of their own; players past the band and numbers

@@ -211,9 +211,12 @@ TEST(DeviceInput, KeyboardMapIndexesAreChecked)
     setKeyboardKey(15, 1234);
     EXPECT_EQ(getKeyboardKey(15), 1234);
     EXPECT_EQ(dev->keymap[15], 1234);
-    setKeyboardKey(16, 99);
+    // Entries 16..31 are the second key set; past them nothing is kept.
+    setKeyboardKey(31, 4321);
+    EXPECT_EQ(getKeyboardKey(31), 4321);
+    setKeyboardKey(32, 99);
     setKeyboardKey(-1, 99);
-    EXPECT_EQ(getKeyboardKey(16), 0);
+    EXPECT_EQ(getKeyboardKey(32), 0);
     EXPECT_EQ(getKeyboardKey(-1), 0);
 }
 

@@ -25,7 +25,7 @@ protected:
     void SetUp() override
     {
         installScriptedDevice();
-        for (int i = 0; i < KEYMAP_SIZE; i++)
+        for (int i = 0; i < KEYMAP_ENTRIES; i++)
             setKeyboardKey(i, 0);
         resetSettingsToDefaults();
         cwd.reset(new TChdir(dir.path()));
@@ -160,6 +160,30 @@ TEST_F(SettingsFile, WritesTheExactFiftySixLines)
 
 // A file of the game's own making, every value away from its default, comes back byte for
 // byte when it is rewritten: players' files and other tools rely on the exact lines.
+// The keyboard's second key set is saved line by line only where a key is mapped, so files of
+// one player keep their lines; what is saved loads back, an index past the set is ignored.
+TEST_F(SettingsFile, TheSecondKeySetIsWrittenOnlyWhereItIsMapped)
+{
+    loadSettings();
+    setKeyboardKey(KEYMAP_SIZE + 0, 113);
+    setKeyboardKey(KEYMAP_SIZE + 5, 119);
+    ASSERT_EQ(saveSettings(), 0);
+    std::string text = saved();
+    EXPECT_NE(text.find("keymap2:1 = 113\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("keymap2:6 = 119\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("keymap2:2 "), std::string::npos) << text;
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+    load(text + "keymap2:17 = 5\n");
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE + 0), 113);
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE + 5), 119);
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE + 1), 0);
+    EXPECT_EQ(getKeyboardKey(0), 0);
+    EXPECT_FALSE(settingsChanged());
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+}
+
 TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
 {
     std::string text;

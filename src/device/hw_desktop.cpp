@@ -142,10 +142,23 @@ void desktopPumpEvents()
     }
 }
 
-static uint32_t keyButtons(int key)
+// The buttons a key presses in one key set (0 or 1). A key of the second set belongs to it
+// alone: it presses nothing in the first, not even as one of the first set's aliases.
+static uint32_t keyButtons(int set, int key)
 {
     uint32_t word = 0;
-    for (int i = 0; i < 16 && activeDesktop; i++)
+    if (!activeDesktop)
+        return 0;
+    for (int i = 0; i < 16; i++) {
+        if (keymapButtonBit[i] < 0 || activeDesktop->getKey(16 + i) != key)
+            continue;
+        if (set == 0)
+            return 0;
+        word |= 1u << keymapButtonBit[i];
+    }
+    if (set == 1)
+        return word;
+    for (int i = 0; i < 16; i++)
         if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(i) == key)
             word |= 1u << keymapButtonBit[i];
     for (const TKeyAlias& a : keyAliases)
@@ -154,16 +167,25 @@ static uint32_t keyButtons(int key)
     return word;
 }
 
-uint32_t desktopKeyButtons()
+uint32_t desktopKeyButtons(int set)
 {
     uint32_t word = 0;
     for (int i = 0; i < maxKeysHeld; i++) {
         if (keysHeld[i])
-            word |= keyButtons(keysHeld[i]);
+            word |= keyButtons(set, keysHeld[i]);
         if (keysTapped[i])
-            word |= keyButtons(keysTapped[i]);
+            word |= keyButtons(set, keysTapped[i]);
     }
     return word;
+}
+
+// Whether the second key set has any key of play: then it is a device of its own.
+static bool secondKeySetMapped()
+{
+    for (int i = 0; i < 16 && activeDesktop; i++)
+        if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(16 + i) != 0)
+            return true;
+    return false;
 }
 
 static uint64_t monotonicMicroseconds()
@@ -175,8 +197,8 @@ static uint64_t monotonicMicroseconds()
 
 TDesktopBackend::TDesktopBackend() : window(nullptr), timerRunning(false), timerStartUs(0)
 {
-    for (int i = 0; i < 16; i++)
-        keymap[i] = keymapDefaultKey[i];
+    for (int i = 0; i < 32; i++)
+        keymap[i] = i < 16 ? keymapDefaultKey[i] : 0;  // the second set starts unmapped
     activeDesktop = this;
 }
 
@@ -225,7 +247,8 @@ void TDesktopBackend::beforeRead(uint32_t offset)
         for (int& k : keysTapped)
             k = 0;
         desktopPumpEvents();
-        readPadPlayers(desktopKeyButtons(), words);
+        readPadPlayers(desktopKeyButtons(0), secondKeySetMapped(), desktopKeyButtons(1),
+                       words);
     }
     uint32_t held = ~words.buttons[0];
     volatile uint16_t* regs = MEMREGS16;
@@ -254,7 +277,7 @@ void TDesktopBackend::afterWrite(uint32_t offset)
 
 void TDesktopBackend::setKey(int index, int key)
 {
-    if (index >= 0 && index < 16)
+    if (index >= 0 && index < 32)
         keymap[index] = key;
 }
 
@@ -269,7 +292,7 @@ bool isDesktopKeyCode(int key)
 
 int TDesktopBackend::getKey(int index) const
 {
-    return index >= 0 && index < 16 ? keymap[index] : 0;
+    return index >= 0 && index < 32 ? keymap[index] : 0;
 }
 
 void TDesktopBackend::readPlayers(TPlayerWords& out)

@@ -7,12 +7,13 @@
 
 union SDL_Event;
 
-// Entries of the 16-entry keyboard map: which device button each entry presses.
+// Entries of a key set of the keyboard map: which device button each entry presses.
 extern const int keymapButtonBit[16];
 extern const int keymapDefaultKey[16];
 
-// Device button word for the keys held now and tapped since the last read (bit n = button n).
-uint32_t desktopKeyButtons();
+// Device button word of one key set (0 or 1) for the keys held now and tapped since the last
+// read (bit n = button n).
+uint32_t desktopKeyButtons(int set);
 
 // Other parts of the desktop layer (the window) see every SDL event the input pump reads.
 // A watcher returns 1 when it consumed the event.
@@ -51,7 +52,7 @@ private:
     uint32_t* window;
     bool timerRunning;
     uint64_t timerStartUs;
-    int keymap[16];
+    int keymap[32];  // two key sets of 16 entries
     TPlayerWords words;  // every player's devices at the last read of the pads
 };
 

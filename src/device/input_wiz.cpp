@@ -201,13 +201,13 @@ int getInputBatteryLevel(int) { return -1; }
 
 void setKeyboardKey(int index, int key)
 {
-    if (index >= 0 && index < KEYMAP_SIZE)
+    if (index >= 0 && index < KEYMAP_ENTRIES)
         deviceBackend()->setKey(index, key);
 }
 
 int getKeyboardKey(int index)
 {
-    if (index < 0 || index >= KEYMAP_SIZE)
+    if (index < 0 || index >= KEYMAP_ENTRIES)
         return 0;
     return deviceBackend()->getKey(index);
 }

@@ -64,7 +64,11 @@ void inputDeviceName(int device, char* buf, int size);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);
 
+// The keyboard's key sets: entries 0..15 are the first set (the first player's keys), 16..31
+// the second, which seats a second player on the keyboard once any of its keys is mapped.
 const int KEYMAP_SIZE = 16;
+const int KEYMAP_SETS = 2;
+const int KEYMAP_ENTRIES = KEYMAP_SIZE * KEYMAP_SETS;
 void setKeyboardKey(int index, int key);
 int getKeyboardKey(int index);
 // True when key is a key code the keyboard map can hold (a settings file may say anything).

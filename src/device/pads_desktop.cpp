@@ -60,15 +60,20 @@ void removePad(int i)
     pads[i] = pads[--padCount];
 }
 
-TPad* keyboardPad()
+TPad* keyboardPad(int device)
 {
-    if (TPad* pad = findPad(KEYBOARD_DEVICE))
+    if (TPad* pad = findPad(device))
         return pad;
     if (padCount == MAX_PADS)
         return nullptr;
     TPad& pad = pads[padCount++];
-    pad = TPad{KEYBOARD_DEVICE, -1, true, SDL_JoystickGUID(), 0};
+    pad = TPad{device, -1, true, SDL_JoystickGUID(), 0};
     return &pad;
+}
+
+bool isKeyboard(int device)
+{
+    return device == KEYBOARD_DEVICE || device == SECOND_KEYBOARD_DEVICE;
 }
 
 uint32_t controllerWord(SDL_JoystickID id)
@@ -138,10 +143,16 @@ void padRemoved(SDL_JoystickID id)
     }
 }
 
-void readPadPlayers(uint32_t keyboard, TPlayerWords& words)
+void readPadPlayers(uint32_t keyboard, bool secondSet, uint32_t keyboard2, TPlayerWords& words)
 {
     words = TPlayerWords();
-    keyboardPad();
+    keyboardPad(KEYBOARD_DEVICE);
+    // The second key set comes and goes with its map, like a controller of nobody.
+    TPad* second = findPad(SECOND_KEYBOARD_DEVICE);
+    if (secondSet && !second)
+        keyboardPad(SECOND_KEYBOARD_DEVICE);
+    else if (!secondSet && second)
+        removePad((int)(second - pads));
     uint32_t player[DEVICE_PLAYERS] = {};
     for (int i = 0; i < padCount; i++) {
         TPad& pad = pads[i];
@@ -149,7 +160,9 @@ void readPadPlayers(uint32_t keyboard, TPlayerWords& words)
             words.lost |= (uint8_t)(1u << pad.player);
             continue;
         }
-        uint32_t word = pad.device == KEYBOARD_DEVICE ? keyboard : controllerWord(pad.device);
+        uint32_t word = pad.device == KEYBOARD_DEVICE          ? keyboard
+                        : pad.device == SECOND_KEYBOARD_DEVICE ? keyboard2
+                                                               : controllerWord(pad.device);
         uint32_t pressed = word & ~pad.word;
         pad.word = word;
         if (pad.player >= 0) {
@@ -169,7 +182,7 @@ void readPadPlayers(uint32_t keyboard, TPlayerWords& words)
 
 void givePad(int device, int player)
 {
-    TPad* pad = device == KEYBOARD_DEVICE ? keyboardPad() : findPad(device);
+    TPad* pad = device == KEYBOARD_DEVICE ? keyboardPad(device) : findPad(device);
     if (pad)
         pad->player = validPlayer(player) ? player : -1;
 }
@@ -196,8 +209,8 @@ void padName(int device, char* buf, int size)
     if (size <= 0)
         return;
     buf[0] = 0;
-    if (device == KEYBOARD_DEVICE) {
-        nprintf(buf, size, "Keyboard");
+    if (isKeyboard(device)) {
+        nprintf(buf, size, device == KEYBOARD_DEVICE ? "Keyboard" : "Keyboard, second keys");
         return;
     }
     const char* name = nullptr;

@@ -11,17 +11,19 @@
 
 typedef int32_t SDL_JoystickID;
 
-// The keyboard's key set as a device number (controllers are their SDL instance ids, >= 0).
+// The keyboard's key sets as device numbers (controllers are their SDL instance ids, >= 0).
 const int KEYBOARD_DEVICE = -1;
+const int SECOND_KEYBOARD_DEVICE = -2;
 
 // A controller was plugged in (opened) or went away; called by the event pump.
 void padAdded(SDL_JoystickID id);
 void padRemoved(SDL_JoystickID id);
 
-// Once a frame: every device's buttons now (the keyboard's word given), then each player's word
+// Once a frame: every device's buttons now (the key sets' words given; the second set is a
+// device only while it is mapped), then each player's word
 // (words[0] is player 0's, the handheld's pad), who has a device and who lost one, and the
 // first device of nobody that had a button go down since the last frame.
-void readPadPlayers(uint32_t keyboard, TPlayerWords& words);
+void readPadPlayers(uint32_t keyboard, bool secondSet, uint32_t keyboard2, TPlayerWords& words);
 
 void givePad(int device, int player);
 void freePlayerPads(int player);

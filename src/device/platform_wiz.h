@@ -45,7 +45,8 @@ public:
     virtual int mixerRead(int* word) { (void)word; return -1; }
     virtual bool softwareVolume() const { return true; }
 
-    // The 16-entry keyboard map; a build without a keyboard keeps it at 0.
+    // The keyboard map, 16 entries a key set (input_wiz.h); a build without a keyboard keeps it
+    // at 0.
     virtual void setKey(int index, int key) { (void)index; (void)key; }
     virtual int getKey(int index) const { (void)index; return 0; }
     // Whether a number names a key of this build's keyboard; 0 (no key) never does.

@@ -87,6 +87,9 @@ void setGlobalNumber(int, int value)
 
 static int keyboardKey(int index) { return getKeyboardKey(index); }
 static void setKeyboardKeyValue(int index, int value) { setKeyboardKey(index, value); }
+// The second key set: keymap2:N is entry N of the second set, as keymap:N is of the first.
+static int secondKeyboardKey(int index) { return getKeyboardKey(KEYMAP_SIZE + index); }
+static void setSecondKeyboardKey(int index, int value) { setKeyboardKey(KEYMAP_SIZE + index, value); }
 static const char* netKeyText(int) { return getNetKey(); }
 static void setNetKeyText(int, const char* value) { setNetKey(value); }
 static int masterVolume(int) { return wizVolume.load(); }
@@ -117,6 +120,7 @@ struct TSetting {
     void (*setNumber)(int index, int value);
     const char* (*getText)(int index);
     void (*setText)(int index, const char* value);
+    bool writtenWhenSet = false;  // a line only for a value other than 0 (the second key set)
 };
 
 static constexpr TSetting numberSetting(const char* key, ESettingScope scope, int low, int high,
@@ -148,6 +152,8 @@ static const TSetting settingsTable[] = {
     textSetting("name", SCOPE_PLAYER, "Player", playerName, setPlayerName),
     TSetting{"keymap", SCOPE_KEYMAP, SETTING_KEY_CODE, 0, 0, false, 0, "", keyboardKey,
              setKeyboardKeyValue, nullptr, nullptr},
+    TSetting{"keymap2", SCOPE_KEYMAP, SETTING_KEY_CODE, 0, 0, false, 0, "", secondKeyboardKey,
+             setSecondKeyboardKey, nullptr, nullptr, true},
     numberSetting("useusbdrive", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&useUSBdrive>,
                   setGlobalNumber<&useUSBdrive>),
     numberSetting("songsort", SCOPE_GLOBAL, 0, SONG_SORT_MAX, 0, globalNumber<&songSortOrder>,
@@ -371,7 +377,8 @@ static void writeSettings(FILE* file)
     for (const TSetting& setting : settingsTable)
         if (setting.scope != SCOPE_PLAYER)
             for (int i = 0; i < indexCount(setting); i++)
-                writeLine(file, setting, i);
+                if (!setting.writtenWhenSet || setting.getNumber(i) != 0)
+                    writeLine(file, setting, i);
 }
 
 // The new contents are formatted in memory and saved all or nothing (device/safe_file.h), with

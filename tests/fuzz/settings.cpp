@@ -22,7 +22,7 @@ namespace {
 struct TLoaded {
     int ints[MAX_PLAYERS][5];
     char names[MAX_PLAYERS][16];
-    int keys[KEYMAP_SIZE];
+    int keys[KEYMAP_ENTRIES];
     int volumes[6];
     int usb, net;
     char netKey[32];
@@ -68,7 +68,7 @@ TLoaded snapshot()
         inRange(p.difficulty, 0, 3);
         inRange(p.hyperspeed, 0, 5);
     }
-    for (int i = 0; i < KEYMAP_SIZE; i++)
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
         s.keys[i] = getKeyboardKey(i);
     int volumes[6] = {effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume, wizVolume};
     memcpy(s.volumes, volumes, sizeof volumes);
@@ -97,18 +97,18 @@ bool same(const TLoaded& a, const TLoaded& b)
     return sameText(a.netKey, b.netKey);
 }
 
-int defaultKeys[KEYMAP_SIZE];
+int defaultKeys[KEYMAP_ENTRIES];
 
 // Every input starts from the defaults, the keyboard map included.
 void startFresh()
 {
     static bool first = true;
     if (first) {
-        for (int i = 0; i < KEYMAP_SIZE; i++)
+        for (int i = 0; i < KEYMAP_ENTRIES; i++)
             defaultKeys[i] = getKeyboardKey(i);
         first = false;
     }
-    for (int i = 0; i < KEYMAP_SIZE; i++)
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
         setKeyboardKey(i, defaultKeys[i]);
     resetSettingsToDefaults();
     updateOldSettings();
