@@ -180,18 +180,18 @@ void TChartChoice::consider(const char* songDir, const struct dirent* entry)
 {
     const char* file = entry->d_name;
     if (strcasecmp(file, "notes.mid") == 0) {
-        if ((kind != CHART_FILE_MIDI || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
-            kind = CHART_FILE_MIDI;
+        if ((kind != CHART_SOURCE_MIDI || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
+            kind = CHART_SOURCE_MIDI;
             nprintf(name, sizeof name, "%s", file);
         }
         return;
     }
     int rank = chartRank(file);
-    if (kind == CHART_FILE_MIDI || rank < 0 || rank > bestRank)
+    if (kind == CHART_SOURCE_MIDI || rank < 0 || rank > bestRank)
         return;
     if ((rank < bestRank || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
         bestRank = rank;
-        kind = CHART_FILE_TEXT;
+        kind = CHART_SOURCE_TEXT;
         nprintf(name, sizeof name, "%s", file);
     }
 }
@@ -202,7 +202,7 @@ int findChartFile(const char* songDir, char* name, int size)
         name[0] = 0;
     DIR* dir = opendir(songDir);
     if (!dir)
-        return CHART_FILE_NONE;
+        return CHART_SOURCE_NONE;
     TChartChoice choice;
     while (struct dirent* item = readdir(dir))
         choice.consider(songDir, item);
@@ -212,34 +212,35 @@ int findChartFile(const char* songDir, char* name, int size)
     return choice.kind;
 }
 
-int TTrackInfo::load(const char* songDir, const TChartRules& rules)
+int loadChart(TTrackInfo& chart, const char* songDir, const TChartRules& rules)
 {
     char name[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir, name, sizeof name);
-    return loadFile(songDir, kind, name, rules);
+    return loadChartFile(chart, songDir, kind, name, rules);
 }
 
-int TTrackInfo::loadFile(const char* songDir, int kind, const char* name, const TChartRules& rules)
+int loadChartFile(TTrackInfo& chart, const char* songDir, int kind, const char* name,
+                  const TChartRules& rules)
 {
-    reset();
+    chart.reset();
     char path[1024];
-    if (kind == CHART_FILE_TEXT) {
+    if (kind == CHART_SOURCE_TEXT) {
         nprintf(path, sizeof path, "%s/%s", songDir, name);
-        int result = loadText(*this, path, rules);
-        nprintf(file, sizeof file, "%s", name);
+        int result = loadText(chart, path, rules);
+        nprintf(chart.file, sizeof chart.file, "%s", name);
         return result;
     }
     // Without a .chart the MIDI reader reports a missing notes.mid itself.
-    nprintf(path, sizeof path, "%s/%s", songDir, kind == CHART_FILE_MIDI ? name : "notes.mid");
-    int result = loadMidi(*this, path, rules);
-    nprintf(file, sizeof file, "%s", kind == CHART_FILE_MIDI ? name : "notes.mid");
+    nprintf(path, sizeof path, "%s/%s", songDir, kind == CHART_SOURCE_MIDI ? name : "notes.mid");
+    int result = loadMidi(chart, path, rules);
+    nprintf(chart.file, sizeof chart.file, "%s", kind == CHART_SOURCE_MIDI ? name : "notes.mid");
     return result;
 }
 
 std::vector<std::pair<std::string, std::string>> chartAudioStreams(const char* songDir)
 {
     char name[1024], path[1024];
-    if (findChartFile(songDir, name, sizeof name) != CHART_FILE_TEXT)
+    if (findChartFile(songDir, name, sizeof name) != CHART_SOURCE_TEXT)
         return {};
     nprintf(path, sizeof path, "%s/%s", songDir, name);
     TFileImage image;

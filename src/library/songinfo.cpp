@@ -173,8 +173,8 @@ void TSongInfo::read(const char* songDir, const TSongFolder& folder)
 {
     // Without song.ini the chart names the song.
     bool hasIni = folder.hasIni;
-    int chart = hasIni ? CHART_FILE_NONE : folder.chart.kind;
-    if (!hasIni && chart == CHART_FILE_NONE)
+    int chart = hasIni ? CHART_SOURCE_NONE : folder.chart.kind;
+    if (!hasIni && chart == CHART_SOURCE_NONE)
         return;
 
     const char* slash = strrchr(songDir, '/');
@@ -187,7 +187,7 @@ void TSongInfo::read(const char* songDir, const TSongFolder& folder)
             readIni(ini);
             fclose(ini);
         }
-    } else if (chart == CHART_FILE_TEXT) {
+    } else if (chart == CHART_SOURCE_TEXT) {
         readChartMetadata(songDir, folder.chart.name);
     }
 
@@ -217,14 +217,14 @@ void TSongInfo::scanChart(const char* songDir, const TChartChoice& choice)
 {
     chartKind = choice.kind;
     free(chartFile);
-    chartFile = chartKind == CHART_FILE_NONE ? nullptr : strdup(choice.name);
+    chartFile = chartKind == CHART_SOURCE_NONE ? nullptr : strdup(choice.name);
     memset(noteCounts, 0, sizeof noteCounts);
     chartLengthMs = -1;
-    if (chartKind == CHART_FILE_NONE)
+    if (chartKind == CHART_SOURCE_NONE)
         return;
     // A chart of its own: the game's `track` may be in use.
     TTrackInfo chart;
-    chart.loadFile(songDir, choice.kind, choice.name, rules);
+    loadChartFile(chart, songDir, choice.kind, choice.name, rules);
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             noteCounts[d][i] = countNotes(chart.difficulty[d].notes[i]);
@@ -381,7 +381,7 @@ int loadSongChart(TTrackInfo& chart, const char* songDir)
 {
     TChartRules rules;
     readChartRules(songDir, rules);
-    return chart.load(songDir, rules);
+    return loadChart(chart, songDir, rules);
 }
 
 // Tags of the rich-text markup that song titles and artists sometimes carry.

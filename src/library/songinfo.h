@@ -56,8 +56,9 @@ public:
     TChartRules rules;
     THighscore highscore[3][4] = {};  // [instrument][difficulty]
     // What the chart file holds, filled by scanChart (the library scan) or from the library
-    // cache: CHART_FILE_* of the file the game would read, notes per list after the chart
-    // reader's rules (lists it drops count 0), and the end of the last note in milliseconds.
+    // cache: CHART_SOURCE_NONE, _TEXT or _MIDI for the file the game would read, notes per list
+    // after the chart reader's rules (lists it drops count 0), and the end of the last note in
+    // milliseconds.
     int chartKind = 0;
     char* chartFile = nullptr;  // the chart file's name in the song folder; null when none
     int32_t noteCounts[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {};
@@ -108,7 +109,7 @@ public:
 // song.ini.
 void readChartRules(const char* songDir, TChartRules& rules);
 
-// Replaces chart by the one in songDir read with the rules of songDir/song.ini (TTrackInfo::load).
+// Replaces chart by the one in songDir read with the rules of songDir/song.ini (loadChart).
 // Returns 0, or a CHART_LOAD_* code.
 int loadSongChart(TTrackInfo& chart, const char* songDir);
 
