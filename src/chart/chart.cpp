@@ -54,6 +54,7 @@ void TTrackInfo::reset()
     beats.clear();
     format = 0;
     file[0] = 0;
+    fileTime = fileSize = -1;
     warnings.clear();
     droppedLists = 0;
 }

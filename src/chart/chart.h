@@ -82,6 +82,9 @@ public:
     std::vector<TBeatLine> beats;    // in time order, from the first beat to past the last note
     int format = 0;                  // CHART_SOURCE_* of the file read
     char file[CHART_FILE_NAME_SIZE] = "";  // the chart file's name within the song folder
+    // The chart file's modification time (ns) and size as it was read, -1 when nothing was
+    // read: the library cache keeps them and needs no second look at the file.
+    int64_t fileTime = -1, fileSize = -1;
     // Plain-language lines about what the last load dropped or bent, for the song authors'
     // checker.
     std::vector<std::string> warnings;

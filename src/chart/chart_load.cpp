@@ -53,6 +53,7 @@ int chartRank(const char* name)
 struct TFileImage {
     unsigned char* data = nullptr;
     long size = 0;
+    int64_t modified = -1;  // the file's modification time in ns, from the read's own fstat
     TFileImage() = default;
     TFileImage(const TFileImage&) = delete;
     TFileImage& operator=(const TFileImage&) = delete;
@@ -75,6 +76,7 @@ int readWholeFile(const char* path, TFileImage& image)
         return READ_NO_FILE;
     }
     long length = (long)info.st_size;
+    image.modified = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
     int result = READ_OK;
     if (length <= 0)
         result = READ_EMPTY;
@@ -136,6 +138,8 @@ int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
     TChartSource source;
     int parsed = parseMidiSource(image.data, image.size, rules, source);
     int built = buildChart(source, rules, chart);
+    chart.fileTime = image.modified;
+    chart.fileSize = image.size;
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;
     return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
@@ -145,6 +149,7 @@ int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
     TChartSource source;
     int parsed;
+    int64_t modified, size;
     {
         TFileImage image;
         int read = readWholeFile(path, image);
@@ -153,8 +158,12 @@ int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
             return CHART_LOAD_UNREADABLE;
         }
         parsed = parseChartText(image.data, image.size, source);
+        modified = image.modified;
+        size = image.size;
     }
     int built = buildChart(source, rules, chart);
+    chart.fileTime = modified;
+    chart.fileSize = size;
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;
     return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;

@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "chart/chart_load.h"
@@ -183,10 +186,7 @@ void TSongInfo::read(const char* songDir, const TSongFolder& folder)
     if (hasIni) {
         char path[1024];
         nprintf(path, sizeof path, "%s/song.ini", songDir);
-        if (FILE* ini = fopen(path, "r")) {
-            readIni(ini);
-            fclose(ini);
-        }
+        readIniFile(path);
     } else if (chart == CHART_SOURCE_TEXT) {
         readChartMetadata(songDir, folder.chart.name);
     }
@@ -225,6 +225,8 @@ void TSongInfo::scanChart(const char* songDir, const TChartChoice& choice)
     // A chart of its own: the game's `track` may be in use.
     TTrackInfo chart;
     loadChartFile(chart, songDir, choice.kind, choice.name, rules);
+    chartTime = chart.fileTime;
+    chartSize = chart.fileSize;
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             noteCounts[d][i] = countNotes(chart.difficulty[d].notes[i]);
@@ -263,6 +265,41 @@ TSongInfo::~TSongInfo()
     free(charter);
     free(chartFile);
     free(cover);
+}
+
+// song.ini read with one open, fstat and read (the library's first scan reads thousands), its
+// stamp kept from that fstat, and its lines parsed from memory.
+void TSongInfo::readIniFile(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info;
+    std::string text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A song.ini is a few hundred bytes; beyond a megabyte the rest is no song's metadata.
+        size_t want = (size_t)std::min<off_t>(info.st_size, 1 << 20);
+        text.resize(want);
+        size_t done = 0;
+        while (done < want) {
+            ssize_t got = ::read(fd, &text[done], want - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += (size_t)got;
+        }
+        text.resize(done);
+        iniTime = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+        iniSize = (int64_t)info.st_size;
+    }
+    close(fd);
+    if (text.empty())
+        return;
+    if (FILE* ini = fmemopen(&text[0], text.size(), "r")) {
+        readIni(ini);
+        fclose(ini);
+    }
 }
 
 void TSongInfo::readIni(FILE* ini)
