@@ -191,21 +191,22 @@ void printPlayer(int p)
            starsFor(pl.score, baseScore(head)), hitRate(hits, notes));
 }
 
-// One player's results as one line; a band's as {"players": [...], "bandScore": N}.
-void printResults(int count, bool band)
+// One player's results as one line; a band's as {"players": [...], "bandScore": N}, the
+// players by their record numbers.
+void printResults(const int* numbers, int count, bool band)
 {
     if (!band) {
-        printPlayer(0);
+        printPlayer(numbers[0]);
         putchar('\n');
         return;
     }
     fputs("{\"players\": [", stdout);
     long long bandScore = 0;
-    for (int p = 0; p < count; p++) {
-        if (p > 0)
+    for (int n = 0; n < count; n++) {
+        if (n > 0)
             fputs(", ", stdout);
-        printPlayer(p);
-        bandScore += playedBy(p).state.score;
+        printPlayer(numbers[n]);
+        bandScore += playedBy(numbers[n]).state.score;
     }
     printf("], \"bandScore\": %lld}\n", bandScore);
 }
@@ -354,7 +355,8 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
             return 1;
         }
     }
-    printResults(count, band);
+    const int numbers[MAX_BAND] = {0, 1, 2, 3};
+    printResults(numbers, count, band);
     track.reset();
     return 0;
 }
@@ -391,7 +393,8 @@ int inspectReplay(const char* file, const std::string& gameDir)
 
     TInspectStream stream;
     device.stream = nullptr;  // the buttons come from the replay
-    TChoice choice = {header.instrument, header.difficulty};
+    // The journal's own players join with their choices (applyJournalSettings).
+    TChoice choice = {header.players[0].instrument, header.players[0].difficulty};
     startInspectPlay(stream, &choice, 1);
     applyJournalSettings(header);
     setFrameSource(&replay);
@@ -407,7 +410,12 @@ int inspectReplay(const char* file, const std::string& gameDir)
     if (header.gameVersion != PLAY_RULES_VERSION)
         fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
                 header.gameVersion.c_str());
-    printResults(1, false);
+    int numbers[MAX_BAND];
+    int count = 0;
+    for (const TJournalPlayer& p : header.players)
+        if (count < MAX_BAND)
+            numbers[count++] = p.number;
+    printResults(numbers, count, count > 1);
     track.reset();
     return 0;
 }
