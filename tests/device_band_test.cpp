@@ -6,9 +6,14 @@
 
 #include "device/hw_desktop.h"
 #include "device/input_wiz.h"
+#include "device/pad_profiles.h"
 #include "device/pads_desktop.h"
 #include "device/platform_wiz.h"
 #include "support/scripted_device.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <string>
 
 namespace {
 
@@ -199,6 +204,90 @@ TEST_F(BandDevices, TheSecondKeySetIsADeviceOfItsOwnOnceMapped)
     key(SDLK_F1, false);
     for (int i = 0; i < KEYMAP_SIZE; i++)
         setKeyboardKey(KEYMAP_SIZE + i, 0);
+}
+
+// A controller whose ids have a line in the profiles is read as its line says; one without is
+// read as before. Lines that cannot be read are counted and skipped.
+TEST_F(BandDevices, AProfileFoundByItsIdsPutsTheFretsWhereItsLineSays)
+{
+    TTempDir tmp;
+    std::ofstream(tmp.file("controllers.txt"))
+        << "# a test guitar whose frets are buttons 5 to 9\n"
+           "1234:00aa guitar green=b5 red=b6 yellow=b7 blue=b8 orange=b9 strumup=h0up "
+           "strumdown=h0down whammy=a3 tilt=a4 \"Odd Guitar\"\n"
+           "\n"
+           "this is no line\n";
+    int bad = -1, first = -1;
+    EXPECT_EQ(loadPadProfiles(tmp.file("controllers.txt").c_str(), &bad, &first), 1);
+    EXPECT_EQ(bad, 1);
+    EXPECT_EQ(first, 4);
+    SDL_JoystickID odd = plug(0x1234, 0x00aa), plain = plug(0x1234, 0x00bb);
+    const struct {
+        SDL_JoystickID id;
+        int button;
+        uint32_t state;
+    } presses[] = {
+        {odd, 5, INPUT_FRET_GREEN | INPUT_DRUM_LANE2},  // green confirms in menus too
+        {odd, 7, INPUT_FRET_YELLOW},
+        {odd, 0, 0},                                    // not in its line
+        {plain, 0, INPUT_FRET_GREEN | INPUT_DRUM_LANE2},  // the usual plain-joystick layout
+        {plain, 5, 0},
+    };
+    for (const auto& p : presses) {
+        SCOPED_TRACE(p.button);
+        hold(p.id, p.button, true);
+        EXPECT_EQ(getInputState(0) & ~INPUT_BUILTIN_PAD, p.state);
+        hold(p.id, p.button, false);
+    }
+    SDL_JoystickSetVirtualHat(SDL_JoystickFromInstanceID(odd), 0, SDL_HAT_DOWN);
+    updateInputs(0);
+    EXPECT_TRUE(getInputState(0) & INPUT_STRUM_DOWN);
+    clearPadProfiles();
+}
+
+TEST(PadProfiles, LinesAreReadOrRefusedWhole)
+{
+    const struct {
+        const char* line;
+        bool read;
+    } cases[] = {
+        {"1430:4748 guitar green=pad:a whammy=padaxis:rightx \"X-plorer\"", true},
+        {"  1bad:2 pad green=b0 strumup=h0up strumdown=h1down\r\n", true},
+        {"# 1430:4748 guitar green=b0", false},
+        {"1430 guitar green=b0", false},
+        {"12345:0001 guitar green=b0", false},
+        {"1430:4748 drums green=b0", false},
+        {"1430:4748 guitar", false},
+        {"1430:4748 guitar purple=b0", false},
+        {"1430:4748 guitar green=b256", false},
+        {"1430:4748 guitar green=bx", false},
+        {"1430:4748 guitar whammy=b1", false},
+        {"1430:4748 guitar green=pad:nothing", false},
+        {"1430:4748 guitar green=h0sideways", false},
+        {"1430:4748 guitar green=b0 \"no end", false},
+        {"1430:4748 guitar green=b0 \"name\" more", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        TPadProfile profile;
+        EXPECT_EQ(parsePadProfile(c.line, &profile), c.read);
+    }
+    TPadProfile profile;
+    ASSERT_TRUE(parsePadProfile(cases[0].line, &profile));
+    EXPECT_EQ(profile.vendor, 0x1430);
+    EXPECT_EQ(profile.product, 0x4748);
+    EXPECT_TRUE(profile.guitar);
+    EXPECT_EQ(profile.action[PAD_GREEN].kind, PAD_INPUT_PAD_BUTTON);
+    EXPECT_EQ(profile.action[PAD_RED].kind, PAD_INPUT_NONE);
+    EXPECT_EQ(profile.whammy.kind, PAD_INPUT_PAD_AXIS);
+    EXPECT_STREQ(profile.name, "X-plorer");
+    // The shipped file: every line read.
+    int bad = -1, first = -1;
+    EXPECT_GE(loadPadProfiles(CHORDVOLT_SOURCE_DIR "/data/controllers.txt", &bad, &first), 2);
+    EXPECT_EQ(bad, 0) << "line " << first;
+    EXPECT_NE(findPadProfile(0x1430, 0x4748), nullptr);
+    EXPECT_EQ(findPadProfile(0x1430, 0x4749), nullptr);
+    clearPadProfiles();
 }
 
 // The scripted device hands each player a word of their own; players past the band and numbers

@@ -3,16 +3,22 @@
 // layout) as axes 3 and 4. The whammy rests at the low end and reaches the high end pressed
 // fully; the tilt axis reads 0 with the neck level and its high end with the neck straight up.
 // Gamepads use the right stick for other things, so only joysticks that SDL knows as guitars,
-// or whose name says so, are read.
+// or whose name says so, are read. A controller with a profile (device/pad_profiles.h) is a
+// guitar when its line says so, its axes where the line puts them.
 #include "device/axes_desktop.h"
 
 #include <SDL.h>
+
+#include "device/pad_profiles.h"
+#include "device/pads_desktop.h"
 
 static const int PLAIN_WHAMMY_AXIS = 3;
 static const int PLAIN_TILT_AXIS = 4;
 
 static bool isGuitar(SDL_Joystick* joy)
 {
+    if (const TPadProfile* profile = padProfile(SDL_JoystickInstanceID(joy)))
+        return profile->guitar;
     if (SDL_JoystickGetType(joy) == SDL_JOYSTICK_TYPE_GUITAR)
         return true;
     const char* name = SDL_JoystickName(joy);
@@ -29,6 +35,16 @@ static int angleFromAxis(int value)
     return value * 90 / 32767;
 }
 
+// An axis a profile names: a raw joystick axis or one of the game-controller mapping.
+static int profileAxis(SDL_Joystick* joy, const TPadInput& axis)
+{
+    if (axis.kind == PAD_INPUT_PAD_AXIS) {
+        SDL_GameController* pad = SDL_GameControllerFromInstanceID(SDL_JoystickInstanceID(joy));
+        return pad ? SDL_GameControllerGetAxis(pad, (SDL_GameControllerAxis)axis.index) : -32768;
+    }
+    return axis.index < SDL_JoystickNumAxes(joy) ? SDL_JoystickGetAxis(joy, axis.index) : -32768;
+}
+
 bool desktopGuitarAxes(float* whammy, int* angle)
 {
     if (!SDL_WasInit(SDL_INIT_JOYSTICK))
@@ -39,6 +55,13 @@ bool desktopGuitarAxes(float* whammy, int* angle)
         if (!joy || !isGuitar(joy))
             continue;
         SDL_JoystickID id = SDL_JoystickInstanceID(joy);
+        const TPadProfile* profile = padProfile(id);
+        if (profile && profile->whammy.kind != PAD_INPUT_NONE &&
+            profile->tilt.kind != PAD_INPUT_NONE) {
+            *whammy = whammyFromAxis(profileAxis(joy, profile->whammy));
+            *angle = angleFromAxis(profileAxis(joy, profile->tilt));
+            return true;
+        }
         if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id)) {
             if (!SDL_GameControllerHasAxis(pad, SDL_CONTROLLER_AXIS_RIGHTX) ||
                 !SDL_GameControllerHasAxis(pad, SDL_CONTROLLER_AXIS_RIGHTY))

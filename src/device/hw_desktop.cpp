@@ -3,11 +3,13 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
 #include "device/axes_desktop.h"
 #include "device/input_wiz.h"
+#include "device/pad_profiles.h"
 #include "device/pads_desktop.h"
 
 // Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
@@ -202,6 +204,17 @@ TDesktopBackend::TDesktopBackend() : window(nullptr), timerRunning(false), timer
     activeDesktop = this;
 }
 
+// The controller profiles beside the game (controllers.txt): a file that is missing is no
+// error, lines that cannot be read are named on standard error and skipped.
+static void loadControllerProfiles()
+{
+    int bad = 0, first = 0;
+    loadPadProfiles(CONTROLLER_PROFILES_FILE, &bad, &first);
+    if (bad > 0)
+        fprintf(stderr, "chordvolt: %s: %i line%s not read (the first is line %i)\n",
+                CONTROLLER_PROFILES_FILE, bad, bad == 1 ? "" : "s", first);
+}
+
 // The desktop has no physical memory to open: the handle names the emulated window.
 int TDesktopBackend::openMemory()
 {
@@ -210,6 +223,7 @@ int TDesktopBackend::openMemory()
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK | SDL_INIT_EVENTS);
     resetPadPlayers();  // the controllers come in again as SDL reports them
+    loadControllerProfiles();
     words = TPlayerWords();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "device/input_wiz.h"
+#include "device/pad_profiles.h"
 #include "device/strfunc.h"
 
 namespace {
@@ -40,6 +41,7 @@ struct TPad {
     bool present;      // false: went away from its player, kept to give it back
     SDL_JoystickGUID guid;
     uint32_t word;     // buttons held at the last read
+    const TPadProfile* profile;  // its line of controllers.txt, or null
 };
 
 const int MAX_PADS = 16;
@@ -67,7 +69,7 @@ TPad* keyboardPad(int device)
     if (padCount == MAX_PADS)
         return nullptr;
     TPad& pad = pads[padCount++];
-    pad = TPad{device, -1, true, SDL_JoystickGUID(), 0};
+    pad = TPad{device, -1, true, SDL_JoystickGUID(), 0, nullptr};
     return &pad;
 }
 
@@ -76,8 +78,49 @@ bool isKeyboard(int device)
     return device == KEYBOARD_DEVICE || device == SECOND_KEYBOARD_DEVICE;
 }
 
-uint32_t controllerWord(SDL_JoystickID id)
+// Whether a profile's input is held: a button or hat direction down, an axis past half way.
+bool inputHeld(SDL_Joystick* joy, SDL_GameController* pad, const TPadInput& in)
 {
+    const int AXIS_HALF = 16384;
+    switch (in.kind) {
+    case PAD_INPUT_BUTTON:
+        return in.index < SDL_JoystickNumButtons(joy) && SDL_JoystickGetButton(joy, in.index);
+    case PAD_INPUT_HAT:
+        return in.index < SDL_JoystickNumHats(joy) && (SDL_JoystickGetHat(joy, in.index) & in.hatMask);
+    case PAD_INPUT_AXIS:
+        return in.index < SDL_JoystickNumAxes(joy) && SDL_JoystickGetAxis(joy, in.index) > AXIS_HALF;
+    case PAD_INPUT_PAD_BUTTON:
+        return pad && SDL_GameControllerGetButton(pad, (SDL_GameControllerButton)in.index);
+    case PAD_INPUT_PAD_AXIS:
+        return pad && SDL_GameControllerGetAxis(pad, (SDL_GameControllerAxis)in.index) > AXIS_HALF;
+    default:
+        return false;
+    }
+}
+
+// A controller with a profile: each action where its line says. Green and red confirm and go
+// back in menus, as A and B do.
+uint32_t profileWord(SDL_JoystickID id, const TPadProfile& profile)
+{
+    static const int actionBit[PAD_ACTIONS] = {
+        WIZ_BUTTON_CONFIRM, WIZ_BUTTON_BACK, WIZ_BUTTON_YELLOW, WIZ_BUTTON_BLUE, WIZ_BUTTON_ORANGE,
+        WIZ_BUTTON_STRUM_UP, WIZ_BUTTON_STRUM_DOWN, WIZ_BUTTON_PAUSE, WIZ_BUTTON_STAR_POWER,
+    };
+    SDL_Joystick* joy = SDL_JoystickFromInstanceID(id);
+    if (!joy)
+        return 0;
+    SDL_GameController* pad = SDL_GameControllerFromInstanceID(id);
+    uint32_t word = 0;
+    for (int k = 0; k < PAD_ACTIONS; k++)
+        if (inputHeld(joy, pad, profile.action[k]))
+            word |= 1u << actionBit[k];
+    return word;
+}
+
+uint32_t controllerWord(SDL_JoystickID id, const TPadProfile* profile)
+{
+    if (profile)
+        return profileWord(id, *profile);
     uint32_t word = 0;
     if (SDL_GameController* pad = SDL_GameControllerFromInstanceID(id)) {
         for (const TButtonBit& b : padButtons)
@@ -111,21 +154,25 @@ void padAdded(SDL_JoystickID id)
 {
     if (findPad(id))
         return;
-    SDL_JoystickGUID guid = SDL_JoystickGetGUID(SDL_JoystickFromInstanceID(id));
+    SDL_Joystick* joy = SDL_JoystickFromInstanceID(id);
+    SDL_JoystickGUID guid = SDL_JoystickGetGUID(joy);
+    const TPadProfile* profile =
+        findPadProfile(SDL_JoystickGetVendor(joy), SDL_JoystickGetProduct(joy));
     // The controller a player lost comes back to that player.
     for (int i = 0; i < padCount; i++) {
         TPad& pad = pads[i];
         if (!pad.present && memcmp(&pad.guid, &guid, sizeof guid) == 0) {
             pad.device = id;
             pad.present = true;
-            pad.word = controllerWord(id);
+            pad.profile = profile;
+            pad.word = controllerWord(id, profile);
             return;
         }
     }
     if (padCount == MAX_PADS)
         return;
     // Buttons held as it arrives are no press: the word starts as what it holds.
-    pads[padCount++] = TPad{id, -1, true, guid, controllerWord(id)};
+    pads[padCount++] = TPad{id, -1, true, guid, controllerWord(id, profile), profile};
 }
 
 void padRemoved(SDL_JoystickID id)
@@ -162,7 +209,8 @@ void readPadPlayers(uint32_t keyboard, bool secondSet, uint32_t keyboard2, TPlay
         }
         uint32_t word = pad.device == KEYBOARD_DEVICE          ? keyboard
                         : pad.device == SECOND_KEYBOARD_DEVICE ? keyboard2
-                                                               : controllerWord(pad.device);
+                                                               : controllerWord(pad.device,
+                                                                                pad.profile);
         uint32_t pressed = word & ~pad.word;
         pad.word = word;
         if (pad.player >= 0) {
@@ -219,6 +267,12 @@ void padName(int device, char* buf, int size)
     else if (SDL_Joystick* joy = SDL_JoystickFromInstanceID(device))
         name = SDL_JoystickName(joy);
     nprintf(buf, size, "%s", name ? name : "Controller");
+}
+
+const TPadProfile* padProfile(SDL_JoystickID id)
+{
+    TPad* pad = findPad(id);
+    return pad ? pad->profile : nullptr;
 }
 
 void resetPadPlayers()

@@ -29,5 +29,7 @@ void givePad(int device, int player);
 void freePlayerPads(int player);
 void setFreePadPlayer(int player);
 void padName(int device, char* buf, int size);
+// The profile of an open controller (device/pad_profiles.h), or null.
+const struct TPadProfile* padProfile(SDL_JoystickID id);
 // Back to start: every device of nobody, feeding player 0; no lost controllers.
 void resetPadPlayers();
