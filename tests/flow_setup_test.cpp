@@ -13,6 +13,7 @@
 #include "app/song_list.h"
 #include "audio/audio_provider.h"
 #include "chart/chart.h"
+#include "device/input_wiz.h"
 #include "library/readdir.h"
 #include "player/player.h"
 #include "settings/settings.h"
@@ -461,7 +462,7 @@ TEST(FlowSetup, ASecondPlayerJoinsWithAnyDeviceAndBothGetReady)
                                {0, N, 0},
                            });
     int start = lib.device->framesRead;
-    EXPECT_EQ(playerMenu(3), 1);
+    EXPECT_EQ(playerMenu(3 | PLAYER_MENU_BAND), 1);
     EXPECT_EQ(player[0].playing, 1);
     EXPECT_EQ(player[1].playing, 1);
     EXPECT_EQ(player[1].ready, 1);
@@ -498,10 +499,38 @@ TEST(FlowSetup, AJoinedPlayerLeavesAgain)
                                {0, N, 0},
                                {KEY_BACK, N, 0},  // and leaves the screen
                            });
-    EXPECT_EQ(playerMenu(3), 0);
+    EXPECT_EQ(playerMenu(3 | PLAYER_MENU_BAND), 0);
     EXPECT_EQ(player[0].playing, 0);
     EXPECT_EQ(player[1].playing, 0);
     ASSERT_EQ(lib.device->freed.size(), 2u);
     EXPECT_EQ(lib.device->freed[0], 1);
     EXPECT_EQ(lib.device->freed[1], 0);
+}
+
+// Without PLAYER_MENU_BAND (practice) the screen is player 0's: a device of nobody seats no one,
+// and a band joined before is let go with its devices.
+TEST(FlowSetup, WithoutBandChoiceOnlyTheFirstPlayerJoins)
+{
+    TFlowLibrary lib;
+    loadHardExpertSong(lib);
+    player[2].playing = 1;
+    TPlayerWords before;  // player 2 still has the controller of the band before
+    before.attached = 1 | 4;
+    lib.device->playerWords = before;
+    updateInputs(1);
+    const int N = NO_DEVICE;
+    scriptBand(lib.device, {
+                               {KEY_GREEN, N, 0},
+                               {0, N, 0},
+                               {0, 7, 0},
+                               {0, N, 0},
+                               {KEY_CONFIRM, N, 0},
+                               {0, N, 0},
+                           });
+    EXPECT_EQ(playerMenu(3), 1);
+    EXPECT_EQ(player[1].playing, 0);
+    EXPECT_EQ(player[2].playing, 0);
+    EXPECT_TRUE(lib.device->given.empty());
+    EXPECT_NE(std::find(lib.device->freed.begin(), lib.device->freed.end(), 2),
+              lib.device->freed.end());
 }

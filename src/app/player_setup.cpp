@@ -560,9 +560,14 @@ int playerMenu(int choices)
     TSetupBand band;
     band.choices = choices;
     band.seats = localPlayersMax() < MAX_BAND ? localPlayersMax() : MAX_BAND;
+    if (!(choices & PLAYER_MENU_BAND))
+        band.seats = 1;
     for (int n = 0; n < MAX_PLAYERS; n++) {
-        if (n >= band.seats)
+        if (n >= band.seats) {
             player[n].playing = 0;
+            if (n > 0 && (playerHasDevice(n) || playerLostDevice(n)))
+                freePlayerDevices(n);  // a band's devices work for player 0 again
+        }
         else if (n == 0 || player[n].playing)
             seatPlayer(band, n);  // the first player's menus wait for GREEN; a band stays joined
     }

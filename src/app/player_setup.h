@@ -17,11 +17,19 @@ public:
 };
 
 // Choices offered in the player menu (bit mask for playerMenu).
-enum { PLAYER_MENU_DIFFICULTY = 1, PLAYER_MENU_INSTRUMENT = 2, PLAYER_MENU_REPLAY = 4 };
+// PLAYER_MENU_BAND lets more players join (as many as the machine seats, at most four);
+// without it the screen is player 0's alone and any band's devices go back to nobody.
+enum {
+    PLAYER_MENU_DIFFICULTY = 1,
+    PLAYER_MENU_INSTRUMENT = 2,
+    PLAYER_MENU_REPLAY = 4,
+    PLAYER_MENU_BAND = 8,
+};
 
 // Runs the set-up screen: 1 when every joined player is ready to play, 0 when backed out (with
-// nobody joined). Player 0 joins with GREEN; on a machine for more than one player, a button
-// pressed on a device of nobody then seats the next free player, who gets that device.
+// nobody joined). Player 0 joins with GREEN; with PLAYER_MENU_BAND on a machine for more than
+// one player, a button pressed on a device of nobody then seats the next free player, who gets
+// that device.
 // It offers only the instruments and difficulties the song's chart has; when the song lacks
 // the player's own choice, the nearest part it has is played and said so, and the own choice
 // is held aside (player.h) for the settings and the next song.

@@ -27,11 +27,13 @@
 #include "player/player.h"
 #include "stage/stage_select.h"
 
-int prepareSongScreens(bool offerReplay)
+int prepareSongScreens(bool offerReplay, bool band)
 {
     int choices = PLAYER_MENU_DIFFICULTY | PLAYER_MENU_INSTRUMENT;
     if (offerReplay)
         choices |= PLAYER_MENU_REPLAY;
+    if (band)
+        choices |= PLAYER_MENU_BAND;
     for (;;) {
         if (!selectStage())
             return SONG_BACK;
@@ -92,7 +94,7 @@ int quickPlay(TMenu*, TDefaultMenuItem*)
     while (song) {
         loadSongData(song);
         int outcome = SONG_BACK;
-        if (prepareSongScreens(true) != SONG_BACK)
+        if (prepareSongScreens(true, true) != SONG_BACK)
             outcome = recordedPlay(&journal) == 2 ? SONG_OVER : SONG_QUIT;
         // Retry plays the song again as it was set up, straight from the result screen.
         while (outcome == SONG_OVER) {

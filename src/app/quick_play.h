@@ -16,5 +16,5 @@ enum { SONG_BACK = -1, SONG_QUIT = 0, SONG_OVER = 2 };
 // SONG_QUIT: quit from the pause menu; SONG_OVER: the song ended.
 int runSongScreens();
 // The same screens up to and including the loading screen, without playing: SONG_BACK or 0.
-// With offerReplay the set-up screen also offers "Watch replay".
-int prepareSongScreens(bool offerReplay = false);
+// With offerReplay the set-up screen also offers "Watch replay", with band it seats a band.
+int prepareSongScreens(bool offerReplay = false, bool band = false);

@@ -68,7 +68,7 @@ bool shootSetup(TScriptedBackend* device, const char* path)
         frame(device, KEY_BACK, N, 0, 0);
         frame(device, 0, N, 0, 0);
     }
-    playerMenu(3);
+    playerMenu(3 | PLAYER_MENU_BAND);
     return capturedFlip();
 }
 
