@@ -6,7 +6,10 @@
 #include <string>
 #include <unistd.h>
 
+#include "app/controls.h"
 #include "app/settings_menu.h"
+#include "device/input_wiz.h"
+#include "render/screen_name.h"
 #include "device/system_wiz.h"
 #include "menu/menu.h"
 #include "online/net.h"
@@ -87,9 +90,9 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
     setNetKey("Key");
     netEnabled = 1;
     TTextLog log(lib.device);
-    // Internet, then Quit (past Calibrate): had anything asked, the second confirm would have
-    // answered it.
-    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    // Internet, then Quit (past Calibrate and Controls): had anything asked, the second confirm
+    // would have answered it.
+    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
     EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
     EXPECT_EQ(netFeaturesEnabled(), 0);
     EXPECT_STREQ(getNetKey(), "Key");
@@ -100,3 +103,62 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
 }
 
 }  // namespace
+
+// Controls: an action of the second key set takes the next key pressed; a key another action
+// already has (here of the first set) is refused with a line saying which, and the prompt waits
+// for another. Leaving the settings menu saves the map.
+TEST(FlowSettings, ControlsGiveAnActionTheNextKeyAndRefuseOneInUse)
+{
+    TFlowLibrary lib;
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+    setKeyboardKey(0, 97);
+    setKeyboardKey(1, 98);
+    TTextLog log(lib.device);
+    // Controls (past Volumes, Internet, Calibrate), the second set, its first action.
+    tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM, KEY_CONFIRM});
+    int asked = 0;
+    bool backing = false;
+    lib.device->onFrame = [&] {
+        if (std::string(currentScreenName()) == "Controls: press a key") {
+            if (asked == 2)
+                lib.device->keysDown.push_back(98);  // Red fret of the first set
+            if (asked == 4)
+                lib.device->keysDown.push_back(113);
+            asked++;
+        } else if (asked > 4 && !backing) {
+            backing = true;  // out of the list, the sets and the settings
+            tap(lib.device, {KEY_BACK, KEY_BACK, KEY_BACK});
+        }
+        if (lib.device->framesRead > 600)  // gone wrong: leave whatever is up
+            lib.device->frames.push_back(lib.device->framesRead % 2 ? KEY_BACK : 0);
+    };
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    lib.device->onFrame = nullptr;
+    EXPECT_TRUE(log.shown("Press the key for Green fret"));
+    EXPECT_TRUE(log.shown("B is already Red fret of Keyboard keys 1"));
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE + 0), 113);
+    EXPECT_EQ(getKeyboardKey(1), 98);
+    EXPECT_TRUE(log.shown("Green fret: Q"));
+    std::string text = readBytes(lib.path("settings.ini"));
+    EXPECT_NE(text.find("keymap2:1 = 113\n"), std::string::npos) << text;
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+}
+
+TEST(FlowSettings, AKeyOfOneActionIsRefusedForAnotherOfTheSameSet)
+{
+    TFlowLibrary lib;
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+    setKeyboardKey(3, 55);
+    char line[96];
+    EXPECT_FALSE(mapKey(0, 4, 55, line, sizeof line));
+    EXPECT_STREQ(line, "7 is already Blue fret");
+    EXPECT_TRUE(mapKey(0, 3, 55, line, sizeof line));  // its own key again
+    EXPECT_STREQ(line, "");
+    EXPECT_TRUE(mapKey(1, 12, 56, line, sizeof line));
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE + 12), 56);
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        setKeyboardKey(i, 0);
+}

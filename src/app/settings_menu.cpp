@@ -3,6 +3,7 @@
 #include "app/settings_menu.h"
 
 #include "app/calibrate.h"
+#include "app/controls.h"
 #include "app/net_consent.h"
 #include "app/settings_save.h"
 #include "device/strfunc.h"
@@ -121,6 +122,7 @@ void buildSettingsMenu(TMenu* menu)
     menu->addItem("Volumes", volumeSettingsMenu);
     menu->addItem(internet, changeNetFeatures);
     menu->addItem("Calibrate", calibrateMenu);
+    menu->addItem("Controls", controlsMenu);
     menu->addItem("Quit", nullptr);
 }
 

@@ -59,6 +59,7 @@ public:
             backend->takeTypedText(sample.typed, sizeof sample.typed);
         else
             sample.typed[0] = 0;
+        sample.keyDown = backend ? backend->takeKeyDown() : 0;
         sample.time = getTime();
         sampleSongPosition(sample);
     }

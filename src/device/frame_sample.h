@@ -25,6 +25,9 @@ struct TFrameSample {
     // Text typed on a keyboard since the frame before (UTF-8, terminated; a longer burst goes on
     // in the next frames). Taken once by takeTypedText.
     char typed[FRAME_TYPED_SIZE] = {};
+    // A key of the keyboard that went down in this frame, as a key code (0: none), for a screen
+    // that asks for a key (the Controls screen).
+    int keyDown = 0;
 };
 
 // The device's own reads, sampled by its source once a frame: the button word and the touch

@@ -11,6 +11,7 @@
 #include "device/input_wiz.h"
 #include "device/pad_profiles.h"
 #include "device/pads_desktop.h"
+#include "device/strfunc.h"
 
 // Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
 // Entry 12 (keymap:13 in the settings file) was free before star power took it: files written
@@ -68,10 +69,15 @@ static void addKey(int* keys, int key)
         }
 }
 
+// The first key that went down since the Controls screen last asked.
+static int firstKeyDown = 0;
+
 static void keyDown(int key)
 {
     addKey(keysHeld, key);
     addKey(keysTapped, key);
+    if (!firstKeyDown)
+        firstKeyDown = key;
 }
 
 static void keyUp(int key)
@@ -333,6 +339,21 @@ void TDesktopBackend::setFreeDevicePlayer(int player)
 void TDesktopBackend::deviceName(int device, char* buf, int size)
 {
     padName(device, buf, size);
+}
+
+int TDesktopBackend::takeKeyDown()
+{
+    int key = firstKeyDown;
+    firstKeyDown = 0;
+    return key;
+}
+
+void TDesktopBackend::keyName(int key, char* buf, int size)
+{
+    if (size <= 0)
+        return;
+    const char* name = isDesktopKeyCode(key) ? SDL_GetKeyName(key) : "";
+    nprintf(buf, size, "%s", name ? name : "");
 }
 
 bool TDesktopBackend::guitarAxes(float* whammy, int* angle)

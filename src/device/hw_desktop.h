@@ -47,6 +47,8 @@ public:
     void deviceName(int device, char* buf, int size) override;
     bool headless() const override;
     int takeTypedText(char* buf, int size) override;  // text_input_desktop.cpp
+    int takeKeyDown() override;
+    void keyName(int key, char* buf, int size) override;
 
 private:
     uint32_t* window;

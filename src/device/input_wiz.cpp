@@ -108,6 +108,16 @@ void setFreeDevicePlayer(int player)
     deviceBackend()->setFreeDevicePlayer(player);
 }
 
+int keyDownThisFrame()
+{
+    return frameSample().keyDown;
+}
+
+void keyboardKeyName(int key, char* buf, int size)
+{
+    deviceBackend()->keyName(key, buf, size);
+}
+
 void inputDeviceName(int device, char* buf, int size)
 {
     deviceBackend()->deviceName(device, buf, size);

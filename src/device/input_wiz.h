@@ -83,5 +83,10 @@ bool volumeKeysUsed(int* when);
 // on a device without a keyboard. Screens that take text call it once per frame.
 int takeTypedText(char* buf, int size);
 
+// A key of the keyboard that went down in this frame (a key code), 0 for none.
+int keyDownThisFrame();
+// A key code's name as the keyboard shows it ("F1", "Return", "Q"); "" when it names none.
+void keyboardKeyName(int key, char* buf, int size);
+
 // Forgets all input state (tests start each case from power-on).
 void resetInputs();

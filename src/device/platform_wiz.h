@@ -77,6 +77,16 @@ public:
             buf[0] = 0;
     }
 
+    // A key that went down since the last call, as a key code (0: none; a device without a
+    // keyboard never has one), and a key code's name for the screen.
+    virtual int takeKeyDown() { return 0; }
+    virtual void keyName(int key, char* buf, int size)
+    {
+        (void)key;
+        if (size > 0)
+            buf[0] = 0;
+    }
+
     // True when there is no window system: the display draws into an off-screen surface.
     virtual bool headless() const { return false; }
 

@@ -11,10 +11,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <SDL.h>
+
 #include "app/loading.h"
+#include "app/controls.h"
 #include "app/player_setup.h"
 #include "app/results.h"
 #include "chart/chart.h"
+#include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
@@ -123,6 +127,25 @@ int shootSize(int width, int height, const char* dir)
     captureFlip(path, 0);
     lib.device->press({0, KEY_CONFIRM});
     resultScreen(false);
+    if (!capturedFlip()) {
+        fprintf(stderr, "could not write %s\n", path);
+        return 1;
+    }
+    printf("wrote %s\n", path);
+
+    // The Controls screen's list of the first key set's actions with the default keys.
+    static const int keys[KEY_ACTIONS] = {SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_UP,
+                                          SDLK_DOWN, SDLK_RETURN, SDLK_ESCAPE, SDLK_p, SDLK_PLUS,
+                                          SDLK_MINUS, SDLK_RSHIFT};
+    for (int a = 0; a < KEY_ACTIONS; a++)
+        setKeyboardKey(a, keys[a]);
+    snprintf(path, sizeof path, "%s/controls_keys1_%dx%d.png", dir, width, height);
+    lib.device->hold(0, 40);
+    tap(lib.device, {KEY_CONFIRM, KEY_DOWN, KEY_DOWN});
+    lib.device->hold(0, 20);
+    tap(lib.device, {KEY_BACK, KEY_BACK});
+    captureFlip(path, 60);
+    controlsMenu(nullptr, nullptr);
     if (!capturedFlip()) {
         fprintf(stderr, "could not write %s\n", path);
         return 1;

@@ -1,5 +1,8 @@
 #include "support/scripted_device.h"
 
+#include <SDL.h>
+
+#include <cstdio>
 #include <cstring>
 
 #include "device/input_wiz.h"
@@ -109,4 +112,11 @@ int TScriptedBackend::takeTypedText(char* buf, int size)
     memcpy(buf, text.data(), n);
     buf[n] = 0;
     return n;
+}
+
+void TScriptedBackend::keyName(int key, char* buf, int size)
+{
+    // The desktop's names ("B", "F1", "Right Shift"), so screens show what players will see.
+    if (size > 0)
+        snprintf(buf, size, "%s", key > 0 ? SDL_GetKeyName(key) : "");
 }

@@ -74,6 +74,18 @@ public:
     void freePlayerDevices(int player) override { freed.push_back(player); }
     void setFreeDevicePlayer(int player) override { freeDevicePlayer = player; }
 
+    // Keys that go down, one a frame while the queue lasts (key codes), named as SDL names them.
+    std::deque<int> keysDown;
+    int takeKeyDown() override
+    {
+        if (keysDown.empty())
+            return 0;
+        int key = keysDown.front();
+        keysDown.pop_front();
+        return key;
+    }
+    void keyName(int key, char* buf, int size) override;
+
     // Queue one frame of each word, or count frames of the same word.
     void press(std::vector<uint32_t> words);
     void hold(uint32_t word, int count);
