@@ -14,6 +14,16 @@
 // on; without beat lines (null or empty) a beat is STAR_DEFAULT_BEAT_MS.
 double beatPosition(const std::vector<TBeatLine>* beats, int ms);
 
+// The bar while star power is on: from at the beat position fromBeat, drained to the beat
+// position beat. The rules and the best-path search both use this, so they agree to the bit.
+inline double starEnergyAt(double from, double fromBeat, double beat)
+{
+    double drained = beat > fromBeat ? beat - fromBeat : 0.0;
+    return from - drained / STAR_FULL_BAR_BEATS;
+}
+// The bar at or below this is empty (the drain is worked out in doubles).
+const double STAR_EMPTY = 1e-9;
+
 // The multiplier points are scored with: the streak multiplier, doubled while star power is on.
 int scoreMultiplier(const TPlayerState& state);
 
