@@ -13,7 +13,7 @@
 
 // The list is played on a second past its last note's end, as the inspector plays it.
 static const int PATH_PLAY_AFTER_LAST_NOTE_MS = 1000;
-// Frames before a note's window are stepped over up to this many milliseconds before it.
+// Quiet frames are stepped over up to this many milliseconds before a frame that may change.
 static const int PATH_STEP_MARGIN_MS = 2;
 
 static int clampToInt(long long value)
@@ -21,16 +21,55 @@ static int clampToInt(long long value)
     return value < INT_MIN ? INT_MIN : (value > INT_MAX ? INT_MAX : (int)value);
 }
 
-// Whether the auto-player or the play still has something going on that needs every frame: a
-// strum to release, a sustain being held.
-static bool playerBusy(const TAutoPlayer& auto_, const TPlayerState& s)
+// The frames after pos in which the play can change: the auto-player's frets or strum change
+// (a note due, a sustain's end, a note given up), a note enters or leaves its window, a sustain
+// scores its next step or its window closes. Each is taken from a little before to just after
+// its millisecond, so rounding of the window cannot skip it; the frames between are quiet.
+// Returns the next frame to step, or LLONG_MAX when nothing is left to come.
+static long long nextFrame(const TAutoPlayer& autoPlayer, const TPlayerPlay& pp, long long pos,
+                           double window)
 {
-    if (auto_.strummed || s.heldNote >= 0)
-        return true;
+    if (autoPlayer.strummed)
+        return pos + 1;  // the strum is released in the next frame
+    long long next = LLONG_MAX;
+    // A change decided by comparing with the window (in doubles): a few frames around it.
+    auto consider = [&](double at) {
+        long long boundary = (long long)std::floor(at) + 1;
+        if (boundary > pos)
+            next = std::min(next, boundary - PATH_STEP_MARGIN_MS - 1);
+    };
+    // A change at an exact millisecond: that frame alone.
+    auto exactly = [&](long long at) {
+        if (at > pos)
+            next = std::min(next, at);
+    };
+    const TPlayerState& s = pp.state;
+    int count = (int)pp.notes.size();
+    auto sustain = [&](int i, int length) {
+        const TNote& note = *pp.notes[i];
+        exactly((long long)note.time + pp.progress[i] + SUSTAIN_STEP_MS);
+        consider((double)note.time + length + window);
+        exactly((long long)note.time + length + 1);
+    };
+    if (s.heldNote >= 0)
+        sustain(s.heldNote, pp.notes[s.heldNote]->length);
     for (int k = 0; k < PLAY_LANES; k++)
         if (s.laneHeld[k] >= 0)
-            return true;
-    return false;
+            sustain(s.laneHeld[k], pp.notes[s.laneHeld[k]]->laneLength[k]);
+    if (autoPlayer.current >= 0 && autoPlayer.current < count)
+        exactly((long long)pp.notes[autoPlayer.current]->time +
+                pp.notes[autoPlayer.current]->length + 1);
+    for (int n : {s.nextNote, autoPlayer.next}) {
+        if (n < 0 || n >= count)
+            continue;
+        double time = pp.notes[n]->time;
+        consider(time - window);
+        exactly((long long)time);
+        consider(time + window);
+    }
+    if (next == LLONG_MAX)
+        return next;
+    return std::max(next, pos + 1);
 }
 
 int pathTimeline(const TTrackInfo& chart, int difficulty, int instrument, TPathTimeline& out,
@@ -86,17 +125,13 @@ int pathTimeline(const TTrackInfo& chart, int difficulty, int instrument, TPathT
             out.events.push_back(TPathEvent{at, points, phrases, may});
             out.phrases += phrases;
         }
-        if (!everyFrame && !playerBusy(autoPlayer, s)) {
-            if (s.nextNote >= count)
-                break;  // every note judged and no sustain left: nothing more can score
-            long long before = (long long)std::floor(pp.notes[s.nextNote]->time - window) -
-                               PATH_STEP_MARGIN_MS;
-            if (before > pos + 1) {
-                pos = before;
-                continue;
-            }
+        if (everyFrame) {
+            pos++;
+            continue;
         }
-        pos++;
+        pos = nextFrame(autoPlayer, pp, pos, window);
+        if (pos == LLONG_MAX)
+            break;  // every note judged and no sustain left: nothing more can score
     }
     out.score = s.score;
     return 0;
@@ -149,15 +184,50 @@ private:
     std::vector<int> nextPhrase;    // first event from i on that completes a phrase, or n
 };
 
+// The song time of a beat position: beatPosition turned round, on the same pieces of the tempo
+// map (a guess only: the exact frame is then found with beatPosition itself).
+static double timeOfBeat(const std::vector<TBeatLine>* lines, double beat)
+{
+    if (!lines || lines->empty())
+        return beat * STAR_DEFAULT_BEAT_MS;
+    const std::vector<TBeatLine>& beats = *lines;
+    if (beats.size() == 1)
+        return beats[0].time + beat * STAR_DEFAULT_BEAT_MS;
+    double last = (double)beats.size() - 2;
+    double from = std::floor(beat);
+    from = from < 0 ? 0 : (from > last ? last : from);
+    size_t i = (size_t)from;
+    double length = (double)beats[i + 1].time - beats[i].time;
+    if (length <= 0)
+        length = STAR_DEFAULT_BEAT_MS;
+    return beats[i].time + (beat - from) * length;
+}
+
 long long TPathSearch::runsOut(double from, double fromBeat, long long t, bool bounded,
                                long long limit) const
 {
-    long long lo = t, hi = limit;
-    if (!bounded || hi <= lo) {
-        long long step = 1000;
-        while (t + step < INT_MAX && energy(from, fromBeat, t + step) > STAR_EMPTY)
-            step *= 2;
-        hi = std::min<long long>(t + step, INT_MAX);
+    long long top = bounded ? limit : INT_MAX;
+    double guess = timeOfBeat(beats, fromBeat + (from - STAR_EMPTY) * STAR_FULL_BAR_BEATS);
+    long long u = guess != guess ? t + 1 : (long long)std::ceil(std::min(guess, (double)top));
+    u = std::max(t + 1, std::min(u, top));
+    // A bracket around the guess, widened step by step: the bar holds something at lo and is
+    // empty at hi.
+    long long lo = t, hi = top;
+    for (long long width = 1; ; width *= 2) {
+        long long below = std::max(t, u - width);
+        if (below == t || energy(from, fromBeat, below) > STAR_EMPTY) {
+            lo = below;
+            break;
+        }
+        u = below;
+    }
+    for (long long width = 1; ; width *= 2) {
+        long long above = std::min(top, std::max(u, lo + 1) + width - 1);
+        if (above >= top || energy(from, fromBeat, above) <= STAR_EMPTY) {
+            hi = above;
+            break;
+        }
+        lo = above;
     }
     while (hi - lo > 1) {
         long long mid = lo + (hi - lo) / 2;
