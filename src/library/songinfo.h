@@ -62,6 +62,10 @@ public:
     char* chartFile = nullptr;  // the chart file's name in the song folder; null when none
     int32_t noteCounts[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {};
     int32_t chartLengthMs = -1;
+    // The best possible score of each list under the rules of play (the best-path search), -1
+    // while not searched; kept in the library cache once the song has been chosen.
+    int32_t bestPossible[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {{-1, -1, -1}, {-1, -1, -1},
+                                                                {-1, -1, -1}, {-1, -1, -1}};
 
     // Reads songDir/song.ini and the song's high-score file. songDir has no trailing slash.
     // Without song.ini, a notes.chart's own [Song] section gives the title and artist.
