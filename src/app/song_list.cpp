@@ -247,10 +247,11 @@ void songDetailLines(const TSongInfo& info, char lines[DETAIL_LINES][48])
     int difficulty = player[0].difficulty >= 0 && player[0].difficulty < DIFFICULTY_COUNT
                          ? player[0].difficulty : 0;
     int possible = info.bestPossible[difficulty][instrument];
+    // Under "Best", the best possible score of the part (the column holds 16 characters).
     if (possible >= 0)
-        nprintf(lines[8], 48, "Best possible: %d", possible);
+        nprintf(lines[8], 48, "Possible: %d", possible);
     else
-        nprintf(lines[8], 48, "Best possible: -");
+        nprintf(lines[8], 48, "Possible: -");
     int best = 0, bestDifficulty = -1;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         if (info.highscore[instrument][d].score > best) {

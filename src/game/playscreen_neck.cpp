@@ -122,7 +122,7 @@ void drawBestPathLabel(int pos)
 {
     for (const TPathMark& mark : pathMarks) {
         if (pos >= mark.labelFrom && pos <= mark.activation.start) {
-            drawTextCenter("Star power now", 0.0f, 0.30f, 1.8f);
+            drawTextCenter("Star power now", 0.0f, 0.36f, 1.6f);
             return;
         }
     }
