@@ -34,7 +34,7 @@ int loadSongData(TDirEntry* song)
     TAudioProvider* mixed = openAudioOf(path);
     currentSongEntry = song;
     // The chart is read with the song's song.ini values (its delay among them).
-    track.load(path, song->songInfo ? song->songInfo->rules : TChartRules());
+    loadChart(track, path, song->songInfo ? song->songInfo->rules : TChartRules());
     // The best possible scores and paths, on a thread of their own while the player sets up.
     startBestScores(path, track);
     setNewAudioProvider(mixed);
