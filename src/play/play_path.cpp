@@ -169,8 +169,9 @@ public:
 private:
     double energy(double from, double fromBeat, long long ms) const
     {
-        return starEnergyAt(from, fromBeat, beatPosition(beats, clampToInt(ms)));
+        return starEnergyAt(from, fromBeat, beatAt(clampToInt(ms)));
     }
+    double beatAt(int ms) const;
     // The first frame after t (where the bar still holds something) at which it is empty,
     // at or before limit when bounded (the bar is known empty at limit), else anywhere.
     long long runsOut(double from, double fromBeat, long long t, bool bounded,
@@ -182,7 +183,31 @@ private:
     std::vector<long long> prefix;  // points of the events before i
     std::vector<double> beat;       // beat position of each event's frame
     std::vector<int> nextPhrase;    // first event from i on that completes a phrase, or n
+    mutable size_t beatHint = 0;    // the beat line after the last time asked about
 };
+
+// beatPosition with the beat line found from the one last used: the search asks about times
+// close to each other. The same beat line and the same arithmetic give the same double.
+double TPathSearch::beatAt(int ms) const
+{
+    if (!beats || beats->size() < 2)
+        return beatPosition(beats, ms);
+    const std::vector<TBeatLine>& lines = *beats;
+    size_t size = lines.size(), i = std::min(beatHint, size);
+    // i becomes the first beat line after ms, as upper_bound finds it; a long way off, it is
+    // looked up.
+    int steps = 0;
+    while (i < size && lines[i].time <= ms && ++steps < 16)
+        i++;
+    while (i > 0 && lines[i - 1].time > ms && ++steps < 16)
+        i--;
+    if (steps >= 16)
+        i = std::upper_bound(lines.begin(), lines.end(), ms,
+                             [](int t, const TBeatLine& b) { return t < b.time; }) -
+            lines.begin();
+    beatHint = i;
+    return beatPositionAfter(lines, ms, i);
+}
 
 // The song time of a beat position: beatPosition turned round, on the same pieces of the tempo
 // map (a guess only: the exact frame is then found with beatPosition itself).
@@ -255,9 +280,16 @@ TSegment TPathSearch::segment(int j, int quarters) const
                                                        STAR_EMPTY);
         if (!reaches) {
             long long u = runsOut(from, fromBeat, t, g < n, g < n ? (long long)ev[g].pos - 1 : 0);
-            auto after = std::upper_bound(ev.begin() + i, ev.end(), u,
-                                          [](long long p, const TPathEvent& e) { return p < e.pos; });
-            int next = (int)(after - ev.begin());
+            // The first event after u: a few steps on from i as a rule, else looked up.
+            int next = i;
+            while (next < n && next < i + 8 && ev[next].pos <= u)
+                next++;
+            if (next < n && ev[next].pos <= u)
+                next = (int)(std::upper_bound(ev.begin() + next, ev.end(), u,
+                                              [](long long p, const TPathEvent& e) {
+                                                  return p < e.pos;
+                                              }) -
+                             ev.begin());
             extra += prefix[next] - prefix[i];
             return TSegment{clampToInt(u), extra, next, phrases};
         }

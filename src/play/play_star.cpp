@@ -14,7 +14,11 @@ double beatPosition(const std::vector<TBeatLine>* lines, int ms)
     // The first beat line after ms; the beat ms falls in starts at the one before it.
     auto after = std::upper_bound(beats.begin(), beats.end(), ms,
                                   [](int t, const TBeatLine& b) { return t < b.time; });
-    size_t i = after - beats.begin();
+    return beatPositionAfter(beats, ms, after - beats.begin());
+}
+
+double beatPositionAfter(const std::vector<TBeatLine>& beats, int ms, size_t i)
+{
     size_t from = i == 0 ? 0 : (i >= beats.size() ? beats.size() - 2 : i - 1);
     double length = (double)beats[from + 1].time - beats[from].time;
     if (length <= 0)
