@@ -163,7 +163,8 @@ public:
             nextPhrase[i] = ev[i].phrases > 0 ? i : nextPhrase[i + 1];
     }
 
-    TSegment segment(int j, int quarters) const;
+    // hint: where the search expects the first event after the segment (-1 for none).
+    TSegment segment(int j, int quarters, int hint = -1) const;
     long long search(std::vector<int>& activateAt, std::vector<int>& quartersAt) const;
 
 private:
@@ -267,7 +268,7 @@ long long TPathSearch::runsOut(double from, double fromBeat, long long t, bool b
 // Follows the rules' own arithmetic frame by frame, jumping from one phrase completion to the
 // next: between them the bar only drains, so whether it lasts to the next one is one look at
 // the frame before it.
-TSegment TPathSearch::segment(int j, int quarters) const
+TSegment TPathSearch::segment(int j, int quarters, int hint) const
 {
     double from = STAR_PHRASE_FILL * quarters;
     double fromBeat = beat[j];
@@ -280,12 +281,14 @@ TSegment TPathSearch::segment(int j, int quarters) const
                                                        STAR_EMPTY);
         if (!reaches) {
             long long u = runsOut(from, fromBeat, t, g < n, g < n ? (long long)ev[g].pos - 1 : 0);
-            // The first event after u: a few steps on from i as a rule, else looked up.
-            int next = i;
-            while (next < n && next < i + 8 && ev[next].pos <= u)
+            // The first event after u: a few steps from the hint as a rule, else looked up.
+            int next = std::max(i, std::min(hint, n)), steps = 0;
+            while (next > i && ev[next - 1].pos > u && ++steps < 32)
+                next--;
+            while (next < n && ev[next].pos <= u && ++steps < 32)
                 next++;
-            if (next < n && ev[next].pos <= u)
-                next = (int)(std::upper_bound(ev.begin() + next, ev.end(), u,
+            if (steps >= 32)
+                next = (int)(std::upper_bound(ev.begin() + i, ev.end(), u,
                                               [](long long p, const TPathEvent& e) {
                                                   return p < e.pos;
                                               }) -
@@ -315,13 +318,16 @@ long long TPathSearch::search(std::vector<int>& activateAt, std::vector<int>& qu
     // off; on[j * 5 + q]: switching it on in event j is how.
     std::vector<long long> best((size_t)(n + 1) * (BAR_QUARTERS + 1), 0);
     std::vector<char> on((size_t)n * (BAR_QUARTERS + 1), 0);
+    // Star power switched on one event earlier mostly runs out near where it did from the next.
+    int hint[BAR_QUARTERS + 1] = {-1, -1, -1, -1, -1};
     for (int j = n - 1; j >= 0; j--) {
         TSegment segments[BAR_QUARTERS + 1];
         for (int q = 0; q <= BAR_QUARTERS; q++) {
             int filled = std::min(BAR_QUARTERS, q + ev[j].phrases);
             long long value = best[(size_t)(j + 1) * (BAR_QUARTERS + 1) + filled];
             if (q >= MIN_QUARTERS && ev[j].mayActivate) {
-                segments[q] = segment(j, q);
+                segments[q] = segment(j, q, hint[q]);
+                hint[q] = segments[q].next;
                 long long with = segments[q].extra + best[(size_t)segments[q].next * (BAR_QUARTERS + 1)];
                 if (with > value) {
                     value = with;
