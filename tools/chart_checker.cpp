@@ -16,10 +16,15 @@
 //                                       a perfect play of one list by the auto-player: notes,
 //                                       hits, score, streak, star phrases, stars, percentage;
 //                                       --let-go-at MS stops pressing there (a failed play),
-//                                       --record FILE also writes the play as a replay
+//                                       --record FILE also writes the play as a replay,
+//                                       --activations T1,T2,... switches star power on in the
+//                                       first frame at or after each time instead of at once
 //   chordvolt-inspect play SONGDIR --players I:D[,I:D...]
 //                                       a band of up to 4 auto-players at once: each player's
 //                                       JSON of play and the band's score
+//   chordvolt-inspect path SONGDIR --instrument I --difficulty D
+//                                       the best path: the highest score, the score without
+//                                       star power, when to switch it on and when it runs out
 //   chordvolt-inspect replay FILE [--game DIR]
 //                                       a recorded quick play played back: the JSON of play
 //
@@ -46,8 +51,9 @@ namespace {
 const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
     "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
-    "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] | "
-    "play SONGDIR --players I:D[,I:D...] [--no-star-power] [--let-go-at MS] | "
+    "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] "
+    "[--activations T1,T2,...] | play SONGDIR --players I:D[,I:D...] [--no-star-power] "
+    "[--let-go-at MS] | path SONGDIR --instrument I --difficulty D | "
     "replay FILE [--game DIR]\n";
 
 int fail(const char* what, const char* path)
@@ -281,6 +287,12 @@ int main(int argc, char** argv)
         if (!isDirectory(songDir))
             return fail("no such song folder", songDir.c_str());
         return inspectPlay(songDir, argc - 3, argv + 3);
+    }
+    if (argc >= 3 && strcmp(argv[1], "path") == 0) {
+        std::string songDir = withoutTrailingSlash(argv[2]);
+        if (!isDirectory(songDir))
+            return fail("no such song folder", songDir.c_str());
+        return inspectPath(songDir, argc - 3, argv + 3);
     }
     const char* cacheFile = nullptr;
     if (argc == 5 && strcmp(argv[1], "library") == 0 && strcmp(argv[3], "--cache") == 0) {

@@ -12,6 +12,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "app/play_start.h"
 #include "app/scores.h"
@@ -24,9 +25,11 @@
 #include "device/safe_file.h"
 #include "game/autoplay.h"
 #include "game/game.h"
+#include "game/play_input.h"
 #include "game/replay.h"
 #include "game/stars.h"
 #include "library/songinfo.h"
+#include "play/play_path.h"
 #include "player/player.h"
 
 namespace {
@@ -61,6 +64,9 @@ public:
     bool starPower = true;
     int letGoAt = INT_MAX;  // from this song time on the first player presses nothing
     int players = 1;        // records 0..players-1 are played by the auto-player
+    std::vector<int> activations;  // player 0 presses star power at these times only (when set)
+    size_t nextActivation = 0;
+    bool activationPressed = false;
     uint32_t timeMs = 0;
     uint32_t held = 0;
     uint32_t window[REGISTER_WINDOW_SIZE / 4];
@@ -98,15 +104,34 @@ public:
             words.attached |= (uint8_t)(1u << p);
         }
     }
-    // What the auto-player holds for record p in the coming frame, nothing from letGo on.
+    // What the auto-player holds for record p in the coming frame, nothing from letGo on; the
+    // first player's star power at the activation times when they are given.
     uint32_t autoButtons(int p, int letGo)
     {
         if (!stream || stream->nextPosition() >= letGo)
             return 0;
-        uint32_t word = autoPlayerButtons(p, stream->nextPosition());
-        if (starPower)
+        int pos = stream->nextPosition();
+        uint32_t word = autoPlayerButtons(p, pos);
+        if (p == 0 && !activations.empty())
+            word |= activationButton(pos);
+        else if (starPower)
             word |= autoPlayerStarPower(p);
         return word;
+    }
+    // The star-power button in the first frame at or after each activation time; released in
+    // the frame after a press, so two times in one frame still give one press each.
+    uint32_t activationButton(int pos)
+    {
+        if (activationPressed || nextActivation >= activations.size() ||
+            pos < activations[nextActivation]) {
+            activationPressed = false;
+            return 0;
+        }
+        nextActivation++;
+        activationPressed = true;
+        TPlayCommand command;
+        command.starPower = true;
+        return commandButtons(command);
     }
     void afterWrite(uint32_t offset) override
     {
@@ -141,7 +166,7 @@ const char* const difficultyNames[] = {"easy", "normal", "hard", "expert", "easy
 int playUsage()
 {
     fputs("usage: chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]"
-          " [--let-go-at MS] [--record FILE]\n"
+          " [--let-go-at MS] [--record FILE] [--activations T1,T2,...]\n"
           "       chordvolt-inspect play SONGDIR --players I:D[,I:D...] [--no-star-power]"
           " [--let-go-at MS]\n"
           "  I: guitar, bass, drum (or 0-2); D: easy, normal, hard, expert (or 0-3);"
@@ -248,6 +273,25 @@ std::string folderName(const std::string& dir)
     return slash == std::string::npos ? dir : dir.substr(slash + 1);
 }
 
+// "T1,T2,...": song times in ms, ascending. False for anything else.
+bool parseTimes(const char* text, std::vector<int>& times)
+{
+    times.clear();
+    const char* p = text;
+    for (;;) {
+        char* end = nullptr;
+        long ms = strtol(p, &end, 10);
+        if (end == p || ms < INT_MIN || ms > INT_MAX || (!times.empty() && ms < times.back()))
+            return false;
+        times.push_back((int)ms);
+        if (*end == 0)
+            return true;
+        if (*end != ',')
+            return false;
+        p = end + 1;
+    }
+}
+
 int lastNoteEnd(const TNote* head)
 {
     long long end = INT_MIN;
@@ -269,9 +313,13 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     bool starPower = true;
     const char* recordFile = nullptr;
     int letGoAt = INT_MAX;
+    std::vector<int> activations;
     for (int k = 0; k < argc; k++) {
         if (strcmp(argv[k], "--no-star-power") == 0) {
             starPower = false;
+        } else if (strcmp(argv[k], "--activations") == 0 && k + 1 < argc) {
+            if (!parseTimes(argv[++k], activations))
+                return playUsage();
         } else if (strcmp(argv[k], "--record") == 0 && k + 1 < argc) {
             recordFile = argv[++k];
         } else if (strcmp(argv[k], "--let-go-at") == 0 && k + 1 < argc) {
@@ -330,6 +378,9 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     device.stream = &stream;
     device.starPower = starPower;
     device.letGoAt = letGoAt;
+    device.activations = activations;
+    device.nextActivation = 0;
+    device.activationPressed = false;
     startInspectPlay(stream, choices, count);
     resetAutoPlayer();
     setRandomSeeds(TRandomSeeds());
@@ -357,6 +408,38 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     }
     const int numbers[MAX_BAND] = {0, 1, 2, 3};
     printResults(numbers, count, band);
+    track.reset();
+    return 0;
+}
+
+int inspectPath(const std::string& songDir, int argc, char** argv)
+{
+    int instrument = -1, difficulty = -1;
+    for (int k = 0; k + 1 < argc; k += 2) {
+        if (strcmp(argv[k], "--instrument") == 0)
+            instrument = parseChoice(argv[k + 1], instrumentNames, INSTRUMENT_COUNT);
+        else if (strcmp(argv[k], "--difficulty") == 0)
+            difficulty = parseChoice(argv[k + 1], difficultyNames, DIFFICULTY_COUNT);
+        else
+            break;
+    }
+    if (argc != 4 || instrument < 0 || difficulty < 0) {
+        fputs("usage: chordvolt-inspect path SONGDIR --instrument I --difficulty D\n", stderr);
+        return 2;
+    }
+    loadChartQuietly(songDir);
+    TBestPath path;
+    if (findBestPath(track, difficulty, instrument, path) != 0) {
+        fprintf(stderr, "chordvolt-inspect: no %s %s chart in %s\n", difficultyName[difficulty],
+                instrumentName[instrument], songDir.c_str());
+        track.reset();
+        return 1;
+    }
+    printf("{\"score\": %d, \"noStarPowerScore\": %d, \"activations\": [", path.score,
+           path.noStarPowerScore);
+    for (size_t k = 0; k < path.activations.size(); k++)
+        printf("%s[%d, %d]", k ? ", " : "", path.activations[k].start, path.activations[k].end);
+    printf("], \"phrasesUsed\": %d}\n", path.phrasesUsed);
     track.reset();
     return 0;
 }

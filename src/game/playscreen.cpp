@@ -328,6 +328,7 @@ void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
     setDefaultFrustum();
     // Over a band's necks it would cover one: it goes to the top, under the band's score.
     drawSectionName(frame.pos, count > 1 ? 0.78f : 0.42f);
+    drawBestPathLabel(frame.pos);
     drawPlaySpeed(play);
     if (count > 1)
         drawBandScore(play);
