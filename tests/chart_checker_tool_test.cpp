@@ -63,6 +63,9 @@ TBytes tenNoteChart()
     return midiFile(1, 480, t);
 }
 
+// The hashes printed are pinned: a score server indexes charts by them, so the canonical form
+// (README, "The chart's identity") changes only with its version. The list hash of the .chart
+// below was also worked out by hand from that description.
 TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
 {
     TTempDir tmp;
@@ -71,10 +74,14 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"signature\": 5098, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+              "{\"signature\": 5098, \"hash\": "
+              "\"37e08593c03dde7d760b18b057b95a7471477893f51711711b5af563ab2d1c00\", "
+              "\"format\": \"mid\", \"file\": \"notes.mid\",\n"
               " \"sections\": [],\n"
               " \"lists\": [\n"
-              "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[-100, 1, 50, 0], [0, 2, 50, 2], "
+              "  {\"difficulty\": 3, \"instrument\": 0, "
+              "\"hash\": \"3bbc4d7b64b58a0a865a7fe0e2df4aded9ab08aa60ad3852bedb456e77f539cb\", "
+              "\"notes\": [[-100, 1, 50, 0], [0, 2, 50, 2], "
               "[100, 1, 50, 2], [200, 2, 50, 2], [300, 1, 50, 2], [400, 2, 50, 2], [500, 1, 50, 2], "
               "[600, 2, 50, 2], [700, 1, 50, 2], [1900, 5, 30, 1]], \"starPower\": [], \"solos\": []}\n"
               "]}\n");
@@ -87,7 +94,10 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_NE(run.out.find("\"notes\": [[0, 1, 50, 0]"), std::string::npos) << run.out;
     writeFile(tmp.path() + "/Bare/notes.mid", std::string("text"));
     run = inspect(tmp.path(), "chart Bare");
-    EXPECT_EQ(run.out, "{\"signature\": 0, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+    // The hash of a chart without lists: "chordvolt-chart-1", no beat lines, twelve lists absent.
+    EXPECT_EQ(run.out, "{\"signature\": 0, \"hash\": "
+                       "\"bfc89333da138830482a43df6ccede1b9d7e76db8376033a4da6eb475e4bbce8\", "
+                       "\"format\": \"mid\", \"file\": \"notes.mid\",\n"
                        " \"sections\": [],\n \"lists\": []}\n");
 }
 
@@ -110,10 +120,14 @@ TEST(InspectTool, ChartReadsTextChartsWithTheirPhrases)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"signature\": 24916, \"format\": \"chart\", \"file\": \"notes.chart\",\n"
+              "{\"signature\": 24916, \"hash\": "
+              "\"7ab6f58c9f300500450bd155eea11b4c334a60647c37c5e2150e7a89b4b1939a\", "
+              "\"format\": \"chart\", \"file\": \"notes.chart\",\n"
               " \"sections\": [[1000, \"Intro\"], [3000, \"Verse \\\"A\\\"\"]],\n"
               " \"lists\": [\n"
-              "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[1000, 3, 0, 1], [1250, 4, 250, 0], "
+              "  {\"difficulty\": 3, \"instrument\": 0, "
+              "\"hash\": \"1c7cd854845ccd26ba331cb3f402529695928d9910110ca3a1e77a923808a337\", "
+              "\"notes\": [[1000, 3, 0, 1], [1250, 4, 250, 0], "
               "[1375, 16, 0, 2], [1500, 0, 0, 0], [2000, 1, 0, 3], [2500, 2, 0, 0], [3000, 2, 0, 0], "
               "[3500, 8, 0, 0], [4000, 1, 0, 0], [4500, 4, 0, 0]], \"starPower\": [[1000, 1997]], \"solos\": [[2302, 3500]]}\n"
               "]}\n");

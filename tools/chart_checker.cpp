@@ -3,7 +3,8 @@
 // the chart reader, song.ini and high-score reading, and the song tree.
 //
 //   chordvolt-inspect chart SONGDIR     the chart as the game plays it: every list's notes
-//                                       (song delay applied), star power, solos, sections
+//                                       (song delay applied), star power, solos, sections,
+//                                       and the hashes that identify the chart and each list
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
 //   chordvolt-inspect library ROOT [--cache FILE]
 //                                       the sorted song tree under ROOT and its song count,
@@ -30,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_hash.h"
 #include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "chart_checker.h"
@@ -134,8 +136,14 @@ int inspectChart(const std::string& songDir)
     // Load the chart as song loading does, with the song's own song.ini values.
     loadChartQuietly(songDir);
 
-    printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
-           track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
+    uint8_t digest[SHA256_SIZE];
+    char hex[SHA256_HEX_SIZE];
+    chartHash(track, digest);
+    sha256Hex(digest, hex);
+    printf("{\"signature\": %d, \"hash\": \"%s\", \"format\": \"%s\", \"file\": %s,\n"
+           " \"sections\": [",
+           track.calcSignature(), hex, kind == CHART_FILE_TEXT ? "chart" : "mid",
+           jsonString(track.file).c_str());
     for (size_t k = 0; k < track.sections.size(); k++)
         printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
                jsonString(track.sections[k].name.c_str()).c_str());
@@ -146,7 +154,10 @@ int inspectChart(const std::string& songDir)
             const TNote* n = track.difficulty[d].notes[i];
             if (!n)
                 continue;
-            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"notes\": [", separator, d, i);
+            chartListHash(track, d, i, digest);
+            sha256Hex(digest, hex);
+            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"hash\": \"%s\", \"notes\": [",
+                   separator, d, i, hex);
             for (const char* comma = ""; n; n = n->next, comma = ", ") {
                 printf("%s[%d, %d, %d, %d", comma, n->time, n->frets, n->length, n->type);
                 // A chord whose notes end apart adds each lane's own length.
