@@ -610,8 +610,9 @@ TEST(InspectTool, PlayGivesThePerfectScoreWithAndWithoutStarPower)
     }
 }
 
-// A play recorded by "play --record" replays to the same results; a replay whose song is gone,
-// whose chart changed, or whose file is damaged or hostile gets one line and status 1.
+// A play recorded by "play --record" replays to the same results, also on the same notes read
+// from another file; a replay whose song is gone, whose chart changed, or whose file is damaged
+// or hostile gets one line and status 1.
 TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
 {
     TTempDir tmp;
@@ -621,11 +622,13 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     writeFile(tmp.path() + "/game/songs/Song/notes.chart", playedChart());
     const char* plays[] = {"--instrument guitar --difficulty expert",
                            "--instrument guitar --difficulty expert --no-star-power"};
+    std::string lastPlay;
     for (const char* args : plays) {
         SCOPED_TRACE(args);
         TRun play = inspect(tmp.path(), std::string("play game/songs/Song ") + args +
                                               " --record play.cvr");
         ASSERT_EQ(play.status, 0) << play.err;
+        lastPlay = play.out;
         TRun replay = inspect(tmp.path(), "replay play.cvr --game game");
         EXPECT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.err, "");
@@ -666,6 +669,20 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     EXPECT_EQ(changed.status, 1);
     EXPECT_EQ(changed.out, "");
     EXPECT_NE(changed.err.find("has changed"), std::string::npos) << changed.err;
+
+    // The same notes as the recording's, from a notes.mid (which the game reads first) of 480
+    // ticks a beat: the phrases' last ticks fall on other milliseconds, so the chart's signature
+    // differs, but its hash is the same and the replay plays to the same results.
+    std::vector<TMidiTrackWriter> t(2);
+    t[0].tempo(0, 500000);
+    t[1].trackName(0, "PART GUITAR");
+    for (int k = 0; k < 22; k++)
+        t[1].note(480 * (uint32_t)k, 1, 96 + k % 2);
+    t[1].note(0, 1500, 116).note(1920, 1500, 116).note(7500, 1751, 103);
+    writeFile(tmp.path() + "/game/songs/Song/notes.mid", midiFile(1, 480, t));
+    TRun fromMidi = inspect(tmp.path(), "replay play.cvr --game game");
+    EXPECT_EQ(fromMidi.status, 0) << fromMidi.err;
+    EXPECT_EQ(fromMidi.out, lastPlay);
 }
 
 // Every list of every bundled song, played by the auto-player: every note is hit.

@@ -604,7 +604,7 @@ TEST(FlowQuickPlay, WatchReplayRefusesAChangedChartAndAMissingReplay)
     loadSongData(writePlayableSong(lib));
     TTextLog log(lib.device);
     TJournalHeader header = playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune");
-    header.chartSignature ^= 1;  // recorded on a chart that differs
+    header.chartHash[5] ^= 1;  // recorded on a chart that differs
     TJournalWriter writer(header);
     TFrameSample s;
     writer.add(s);

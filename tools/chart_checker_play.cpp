@@ -282,9 +282,9 @@ int inspectReplay(const char* file, const std::string& gameDir)
         return 1;
     }
     loadChartQuietly(songDir);
-    if (chartSignature() != header.chartSignature) {
-        fprintf(stderr, "chordvolt-inspect: the chart of %s has changed since the replay was "
-                        "recorded\n", header.song.c_str());
+    if (!journalFitsChart(header)) {
+        fprintf(stderr, "chordvolt-inspect: the chart of %s is not the one the replay was "
+                        "recorded on (it has changed since)\n", header.song.c_str());
         track.reset();
         return 1;
     }
