@@ -635,6 +635,19 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
         EXPECT_EQ(replay.out, play.out);
     }
 
+    // The same replay on its song folder named directly, with every player, and its header.
+    TRun all = inspect(tmp.path(), "replay play.cvr --song game/songs/Song --all-players");
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::string fields = lastPlay.substr(1, lastPlay.size() - 3);  // without braces and newline
+    EXPECT_NE(all.out.find("\"players\": [\n  {\"number\": 0, \"name\": \"\", \"instrument\": 0, "
+                           "\"difficulty\": 3, " + fields + "}\n]}"),
+              std::string::npos) << all.out;
+    TRun header = inspect(tmp.path(), "header play.cvr");
+    EXPECT_EQ(header.status, 0) << header.err;
+    EXPECT_EQ(header.out.find("{\"kind\": 1, \"rules\": \"chordvolt-rules-"), 0u) << header.out;
+    EXPECT_NE(header.out.find("\"song\": \"Song\", \"hash\": \""), std::string::npos) << header.out;
+    EXPECT_EQ(all.out.substr(0, 75), "{\"hash\": " + header.out.substr(header.out.find("\"hash\": ") + 8, 66));
+
     std::ifstream in(tmp.path() + "/play.cvr", std::ios::binary);
     std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(good.size(), 40u);
@@ -646,18 +659,23 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     struct TFailure {
         const char* args;
         const char* message;
+        int status;
     } failures[] = {
-        {"replay cut.cvr --game game", "cut short"},
-        {"replay other.cvr --game game", "not a replay file"},
-        {"replay hostile.cvr --game game", "damaged"},
-        {"replay nowhere.cvr --game game", "cannot read"},
-        {"replay play.cvr", "not in ./songs"},
-        {"replay play.cvr --game", ""},
+        {"replay cut.cvr --game game", "cut short", 3},
+        {"replay other.cvr --game game", "not a replay file", 3},
+        {"replay hostile.cvr --game game", "damaged", 3},
+        {"replay nowhere.cvr --game game", "cannot read", 3},
+        {"header cut.cvr", "cut short", 3},
+        {"header hostile.cvr", "damaged", 3},
+        {"replay play.cvr", "not in ./songs", 1},
+        {"replay play.cvr --song game/songs/None", "no such song folder", 1},
+        {"replay play.cvr --game", "", 2},
+        {"replay play.cvr --game game --song game/songs/Song", "", 2},
     };
     for (const TFailure& f : failures) {
         SCOPED_TRACE(f.args);
         TRun run = inspect(tmp.path(), f.args);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, f.status);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
     }

@@ -18,8 +18,10 @@
 //                                       hits, score, streak, star phrases, stars, percentage;
 //                                       --let-go-at MS stops pressing there (a failed play),
 //                                       --record FILE also writes the play as a replay
-//   chordvolt-inspect replay FILE [--game DIR]
+//   chordvolt-inspect replay FILE [--game DIR | --song SONGDIR] [--all-players]
 //                                       a recorded quick play played back: the JSON of play
+//                                       (of every player with --all-players)
+//   chordvolt-inspect header FILE       what a replay's header says, as JSON
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -46,7 +48,7 @@ const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
     "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
     "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] | "
-    "replay FILE [--game DIR]\n";
+    "replay FILE [--game DIR | --song SONGDIR] [--all-players] | header FILE\n";
 
 int fail(const char* what, const char* path)
 {
@@ -74,8 +76,10 @@ std::string withoutTrailingSlash(std::string path)
     return path;
 }
 
+}  // namespace
+
 // Length of a valid UTF-8 sequence starting at p, or 0.
-int utf8Length(const unsigned char* p)
+static int utf8Length(const unsigned char* p)
 {
     int n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
     for (int k = 1; k < n; k++)
@@ -112,6 +116,8 @@ std::string jsonString(const char* text)
     }
     return out + "\"";
 }
+
+namespace {
 
 void printRanges(const std::vector<TTimeRange>& ranges)
 {
@@ -276,13 +282,25 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "mix") == 0)
         return inspectMix(argc, argv);
     if (argc >= 3 && strcmp(argv[1], "replay") == 0) {
-        if (argc == 3)
-            return inspectReplay(argv[2], ".");
-        if (argc == 5 && strcmp(argv[3], "--game") == 0)
-            return inspectReplay(argv[2], withoutTrailingSlash(argv[4]));
-        fputs(usage, stderr);
-        return 2;
+        TReplayPlace place;
+        bool placed = false;
+        for (int k = 3; k < argc; k++) {
+            if (strcmp(argv[k], "--all-players") == 0) {
+                place.allPlayers = true;
+            } else if (k + 1 < argc && !placed &&
+                       (strcmp(argv[k], "--game") == 0 || strcmp(argv[k], "--song") == 0)) {
+                place.songDir = strcmp(argv[k], "--song") == 0;
+                place.dir = withoutTrailingSlash(argv[++k]);
+                placed = true;
+            } else {
+                fputs(usage, stderr);
+                return 2;
+            }
+        }
+        return inspectReplay(argv[2], place);
     }
+    if (argc == 3 && strcmp(argv[1], "header") == 0)
+        return inspectReplayHeader(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "play") == 0) {
         std::string songDir = withoutTrailingSlash(argv[2]);
         if (!isDirectory(songDir))
