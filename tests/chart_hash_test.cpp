@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "chart/chart_hash.h"
+#include "chart/chart_load.h"
 #include "chart/chart_source.h"
 #include "device/sha256.h"
 #include "support/midi_writer.h"
@@ -201,7 +202,7 @@ TLoaded load(const std::string& dir)
 {
     TLoaded out;
     TTrackInfo chart;
-    EXPECT_EQ(chart.load(dir.c_str(), TChartRules()), 0) << dir;
+    EXPECT_EQ(loadChart(chart, dir.c_str(), TChartRules()), 0) << dir;
     uint8_t digest[SHA256_SIZE];
     chartHash(chart, digest);
     out.whole = hexOf(digest);
