@@ -17,7 +17,9 @@ with the file, as a verified run (server/replay_check.py). The same file again i
 before and stored once. Refusals: "unknown key", "over the size limit", "too many requests"
 (--replays-per-minute, --replays-per-day a key), "damaged replay", "unknown chart", "replay did
 not finish", "made under other rules (...)". At most --replay-workers replays run at once (by
-default one a core); other requests are answered meanwhile.
+default one a core); other requests are answered meanwhile. With --admin-key-file, POST
+/chordvolt/admin/reindex with the header X-Chordvolt-Admin: <the file's first line> indexes the
+charts again too, and answers "1" 0x01 "indexed <N>".
 
 Anything malformed or unauthorised gets status 400 and the body "0" 0x01 <reason>, which the game
 treats as a failure. Scores live in SQLite (Python's standard library only) or, for several
@@ -38,6 +40,7 @@ import argparse
 import concurrent.futures
 import errno
 import hashlib
+import hmac
 import html
 import os
 import re
@@ -55,6 +58,8 @@ import score_store
 
 API_PATH = "/chordvolt/wii.php"
 REPLAY_PATH = "/chordvolt/replay.php"
+REINDEX_PATH = "/chordvolt/admin/reindex"
+ADMIN_HEADER = "X-Chordvolt-Admin"
 REPLAY_FILES = re.compile(r"/chordvolt/replays/([0-9]{1,18})\.cvr")
 MAX_REPLAY = 1 << 20     # bytes of a replay file; four minutes of play take a few kilobytes
 DRAIN_LIMIT = 8 << 20    # a body over the limit is read and dropped up to this, so that the
@@ -543,6 +548,17 @@ class ScoreHandler(BaseHTTPRequestHandler):
         if self.command != "HEAD":
             self.wfile.write(data)
 
+    def handle_reindex(self):
+        """The administrator's "index the charts again": answered once the new index is in
+        place. Unknown to a server without an admin key."""
+        secret = self.server.admin_key
+        given = self.headers.get(ADMIN_HEADER, "")
+        if not secret or not hmac.compare_digest(given.encode(), secret.encode()):
+            self.fail("not found", 404)
+            return
+        self.server.index.scan()
+        self.ok("indexed %d" % len(self.server.index))
+
     def handle_api(self, query_text, post):
         if self.headers.get("Transfer-Encoding"):
             raise RequestError("chunked requests are not taken")
@@ -568,6 +584,8 @@ class ScoreHandler(BaseHTTPRequestHandler):
                 self.handle_api(url.query, post)
             elif url.path == REPLAY_PATH and post:
                 self.handle_replay(url.query)
+            elif url.path == REINDEX_PATH and post:
+                self.handle_reindex()
             elif replay_file and not post:
                 self.send_replay_file(replay_file.group(1))
             elif url.path in BOARD_PATHS and not post:
@@ -634,11 +652,13 @@ class ScoreServer(ThreadingHTTPServer):
 
     def __init__(self, address, db, quiet=False, pool_size=score_store.POOL_SIZE, charts=None,
                  inspector=DEFAULT_INSPECTOR, replay_workers=None,
-                 replays_per_minute=REPLAYS_PER_MINUTE, replays_per_day=REPLAYS_PER_DAY):
+                 replays_per_minute=REPLAYS_PER_MINUTE, replays_per_day=REPLAYS_PER_DAY,
+                 admin_key=None):
         """Opens the store (StoreError when it cannot be used), indexes the charts under the
         folder charts (none without one), then listens (OSError)."""
         self.store = score_store.open_store(db, pool_size)
         self.quiet = quiet
+        self.admin_key = admin_key if charts is not None else None
         runner = replay_check.InspectorRunner(inspector)
         self.index = replay_check.ChartIndex(charts, runner, self.log)
         if charts is not None:
@@ -724,6 +744,10 @@ def main(argv=None):
                         "as of an unknown chart")
     parser.add_argument("--inspector", default=DEFAULT_INSPECTOR,
                         help="chordvolt-inspect built from the same tree (default: %(default)s)")
+    parser.add_argument("--admin-key-file",
+                        help="file whose first line is the secret of the administrator's "
+                        "requests (POST %s with the header %s: <secret>)" % (REINDEX_PATH,
+                                                                             ADMIN_HEADER))
     parser.add_argument("--replay-workers", default=str(os.cpu_count() or 1),
                         help="replays played back at once at most (default: one a core)")
     parser.add_argument("--replays-per-minute", default=str(REPLAYS_PER_MINUTE),
@@ -744,6 +768,18 @@ def main(argv=None):
             sys.stderr.write("score_server: %s %r is not a number from 1 to 999999\n"
                              % ("--" + name.replace("_", "-"), value))
             return 1
+    admin_key = None
+    if args.admin_key_file is not None:
+        try:
+            with open(args.admin_key_file, encoding="utf-8") as f:
+                admin_key = f.readline().strip()
+        except (OSError, ValueError) as error:
+            return start_failure("cannot read the admin key file %s" % args.admin_key_file,
+                                 error)
+        if len(admin_key) < 16:
+            sys.stderr.write("score_server: the admin key in %s is shorter than 16 characters\n"
+                             % args.admin_key_file)
+            return 1
     if args.charts is not None:
         if not os.path.isdir(args.charts):
             sys.stderr.write("score_server: no charts folder %s\n" % args.charts)
@@ -758,7 +794,7 @@ def main(argv=None):
     try:
         server = ScoreServer((args.host, int(args.port)), args.db, args.quiet, int(args.pool),
                              args.charts, args.inspector, int(args.replay_workers),
-                             int(args.replays_per_minute), int(args.replays_per_day))
+                             int(args.replays_per_minute), int(args.replays_per_day), admin_key)
     except score_store.StoreError as error:
         return start_failure("cannot use the database %s" % score_store.shown(args.db), error)
     except (OSError, OverflowError) as error:

@@ -327,6 +327,24 @@ class ReplayTests(ServerWithCharts):
         self.assertEqual((200, b"1\x01VERIFIED %d" % self.fx.later_result["score"]),
                          self.send(self.fx.later))
 
+    def test_the_administrator_can_have_the_charts_indexed_again(self):
+        self.server.admin_key = "s3cret-admin-key-0123"
+        os.rename(os.path.dirname(self.fx.late), os.path.join(self.fx.charts, "late"))
+        self.addCleanup(os.rename, os.path.join(self.fx.charts, "late"),
+                        os.path.dirname(self.fx.late))
+
+        def reindex(secret):
+            header = b"X-Chordvolt-Admin: %s\r\n" % secret.encode() if secret else b""
+            return self.client.raw(b"POST /chordvolt/admin/reindex HTTP/1.1\r\nHost: x\r\n"
+                                   b"Content-Length: 0\r\n%s\r\n" % header, timeout=BOUND)
+
+        for wrong in (None, "", "s3cret-admin-key-012", "s3cret-admin-key-01234"):
+            with self.subTest(secret=wrong):
+                self.assertEqual(404, reindex(wrong)[0])
+        self.assertEqual((400, b"0\x01unknown chart"), self.send(self.fx.later))
+        self.assertEqual((200, b"1\x01indexed 2"), reindex("s3cret-admin-key-0123"))
+        self.assertEqual(200, self.send(self.fx.later)[0])
+
     def test_fifty_uploads_at_once_are_all_answered_and_stored_once(self):
         replies = [None] * 50
         start = threading.Barrier(50)
