@@ -1,5 +1,6 @@
 // Replays: how fast "chordvolt-inspect replay" plays back a recorded four-minute song (no frame
-// drawn), against the song's length, and how big replay files of four minutes are: the
+// drawn), against the song's length, how many such replays the score server verifies a second
+// on one core, and how big replay files of four minutes are: the
 // inspector's own recording (one frame per millisecond of song), and a journal of a play as the
 // game records it at 60 frames a second, with the frame times and song positions jittering as
 // they do on a real machine and the frets and strums of a busy chart.
@@ -26,6 +27,7 @@ namespace {
 const int SONG_SECONDS = 240;
 const double AIM_RATIO = 0.05;
 const double AIM_BYTES = 100 * 1024;
+const double AIM_VERIFIED_PER_SECOND = 10;
 
 // Eighth notes at 120 BPM for four minutes, lanes walking up and down, a chord every bar.
 std::string longChart()
@@ -116,6 +118,22 @@ int main(int, char** argv)
     // One line per figure: what, value, unit, ratio (to the song's length, to 100 KB).
     printf("inspect replay of a %d s song (ratio to its length; aim below %.2f), %.0f, ms, %.4f\n",
            SONG_SECONDS, AIM_RATIO, ms, ratio);
+    // What the score server does per replay it verifies, one after another (one core): read
+    // the header, then play it back on the song folder its hash names, every player's results.
+    std::vector<double> checks;
+    for (int run = 0; run < 3; run++) {
+        auto start = std::chrono::steady_clock::now();
+        if (runQuiet({inspect, "header", file}, true) != 0 ||
+            runQuiet({inspect, "replay", file, "--song", song, "--all-players"}, true) != 0) {
+            fprintf(stderr, "bench-replay: verifying the replay failed\n");
+            return 1;
+        }
+        checks.push_back(millisecondsSince(start));
+    }
+    double perSecond = 1000.0 / median(checks);
+    printf("replays of a %d s song verified per second on one core as the score server does "
+           "(ratio to %.0f a second), %.1f, replays/s, %.2f\n",
+           SONG_SECONDS, AIM_VERIFIED_PER_SECOND, perSecond, perSecond / AIM_VERIFIED_PER_SECOND);
     long inspectBytes = fileSize(file);
     printf("replay file of a %d s song by the inspector (ratio to 100 KB), %ld, bytes, %.3f\n",
            SONG_SECONDS, inspectBytes, inspectBytes / AIM_BYTES);

@@ -7,6 +7,19 @@ Answers the game's three requests on /chordvolt/wii.php and shows a leaderboard 
   GET  /chordvolt/wii.php?REGKEY=<key>         -> "1" 0x01 "OK"   (confirms an issued key)
   POST /chordvolt/wii.php?KEY=<key>&DIFF=<d>&INSTR=<i>&SIGN=<s>&SCORE=<n>&HIT=<h>
        body NAME=...&ARTIST=...&TITLE=...      -> "1" 0x01         (stores the score)
+  POST /chordvolt/replay.php?KEY=<key>, body a replay file (at most 1 MB)
+                                               -> "1" 0x01 "VERIFIED <score>"
+
+A replay is played back by chordvolt-inspect (--inspector, by default the one built beside this
+server) against the chart its journal names by hash, among the song folders under --charts DIR,
+indexed at start and again on SIGHUP; what the replay gives is stored for every player in it,
+with the file, as a verified run (server/replay_check.py). The same file again is answered as
+before and stored once. Refusals: "unknown key", "over the size limit", "too many requests"
+(--replays-per-minute, --replays-per-day a key), "damaged replay", "unknown chart", "replay did
+not finish", "made under other rules (...)". At most --replay-workers replays run at once (by
+default one a core); other requests are answered meanwhile. With --admin-key-file, POST
+/chordvolt/admin/reindex with the header X-Chordvolt-Admin: <the file's first line> indexes the
+charts again too, and answers "1" 0x01 "indexed <N>".
 
 Anything malformed or unauthorised gets status 400 and the body "0" 0x01 <reason>, which the game
 treats as a failure. Scores live in SQLite (Python's standard library only) or, for several
@@ -24,8 +37,12 @@ the server at once, with status 0.
 """
 
 import argparse
+import concurrent.futures
 import errno
+import hashlib
+import hmac
 import html
+import os
 import re
 import secrets
 import signal
@@ -36,9 +53,21 @@ import time
 import urllib.parse
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 
+import replay_check
 import score_store
 
 API_PATH = "/chordvolt/wii.php"
+REPLAY_PATH = "/chordvolt/replay.php"
+REINDEX_PATH = "/chordvolt/admin/reindex"
+ADMIN_HEADER = "X-Chordvolt-Admin"
+REPLAY_FILES = re.compile(r"/chordvolt/replays/([0-9]{1,18})\.cvr")
+MAX_REPLAY = 1 << 20     # bytes of a replay file; four minutes of play take a few kilobytes
+DRAIN_LIMIT = 8 << 20    # a body over the limit is read and dropped up to this, so that the
+                         # client hears the refusal instead of a reset connection
+DEFAULT_INSPECTOR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "build",
+                                 "tools", "chordvolt-inspect")
+REPLAYS_PER_MINUTE = 10
+REPLAYS_PER_DAY = 500
 BOARD_PATHS = ("/chordvolt/", "/chordvolt", "/")
 KEY_ALPHABET = string.ascii_letters + string.digits
 KEY_LENGTH = 24
@@ -54,6 +83,10 @@ INT32 = (-2**31, 2**31 - 1)
 
 class RequestError(Exception):
     """A request the server refuses; the message becomes the reply's reason."""
+
+
+class TooManyRequests(RequestError):
+    """A key over its replay limits."""
 
 
 # --- The protocol -------------------------------------------------------------------------------
@@ -144,6 +177,94 @@ def submit_score(store, query, form):
         raise RequestError("unknown key")
 
 
+# --- Verified replays ----------------------------------------------------------------------------
+
+def stored_score(tx, digest):
+    """The first player's score of a replay already stored, or None."""
+    rows = tx.rows("SELECT scores.score FROM scores JOIN replays ON scores.replay = replays.id"
+                   " WHERE replays.digest = ? ORDER BY scores.id LIMIT 1", (digest,))
+    return rows[0][0] if rows else None
+
+
+class ReplayDesk:
+    """Takes replay requests: checks the key and the limits, plays the replay back (at most
+    `workers` at once) and stores what it gives. Requests with the same bytes at the same time
+    share one playback."""
+
+    def __init__(self, store, index, runner, workers, per_minute, per_day):
+        self.store = store
+        self.index = index
+        self.runner = runner
+        self.slots = threading.BoundedSemaphore(workers)
+        self.per_minute = per_minute
+        self.per_day = per_day
+        self.pending = {}  # digest -> Future of its playback
+        self.pending_lock = threading.Lock()
+
+    def take(self, key, data):
+        """The first player's score of the verified replay; RequestError with the reason."""
+        key = key_field(key)
+        digest = hashlib.sha256(data).hexdigest()
+        with self.store.transaction(write=False) as tx:
+            if not tx.rows("SELECT 1 FROM keys WHERE key = ? AND confirmed IS NOT NULL", (key,)):
+                raise RequestError("unknown key")
+            score = stored_score(tx, digest)
+        if score is not None:
+            return score
+        with self.pending_lock:
+            future = self.pending.get(digest)
+            mine = future is None
+            if mine:
+                future = self.pending[digest] = concurrent.futures.Future()
+        if not mine:
+            return future.result()
+        try:
+            score = self.verify(key, digest, data)
+            future.set_result(score)
+            return score
+        except BaseException as error:
+            future.set_exception(error)
+            raise
+        finally:
+            with self.pending_lock:
+                del self.pending[digest]
+
+    def count_request(self, key):
+        now = time.time()
+        with self.store.transaction(write=True) as tx:
+            tx.run("DELETE FROM replay_requests WHERE key = ? AND time < ?", (key, now - 86400))
+            minute, day = tx.rows(
+                "SELECT COALESCE(SUM(CASE WHEN time >= ? THEN 1 ELSE 0 END), 0), COUNT(*)"
+                " FROM replay_requests WHERE key = ?", (now - 60, key))[0]
+            if minute >= self.per_minute or day >= self.per_day:
+                raise TooManyRequests("too many requests")
+            tx.run("INSERT INTO replay_requests (key, time) VALUES (?, ?)", (key, now))
+
+    def verify(self, key, digest, data):
+        self.count_request(key)
+        with self.slots:
+            try:
+                chart, players = replay_check.replay_players(self.runner, self.index, data)
+            except replay_check.Refused as refused:
+                raise RequestError(str(refused))
+        now = time.time()
+        with self.store.transaction(write=True) as tx:
+            # Another server process may have stored the same file meanwhile: then its rows
+            # stand and these are not added.
+            if tx.run("INSERT INTO replays (key, digest, chart, file, time) VALUES (?, ?, ?, ?, ?)"
+                      " ON CONFLICT DO NOTHING", (key, digest, chart.hash, data, now)) == 1:
+                replay = tx.rows("SELECT id FROM replays WHERE digest = ?", (digest,))[0][0]
+                for p in players:
+                    tx.run("INSERT INTO scores (key, name, artist, title, signature, instrument,"
+                           " difficulty, score, hit, time, replay, stars)"
+                           " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                           (key, str(p["name"]).replace("\x00", "")[:MAX_NAME],
+                            chart.artist[:MAX_TEXT], chart.title[:MAX_TEXT], chart.signature,
+                            int(p["instrument"]), int(p["difficulty"]), int(p["score"]),
+                            int(p["percentage"]), now, replay, int(p["stars"])))
+            return stored_score(tx, digest)
+
+
 # --- The leaderboard ----------------------------------------------------------------------------
 
 # Each column the board can be sorted by: its label, the direction it starts in, the terms that
@@ -161,14 +282,17 @@ SORTS = {
 DEFAULT_SORT = "song"
 PAGE_ROWS = 25
 
+# The best scores of every chart, of all runs or (VERIFIED_ONLY) of verified runs alone.
 RANKED = (
     "(SELECT id, title, artist, signature, instrument, difficulty, name, score, hit, time,"
-    " ROW_NUMBER() OVER (PARTITION BY title, artist, signature, instrument, difficulty"
-    " ORDER BY score DESC, hit DESC, time, id) AS place FROM scores) ranked WHERE place <= ?")
+    " replay, ROW_NUMBER() OVER (PARTITION BY title, artist, signature, instrument, difficulty"
+    " ORDER BY score DESC, hit DESC, time, id) AS place FROM scores%s) ranked WHERE place <= ?")
+VERIFIED_ONLY = " WHERE replay IS NOT NULL"
 
 
 def board_view(query):
-    """sort, order and page of a board address; anything unknown falls back to the default."""
+    """sort, order, page and verified-only of a board address; anything unknown falls back to
+    the default."""
     sort = query.get("sort", DEFAULT_SORT)
     if sort not in SORTS:
         sort = DEFAULT_SORT
@@ -177,23 +301,24 @@ def board_view(query):
         order = SORTS[sort][1]
     page = query.get("page", "1")
     page = int(page) if re.fullmatch(r"[0-9]{1,9}", page) else 1
-    return sort, order, page
+    return sort, order, page, query.get("verified") == "1"
 
 
-def leaderboard(store, sort, order, page):
+def leaderboard(store, sort, order, page, verified=False):
     """(rows of the page, the page shown, number of pages, number of rows): the best
     BEST_PER_CHART scores of every chart, sorted, PAGE_ROWS to a page; a page past the end
     shows the last one."""
     _, _, turned, kept = SORTS[sort]
     flip = " DESC" if order == "desc" else ""
     ordering = ", ".join([term + flip for term in turned(store)] + kept)
+    ranked = RANKED % (VERIFIED_ONLY if verified else "")
     with store.transaction(write=False) as tx:
-        total = tx.rows("SELECT COUNT(*) FROM " + RANKED, (BEST_PER_CHART,))[0][0]
+        total = tx.rows("SELECT COUNT(*) FROM " + ranked, (BEST_PER_CHART,))[0][0]
         pages = max(1, -(-total // PAGE_ROWS))
         page = min(max(page, 1), pages)
         rows = tx.rows(
-            "SELECT title, artist, instrument, difficulty, place, name, score, hit FROM "
-            + RANKED + " ORDER BY " + ordering + " LIMIT ? OFFSET ?",
+            "SELECT title, artist, instrument, difficulty, place, name, score, hit, replay FROM "
+            + ranked + " ORDER BY " + ordering + " LIMIT ? OFFSET ?",
             (BEST_PER_CHART, PAGE_ROWS, (page - 1) * PAGE_ROWS))
     return rows, page, pages, total
 
@@ -217,6 +342,9 @@ th[aria-sort="descending"] a::after { content: " \\25BC"; }
 tbody tr:nth-child(even) { background: #221f2b; }
 .num { text-align: right; font-variant-numeric: tabular-nums; }
 .artist { color: #aaa; }
+a.verified { color: #7fdc8a; white-space: nowrap; font-size: 0.9em; }
+.mark { color: #7fdc8a; }
+a.filter { white-space: nowrap; }
 nav { display: flex; justify-content: space-between; align-items: center; margin: 1em 0;
       gap: 1em; }
 nav a, nav span.off { padding: 0.4em 0.8em; border: 1px solid #555; border-radius: 4px;
@@ -243,44 +371,65 @@ ICON = ("data:image/svg+xml,%3Csvg xmlns='http://www.w3.org/2000/svg' viewBox='0
         "%3Ccircle cx='8' cy='8' r='7' fill='%23ffb830'/%3E%3C/svg%3E")
 
 
-def board_link(sort, order, page):
+def verified_mark(replay):
+    """The mark of a verified run, a link to its replay file; nothing for other runs."""
+    if replay is None:
+        return ""
+    return (" <a class=\"verified\" href=\"/chordvolt/replays/%d.cvr\" download "
+            "title=\"Verified: the server replayed this run. Download its replay.\">"
+            "\u2713\u00a0replay</a>" % replay)
+
+
+def board_link(sort, order, page, verified=False):
     query = {"sort": sort, "order": order}
     if page > 1:
         query["page"] = page
+    if verified:
+        query["verified"] = 1
     return html.escape("?" + urllib.parse.urlencode(query))
 
 
 def leaderboard_page(store, query):
     esc = html.escape
-    sort, order, page = board_view(query)
-    rows, page, pages, total = leaderboard(store, sort, order, page)
+    sort, order, page, verified = board_view(query)
+    rows, page, pages, total = leaderboard(store, sort, order, page, verified)
     parts = ["<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">",
              "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">",
              "<link rel=\"icon\" href=\"%s\">" % ICON,
              "<title>Chordvolt scores</title><style>", PAGE_STYLE, "</style></head><body>",
              "<h1>Chordvolt scores</h1>"]
+    if verified:
+        switch = "<a class=\"filter\" href=\"%s\">Show all runs</a>" % board_link(sort, order, 1)
+    else:
+        switch = ("<a class=\"filter\" href=\"%s\">Show verified runs only</a>"
+                  % board_link(sort, order, 1, True))
     if not rows:
-        parts.append("<p class=\"none\">No scores yet. Play a song to the end with the "
-                     "internet features switched on.</p></body></html>\n")
+        if verified:
+            parts.append("<p class=\"none\">No verified runs yet: runs whose replay the server "
+                         "played back itself. %s</p></body></html>\n" % switch)
+        else:
+            parts.append("<p class=\"none\">No scores yet. Play a song to the end with the "
+                         "internet features switched on.</p></body></html>\n")
         return "".join(parts)
-    parts.append("<p>The best %d scores of every song and part: %d in all.</p>"
-                 % (BEST_PER_CHART, total))
+    parts.append("<p>The best %d %s of every song and part: %d in all. "
+                 "<span class=\"mark\">\u2713</span> marks a run the server replayed itself. %s</p>"
+                 % (BEST_PER_CHART, "verified runs" if verified else "scores", total, switch))
 
     def header(column, css=""):
         label, first, _, _ = SORTS[column]
         if column != sort:
             return "<th scope=\"col\"%s><a href=\"%s\">%s</a></th>" % (
-                css, board_link(column, first, 1), label)
+                css, board_link(column, first, 1, verified), label)
         turned = "asc" if order == "desc" else "desc"
         return "<th scope=\"col\"%s aria-sort=\"%s\"><a href=\"%s\">%s</a></th>" % (
-            css, "ascending" if order == "asc" else "descending", board_link(column, turned, 1),
+            css, "ascending" if order == "asc" else "descending", board_link(column, turned, 1, verified),
             label)
 
     parts.append("<table><thead><tr>%s<th scope=\"col\" class=\"nosort\">Part</th>"
                  "<th scope=\"col\" class=\"num nosort\">Place</th>%s%s%s</tr></thead><tbody>"
                  % (header("song"), header("player"), header("score", " class=\"num\""),
                     header("hit", " class=\"num\"")))
-    for title, artist, instrument, difficulty, place, name, score, hit in rows:
+    for title, artist, instrument, difficulty, place, name, score, hit, replay in rows:
         song = esc(title) or "<i>untitled</i>"
         if artist:
             song += " <span class=\"artist\">by %s</span>" % esc(artist)
@@ -289,17 +438,18 @@ def leaderboard_page(store, query):
         parts.append(
             "<tr><td class=\"song\" data-label=\"Song\"><span>%s</span></td>"
             "<td class=\"part\" data-label=\"Part\">%s, %s</td>"
-            "<td class=\"num\" data-label=\"Place\">%d</td><td data-label=\"Player\">%s</td>"
+            "<td class=\"num\" data-label=\"Place\">%d</td><td data-label=\"Player\">%s%s</td>"
             "<td class=\"num\" data-label=\"Score\">%d</td>"
             "<td class=\"num\" data-label=\"Notes hit\">%d.%02d %%</td></tr>"
             % (song, INSTRUMENTS[instrument], DIFFICULTIES[difficulty], place,
-               esc(name) or "<i>no name</i>", score, hit // 100, hit % 100))
+               esc(name) or "<i>no name</i>", verified_mark(replay), score, hit // 100,
+               hit % 100))
     parts.append("</tbody></table>")
 
     def step(label, to, rel):
         if to < 1 or to > pages:
             return "<span class=\"off\">%s</span>" % label
-        return "<a rel=\"%s\" href=\"%s\">%s</a>" % (rel, board_link(sort, order, to), label)
+        return "<a rel=\"%s\" href=\"%s\">%s</a>" % (rel, board_link(sort, order, to, verified), label)
 
     parts.append("<nav aria-label=\"Pages\">%s<span class=\"at\">Page %d of %d</span>%s</nav>"
                  % (step("Previous", page - 1, "prev"), page, pages,
@@ -351,6 +501,64 @@ class ScoreHandler(BaseHTTPRequestHandler):
             raise RequestError("body cut short")
         return parse_query(body.decode("latin-1"))
 
+    def read_replay(self):
+        """The body of a replay request: at most MAX_REPLAY bytes."""
+        if self.headers.get("Transfer-Encoding"):
+            raise RequestError("chunked requests are not taken")
+        lengths = self.headers.get_all("Content-Length") or []
+        if len(lengths) != 1 or not re.fullmatch(r"[0-9]{1,12}", lengths[0].strip()):
+            raise RequestError("missing or bad Content-Length")
+        length = int(lengths[0])
+        if length > MAX_REPLAY:
+            left = length if length <= DRAIN_LIMIT else 0
+            while left > 0:
+                chunk = self.rfile.read(min(left, 65536))
+                if not chunk:
+                    break
+                left -= len(chunk)
+            raise RequestError("over the size limit")
+        body = self.rfile.read(length)
+        if len(body) != length:
+            raise RequestError("body cut short")
+        return body
+
+    def handle_replay(self, query_text):
+        query = parse_query(query_text)
+        if set(query) != {"KEY"}:
+            raise RequestError("unknown request")
+        data = self.read_replay()
+        score = self.server.replays.take(query["KEY"], data)
+        self.ok("VERIFIED %d" % score)
+
+    def send_replay_file(self, number):
+        with self.server.store.transaction(write=False) as tx:
+            rows = tx.rows("SELECT file FROM replays WHERE id = ?", (int(number),))
+        if not rows:
+            self.fail("not found", 404)
+            return
+        data = bytes(rows[0][0])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Content-Disposition",
+                         "attachment; filename=\"chordvolt-replay-%s.cvr\"" % number)
+        self.send_header("Content-Length", str(len(data)))
+        self.send_header("Connection", "close")
+        self.close_connection = True
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def handle_reindex(self):
+        """The administrator's "index the charts again": answered once the new index is in
+        place. Unknown to a server without an admin key."""
+        secret = self.server.admin_key
+        given = self.headers.get(ADMIN_HEADER, "")
+        if not secret or not hmac.compare_digest(given.encode(), secret.encode()):
+            self.fail("not found", 404)
+            return
+        self.server.index.scan()
+        self.ok("indexed %d" % len(self.server.index))
+
     def handle_api(self, query_text, post):
         if self.headers.get("Transfer-Encoding"):
             raise RequestError("chunked requests are not taken")
@@ -371,8 +579,15 @@ class ScoreHandler(BaseHTTPRequestHandler):
     def dispatch(self, post):
         url = urllib.parse.urlsplit(self.path)
         try:
+            replay_file = REPLAY_FILES.fullmatch(url.path)
             if url.path == API_PATH:
                 self.handle_api(url.query, post)
+            elif url.path == REPLAY_PATH and post:
+                self.handle_replay(url.query)
+            elif url.path == REINDEX_PATH and post:
+                self.handle_reindex()
+            elif replay_file and not post:
+                self.send_replay_file(replay_file.group(1))
             elif url.path in BOARD_PATHS and not post:
                 # The board takes any address: whatever it does not know shows the default view.
                 query = dict(urllib.parse.parse_qsl(url.query, errors="replace"))
@@ -380,6 +595,8 @@ class ScoreHandler(BaseHTTPRequestHandler):
                 self.reply(200, page, "text/html; charset=utf-8")
             else:
                 self.fail("not found", 404)
+        except TooManyRequests as error:
+            self.fail(str(error), 429)
         except RequestError as error:
             self.fail(str(error))
         except score_store.StoreBusy:
@@ -433,15 +650,45 @@ class ScoreServer(ThreadingHTTPServer):
     # this server accepts them instead of refusing them.
     request_queue_size = 1024
 
-    def __init__(self, address, db, quiet=False, pool_size=score_store.POOL_SIZE):
-        """Opens the store (StoreError when it cannot be used), then listens (OSError)."""
+    def __init__(self, address, db, quiet=False, pool_size=score_store.POOL_SIZE, charts=None,
+                 inspector=DEFAULT_INSPECTOR, replay_workers=None,
+                 replays_per_minute=REPLAYS_PER_MINUTE, replays_per_day=REPLAYS_PER_DAY,
+                 admin_key=None):
+        """Opens the store (StoreError when it cannot be used), indexes the charts under the
+        folder charts (none without one), then listens (OSError)."""
         self.store = score_store.open_store(db, pool_size)
         self.quiet = quiet
+        self.admin_key = admin_key if charts is not None else None
+        runner = replay_check.InspectorRunner(inspector)
+        self.index = replay_check.ChartIndex(charts, runner, self.log)
+        if charts is not None:
+            self.index.scan()
+        self.replays = ReplayDesk(self.store, self.index, runner,
+                                  replay_workers or os.cpu_count() or 1, replays_per_minute,
+                                  replays_per_day)
         try:
             super().__init__(address, ScoreHandler)
         except BaseException:
             self.store.close()
             raise
+
+    def log(self, line):
+        if not self.quiet:
+            sys.stderr.write("score_server: %s\n" % line)
+
+    def reindex_on_hangup(self):
+        """From now on SIGHUP indexes the charts again, in a thread of its own, while requests
+        go on with the index as it was."""
+        wanted = threading.Event()
+
+        def scan_when_told():
+            while True:
+                wanted.wait()
+                wanted.clear()
+                self.index.scan()
+
+        threading.Thread(target=scan_when_told, daemon=True).start()
+        signal.signal(signal.SIGHUP, lambda signum, frame: wanted.set())
 
     def server_close(self):
         super().server_close()
@@ -492,6 +739,21 @@ def main(argv=None):
     parser.add_argument("--pool", default=str(score_store.POOL_SIZE),
                         help="PostgreSQL connections this process keeps open at most (1 to 100)")
     parser.add_argument("--quiet", action="store_true", help="do not log requests")
+    parser.add_argument("--charts", help="folder of the song folders whose replays are taken "
+                        "(indexed at start and on SIGHUP); without it every replay is refused "
+                        "as of an unknown chart")
+    parser.add_argument("--inspector", default=DEFAULT_INSPECTOR,
+                        help="chordvolt-inspect built from the same tree (default: %(default)s)")
+    parser.add_argument("--admin-key-file",
+                        help="file whose first line is the secret of the administrator's "
+                        "requests (POST %s with the header %s: <secret>)" % (REINDEX_PATH,
+                                                                             ADMIN_HEADER))
+    parser.add_argument("--replay-workers", default=str(os.cpu_count() or 1),
+                        help="replays played back at once at most (default: one a core)")
+    parser.add_argument("--replays-per-minute", default=str(REPLAYS_PER_MINUTE),
+                        help="replay requests a key may make in a minute")
+    parser.add_argument("--replays-per-day", default=str(REPLAYS_PER_DAY),
+                        help="replay requests a key may make in a day")
     args = parser.parse_args(argv)
 
     if not re.fullmatch(r"[0-9]{1,5}", args.port) or int(args.port) > 65535:
@@ -500,8 +762,39 @@ def main(argv=None):
     if not re.fullmatch(r"[0-9]{1,3}", args.pool) or not 1 <= int(args.pool) <= 100:
         sys.stderr.write("score_server: pool %r is not a number from 1 to 100\n" % args.pool)
         return 1
+    for name in ("replay_workers", "replays_per_minute", "replays_per_day"):
+        value = getattr(args, name)
+        if not re.fullmatch(r"[0-9]{1,6}", value) or int(value) < 1:
+            sys.stderr.write("score_server: %s %r is not a number from 1 to 999999\n"
+                             % ("--" + name.replace("_", "-"), value))
+            return 1
+    admin_key = None
+    if args.admin_key_file is not None:
+        try:
+            with open(args.admin_key_file, encoding="utf-8") as f:
+                admin_key = f.readline().strip()
+        except (OSError, ValueError) as error:
+            return start_failure("cannot read the admin key file %s" % args.admin_key_file,
+                                 error)
+        if len(admin_key) < 16:
+            sys.stderr.write("score_server: the admin key in %s is shorter than 16 characters\n"
+                             % args.admin_key_file)
+            return 1
+    if args.charts is not None:
+        if not os.path.isdir(args.charts):
+            sys.stderr.write("score_server: no charts folder %s\n" % args.charts)
+            return 1
+        if not os.access(args.inspector, os.X_OK):
+            sys.stderr.write("score_server: no inspector at %s (build chordvolt-inspect, or "
+                             "name it with --inspector)\n" % args.inspector)
+            return 1
+        if not replay_check.network_isolation_works():
+            sys.stderr.write("score_server: this system gives the inspector no network "
+                             "namespace of its own; replays run with the network in reach\n")
     try:
-        server = ScoreServer((args.host, int(args.port)), args.db, args.quiet, int(args.pool))
+        server = ScoreServer((args.host, int(args.port)), args.db, args.quiet, int(args.pool),
+                             args.charts, args.inspector, int(args.replay_workers),
+                             int(args.replays_per_minute), int(args.replays_per_day), admin_key)
     except score_store.StoreError as error:
         return start_failure("cannot use the database %s" % score_store.shown(args.db), error)
     except (OSError, OverflowError) as error:
@@ -510,6 +803,8 @@ def main(argv=None):
     try:
         signal.signal(signal.SIGTERM, stop_on_signal)
         signal.signal(signal.SIGINT, stop_on_signal)
+        if args.charts is not None:
+            server.reindex_on_hangup()
         host, port = server.server_address[:2]
         print("Chordvolt score server on http://%s:%d/chordvolt/" % (host, port), flush=True)
         server.serve_forever()

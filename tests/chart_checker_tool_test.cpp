@@ -65,6 +65,9 @@ TBytes tenNoteChart()
     return midiFile(1, 480, t);
 }
 
+// The hashes printed are pinned: a score server indexes charts by them, so the canonical form
+// (README, "The chart's identity") changes only with its version. The list hash of the .chart
+// below was also worked out by hand from that description.
 TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
 {
     TTempDir tmp;
@@ -73,10 +76,14 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"signature\": 5098, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+              "{\"signature\": 5098, \"hash\": "
+              "\"37e08593c03dde7d760b18b057b95a7471477893f51711711b5af563ab2d1c00\", "
+              "\"format\": \"mid\", \"file\": \"notes.mid\",\n"
               " \"sections\": [],\n"
               " \"lists\": [\n"
-              "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[-100, 1, 50, 0], [0, 2, 50, 2], "
+              "  {\"difficulty\": 3, \"instrument\": 0, "
+              "\"hash\": \"3bbc4d7b64b58a0a865a7fe0e2df4aded9ab08aa60ad3852bedb456e77f539cb\", "
+              "\"notes\": [[-100, 1, 50, 0], [0, 2, 50, 2], "
               "[100, 1, 50, 2], [200, 2, 50, 2], [300, 1, 50, 2], [400, 2, 50, 2], [500, 1, 50, 2], "
               "[600, 2, 50, 2], [700, 1, 50, 2], [1900, 5, 30, 1]], \"starPower\": [], \"solos\": []}\n"
               "]}\n");
@@ -89,7 +96,10 @@ TEST(InspectTool, ChartPrintsEveryListWithTheDelay)
     EXPECT_NE(run.out.find("\"notes\": [[0, 1, 50, 0]"), std::string::npos) << run.out;
     writeFile(tmp.path() + "/Bare/notes.mid", std::string("text"));
     run = inspect(tmp.path(), "chart Bare");
-    EXPECT_EQ(run.out, "{\"signature\": 0, \"format\": \"mid\", \"file\": \"notes.mid\",\n"
+    // The hash of a chart without lists: "chordvolt-chart-1", no beat lines, twelve lists absent.
+    EXPECT_EQ(run.out, "{\"signature\": 0, \"hash\": "
+                       "\"bfc89333da138830482a43df6ccede1b9d7e76db8376033a4da6eb475e4bbce8\", "
+                       "\"format\": \"mid\", \"file\": \"notes.mid\",\n"
                        " \"sections\": [],\n \"lists\": []}\n");
 }
 
@@ -112,10 +122,14 @@ TEST(InspectTool, ChartReadsTextChartsWithTheirPhrases)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(run.out,
-              "{\"signature\": 24916, \"format\": \"chart\", \"file\": \"notes.chart\",\n"
+              "{\"signature\": 24916, \"hash\": "
+              "\"7ab6f58c9f300500450bd155eea11b4c334a60647c37c5e2150e7a89b4b1939a\", "
+              "\"format\": \"chart\", \"file\": \"notes.chart\",\n"
               " \"sections\": [[1000, \"Intro\"], [3000, \"Verse \\\"A\\\"\"]],\n"
               " \"lists\": [\n"
-              "  {\"difficulty\": 3, \"instrument\": 0, \"notes\": [[1000, 3, 0, 1], [1250, 4, 250, 0], "
+              "  {\"difficulty\": 3, \"instrument\": 0, "
+              "\"hash\": \"1c7cd854845ccd26ba331cb3f402529695928d9910110ca3a1e77a923808a337\", "
+              "\"notes\": [[1000, 3, 0, 1], [1250, 4, 250, 0], "
               "[1375, 16, 0, 2], [1500, 0, 0, 0], [2000, 1, 0, 3], [2500, 2, 0, 0], [3000, 2, 0, 0], "
               "[3500, 8, 0, 0], [4000, 1, 0, 0], [4500, 4, 0, 0]], \"starPower\": [[1000, 1997]], \"solos\": [[2302, 3500]]}\n"
               "]}\n");
@@ -598,8 +612,9 @@ TEST(InspectTool, PlayGivesThePerfectScoreWithAndWithoutStarPower)
     }
 }
 
-// A play recorded by "play --record" replays to the same results; a replay whose song is gone,
-// whose chart changed, or whose file is damaged or hostile gets one line and status 1.
+// A play recorded by "play --record" replays to the same results, also on the same notes read
+// from another file; a replay whose song is gone, whose chart changed, or whose file is damaged
+// or hostile gets one line and status 1.
 TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
 {
     TTempDir tmp;
@@ -609,16 +624,31 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     writeFile(tmp.path() + "/game/songs/Song/notes.chart", playedChart());
     const char* plays[] = {"--instrument guitar --difficulty expert",
                            "--instrument guitar --difficulty expert --no-star-power"};
+    std::string lastPlay;
     for (const char* args : plays) {
         SCOPED_TRACE(args);
         TRun play = inspect(tmp.path(), std::string("play game/songs/Song ") + args +
                                               " --record play.cvr");
         ASSERT_EQ(play.status, 0) << play.err;
+        lastPlay = play.out;
         TRun replay = inspect(tmp.path(), "replay play.cvr --game game");
         EXPECT_EQ(replay.status, 0) << replay.err;
         EXPECT_EQ(replay.err, "");
         EXPECT_EQ(replay.out, play.out);
     }
+
+    // The same replay on its song folder named directly, with every player, and its header.
+    TRun all = inspect(tmp.path(), "replay play.cvr --song game/songs/Song --all-players");
+    EXPECT_EQ(all.status, 0) << all.err;
+    std::string fields = lastPlay.substr(1, lastPlay.size() - 3);  // without braces and newline
+    EXPECT_NE(all.out.find("\"players\": [\n  {\"number\": 0, \"name\": \"\", \"instrument\": 0, "
+                           "\"difficulty\": 3, " + fields + "}\n]}"),
+              std::string::npos) << all.out;
+    TRun header = inspect(tmp.path(), "header play.cvr");
+    EXPECT_EQ(header.status, 0) << header.err;
+    EXPECT_EQ(header.out.find("{\"kind\": 1, \"rules\": \"chordvolt-rules-"), 0u) << header.out;
+    EXPECT_NE(header.out.find("\"song\": \"Song\", \"hash\": \""), std::string::npos) << header.out;
+    EXPECT_EQ(all.out.substr(0, 75), "{\"hash\": " + header.out.substr(header.out.find("\"hash\": ") + 8, 66));
 
     std::ifstream in(tmp.path() + "/play.cvr", std::ios::binary);
     std::string good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -631,18 +661,23 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     struct TFailure {
         const char* args;
         const char* message;
+        int status;
     } failures[] = {
-        {"replay cut.cvr --game game", "cut short"},
-        {"replay other.cvr --game game", "not a replay file"},
-        {"replay hostile.cvr --game game", "damaged"},
-        {"replay nowhere.cvr --game game", "cannot read"},
-        {"replay play.cvr", "not in ./songs"},
-        {"replay play.cvr --game", ""},
+        {"replay cut.cvr --game game", "cut short", 3},
+        {"replay other.cvr --game game", "not a replay file", 3},
+        {"replay hostile.cvr --game game", "damaged", 3},
+        {"replay nowhere.cvr --game game", "cannot read", 3},
+        {"header cut.cvr", "cut short", 3},
+        {"header hostile.cvr", "damaged", 3},
+        {"replay play.cvr", "not in ./songs", 1},
+        {"replay play.cvr --song game/songs/None", "no such song folder", 1},
+        {"replay play.cvr --game", "", 2},
+        {"replay play.cvr --game game --song game/songs/Song", "", 2},
     };
     for (const TFailure& f : failures) {
         SCOPED_TRACE(f.args);
         TRun run = inspect(tmp.path(), f.args);
-        EXPECT_NE(run.status, 0);
+        EXPECT_EQ(run.status, f.status);
         EXPECT_EQ(run.out, "");
         EXPECT_NE(run.err.find(f.message), std::string::npos) << run.err;
     }
@@ -654,6 +689,20 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     EXPECT_EQ(changed.status, 1);
     EXPECT_EQ(changed.out, "");
     EXPECT_NE(changed.err.find("has changed"), std::string::npos) << changed.err;
+
+    // The same notes as the recording's, from a notes.mid (which the game reads first) of 480
+    // ticks a beat: the phrases' last ticks fall on other milliseconds, so the chart's signature
+    // differs, but its hash is the same and the replay plays to the same results.
+    std::vector<TMidiTrackWriter> t(2);
+    t[0].tempo(0, 500000);
+    t[1].trackName(0, "PART GUITAR");
+    for (int k = 0; k < 22; k++)
+        t[1].note(480 * (uint32_t)k, 1, 96 + k % 2);
+    t[1].note(0, 1500, 116).note(1920, 1500, 116).note(7500, 1751, 103);
+    writeFile(tmp.path() + "/game/songs/Song/notes.mid", midiFile(1, 480, t));
+    TRun fromMidi = inspect(tmp.path(), "replay play.cvr --game game");
+    EXPECT_EQ(fromMidi.status, 0) << fromMidi.err;
+    EXPECT_EQ(fromMidi.out, lastPlay);
 }
 
 // The JSON of "path": its score and the starts of its activations.

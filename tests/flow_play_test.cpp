@@ -630,7 +630,7 @@ TEST(FlowQuickPlay, WatchReplayRefusesAChangedChartAndAMissingReplay)
     loadSongData(writePlayableSong(lib));
     TTextLog log(lib.device);
     TJournalHeader header = playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune");
-    header.chartSignature ^= 1;  // recorded on a chart that differs
+    header.chartHash[5] ^= 1;  // recorded on a chart that differs
     TJournalWriter writer(header);
     TFrameSample s;
     writer.add(s);
@@ -652,6 +652,7 @@ TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)
     netStartTime = 0;
     setNetKey("Key");
     netEnabled = 1;
+    sendReplays = 0;  // the score alone
     server.reply(httpReply("2\x01refused"));
     TDirEntry* song = writePlayableSong(lib);
     TAutoPlayedSong run(lib);
@@ -665,6 +666,45 @@ TEST(FlowQuickPlay, RefusedSubmissionShownBeforeTheResults)
     EXPECT_TRUE(highscoreFileExists(song));  // saved whatever the server said
     ASSERT_EQ(server.requests().size(), 1u);
     EXPECT_NE(server.requests()[0].find("HIT=10000"), std::string::npos);
+    setNetKey("");
+    netEnabled = 0;
+    sendReplays = 1;
+}
+
+std::vector<uint8_t> newestKeptReplay();
+
+// With online scores on, a finished play's replay follows its score to the server: the kept
+// replay's bytes, after the score. One the server refuses is told like a refused score, once
+// the player leaves the results.
+TEST(FlowQuickPlay, TheReplayFollowsTheScoreToTheServer)
+{
+    TFlowLibrary lib;
+    TScriptedHttpServer server;
+    nprintf(scoreServerBase, sizeof scoreServerBase, "%s", server.url("").c_str());
+    lib.device->timeMs = 10000;
+    netStartTime = 0;
+    setNetKey("Key");
+    netEnabled = 1;
+    server.reply(httpReply("1\x01"));
+    server.reply(httpReply("0\x01unknown chart"));
+    writePlayableSong(lib);
+    TAutoPlayedSong run(lib);
+    tap(lib.device, intoTheSong);
+    run.afterSong = {KEY_CONFIRM, 0, KEY_CONFIRM, 0};  // out of the results, then the box
+    run.afterSong.insert(run.afterSong.end(), outAndQuit.begin(), outAndQuit.end());
+    EXPECT_EQ(runMainMenuOnce(), 3);
+    EXPECT_EQ(run.messagesConfirmed, 0) << lastTexts(run.log);  // none before the results
+    EXPECT_EQ(run.resultFrames, 1);
+    EXPECT_TRUE(run.log.shown("Failed to send replay: unknown chart"));
+    std::vector<std::string> requests = server.requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].find("POST /chordvolt/wii.php?KEY=Key&"), 0u);
+    EXPECT_EQ(requests[1].find("POST /chordvolt/replay.php?KEY=Key HTTP/1.1\r\n"), 0u);
+    std::vector<uint8_t> kept = newestKeptReplay();
+    ASSERT_FALSE(kept.empty());
+    EXPECT_NE(requests[1].find("Content-Type: application/octet-stream\r\n"), std::string::npos);
+    EXPECT_EQ(requests[1].substr(requests[1].size() - kept.size()),
+              std::string(kept.begin(), kept.end()));
     setNetKey("");
     netEnabled = 0;
 }

@@ -90,9 +90,9 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
     setNetKey("Key");
     netEnabled = 1;
     TTextLog log(lib.device);
-    // Internet, then Quit (past Calibrate and Controls): had anything asked, the second confirm
-    // would have answered it.
-    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    // Internet, then Quit (past the replays switch, Calibrate and Controls): had anything asked,
+    // the second confirm would have answered it.
+    tap(lib.device, {KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
     EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
     EXPECT_EQ(netFeaturesEnabled(), 0);
     EXPECT_STREQ(getNetKey(), "Key");
@@ -100,6 +100,23 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
     EXPECT_TRUE(log.shown("Internet \x9F"));
     EXPECT_TRUE(settingsFileExists(lib));
     setNetKey("");
+}
+
+// "Send replays with scores" is on by default and switches with a press, saved like the rest.
+TEST(FlowSettings, SendingReplaysSwitchesOffAndOn)
+{
+    TFlowLibrary lib;
+    TTextLog log(lib.device);
+    EXPECT_EQ(sendReplays, 1);
+    tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_TRUE(log.shown("Send replays with scores \x9F"));
+    EXPECT_TRUE(log.shown("Send replays with scores \x9E"));
+    EXPECT_EQ(sendReplays, 0);
+    EXPECT_NE(readBytes(lib.path("settings.ini")).find("sendreplays:0 = 0\n"), std::string::npos);
+    tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
+    EXPECT_EQ(sendReplays, 1);
 }
 
 }  // namespace
@@ -115,8 +132,10 @@ TEST(FlowSettings, ControlsGiveAnActionTheNextKeyAndRefuseOneInUse)
     setKeyboardKey(0, 97);
     setKeyboardKey(1, 98);
     TTextLog log(lib.device);
-    // Controls (past Volumes, Internet, Calibrate), the second set, its first action.
-    tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM, KEY_CONFIRM});
+    // Controls (past Volumes, Internet, the replays switch, Calibrate), the second set, its first
+    // action.
+    tap(lib.device,
+        {KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_CONFIRM, KEY_CONFIRM});
     int asked = 0;
     bool backing = false;
     lib.device->onFrame = [&] {

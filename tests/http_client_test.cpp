@@ -96,6 +96,32 @@ TEST(HttpClient, SendsExactFormPost)
     EXPECT_EQ(34u, body.size());
 }
 
+// A file goes after the headers as it is, every byte (zeros included), and may be far larger
+// than the request buffer; one over the upload limit is not sent at all.
+TEST(HttpClient, SendsAFileAsItIs)
+{
+    TScriptedHttpServer server;
+    server.reply(httpReply("1\x01"), false);
+    std::string file;
+    for (int k = 0; k < 200000; k++)
+        file += (char)(k * 7 % 256);
+    HTTPDownload d(server.url("/up?KEY=k").c_str(), nullptr);
+    ASSERT_EQ(0, d.setFileData(file.data(), (int)file.size()));
+    file[0] = 'x';  // the request keeps its own copy
+    ASSERT_EQ(HTTP_OK, d.run());
+    ASSERT_EQ(1u, server.requests().size());
+    file[0] = 0;
+    EXPECT_EQ(std::string("POST /up?KEY=k HTTP/1.1\r\nHost: 127.0.0.1\r\n") + HEADERS_AFTER_HOST +
+                  "Content-Length: 200000\r\nContent-Type: application/octet-stream\r\n\r\n" +
+                  file,
+              server.requests()[0]);
+
+    HTTPDownload tooBig(server.url("/up").c_str(), nullptr);
+    EXPECT_EQ(HTTP_BAD_LENGTH, tooBig.setFileData(file.data(), HTTP_UPLOAD_LIMIT + 1));
+    EXPECT_EQ(HTTP_BAD_LENGTH, tooBig.run());
+    EXPECT_EQ(1, server.connections());
+}
+
 TEST(HttpClient, UrlEncodesEveryByte)
 {
     char out[64];

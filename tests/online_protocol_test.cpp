@@ -8,6 +8,7 @@
 #include "device/strfunc.h"
 #include "app/net_consent.h"
 #include "online/net.h"
+#include "online/replay_upload.h"
 #include "settings/settings.h"
 #include "support/menu_harness.h"
 #include "support/scripted_http_server.h"
@@ -174,6 +175,41 @@ TEST_F(OnlineProtocol, SubmissionResultCodes)
     EXPECT_EQ(11, netSubmitScore("P", 1, 0, 10, 20));
     nprintf(scoreServerBase, sizeof scoreServerBase, "http://127.0.0.1:%i", closedLoopbackPort());
     EXPECT_EQ(103, netSubmitScore("P", 1, 0, 10, 20));
+}
+
+// A replay goes to replay.php with the key, as the file's bytes; the reply's reason comes back.
+TEST_F(OnlineProtocol, ReplayUploadResultCodes)
+{
+    const std::vector<uint8_t> journal = {'C', 'V', 'R', 'J', 3, 0, 1, 2};
+    const struct {
+        const char* what;
+        std::string body;
+        int code;
+        const char* text;
+    } cases[] = {
+        {"verified", "1\x01VERIFIED 3550", 0, "VERIFIED 3550"},
+        {"refused", "0\x01unknown chart", REPLAY_REFUSED, "unknown chart"},
+        {"refused without a reason", "0\x01", REPLAY_BAD_REPLY, "1000"},
+        {"accepted without a score", "1\x01", REPLAY_BAD_REPLY, "1000"},
+        {"no mark", "VERIFIED 1", REPLAY_BAD_REPLY, "1000"},
+        {"a zero byte in the reason", std::string("0\x01" "a\0b", 5), REPLAY_BAD_REPLY, "1000"},
+    };
+    std::string url = server.url("/chordvolt/replay.php?KEY=k");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        server.reply(httpReply(c.body));
+        char text[64];
+        EXPECT_EQ(c.code, netSubmitReplay(url.c_str(), journal, text, sizeof text));
+        EXPECT_STREQ(c.text, text);
+    }
+    std::string request = server.requests()[0];
+    EXPECT_EQ(0u, request.find("POST /chordvolt/replay.php?KEY=k HTTP/1.1\r\n"));
+    EXPECT_EQ(std::string(journal.begin(), journal.end()), request.substr(request.size() - 8));
+    char text[64];
+    nprintf(scoreServerBase, sizeof scoreServerBase, "http://127.0.0.1:%i", closedLoopbackPort());
+    std::string closed = std::string(scoreServerBase) + "/chordvolt/replay.php?KEY=k";
+    EXPECT_EQ(103, netSubmitReplay(closed.c_str(), journal, text, sizeof text));
+    EXPECT_STREQ("103", text);
 }
 
 TEST_F(OnlineProtocol, NothingIsSentWhileSwitchedOffWithoutKeyOrNetwork)

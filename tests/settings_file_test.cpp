@@ -58,7 +58,8 @@ std::string defaultFile()
     for (int n = 1; n <= 16; n++)
         text += "keymap:" + std::to_string(n) + " = 0\n";
     text += "useusbdrive:0 = 0\nsongsort:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
-            "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nwizvolume:0 = 100\n";
+            "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nwizvolume:0 = 100\n"
+            "sendreplays:0 = 1\n";
     return text;
 }
 
@@ -109,7 +110,7 @@ TEST_F(SettingsFile, LoadingRules)
     EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
 }
 
-TEST_F(SettingsFile, WritesTheExactFiftySixLines)
+TEST_F(SettingsFile, WritesTheExactFiftySevenLines)
 {
     loadSettings();
     effectVolume = 8;
@@ -117,7 +118,7 @@ TEST_F(SettingsFile, WritesTheExactFiftySixLines)
     std::string expected = defaultFile();
     expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
     EXPECT_EQ(saved(), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 56);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 57);
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -139,13 +140,15 @@ TEST_F(SettingsFile, WritesTheExactFiftySixLines)
     setNetKey("k3y");
     netEnabled = 1;
     SetVolume(55);
+    sendReplays = 0;
     saveSettings();
     std::string text = saved();
     for (const char* line : {"leftyFlip:4 = 1\n", "precisionMode:4 = 1\n", "instrument:4 = 2\n",
                              "difficulty:4 = 3\n", "hyperspeed:4 = 5\n", "name:4 = Zed\n",
                              "keymap:5 = 1073741882\n", "useusbdrive:0 = 1\n", "guitarVolume:0 = 1\n",
                              "bassVolume:0 = 2\n", "drumVolume:0 = 3\n", "rhythmVolume:0 = 11\n",
-                             "netkey:0 = k3y\n", "netenabled:0 = 1\n", "wizvolume:0 = 55\n"})
+                             "netkey:0 = k3y\n", "netenabled:0 = 1\n", "wizvolume:0 = 55\n",
+                             "sendreplays:0 = 0\n"})
         EXPECT_NE(text.find(line), std::string::npos) << line;
     resetSettingsToDefaults();
     setKeyboardKey(4, 0);
@@ -156,6 +159,7 @@ TEST_F(SettingsFile, WritesTheExactFiftySixLines)
     EXPECT_EQ(getKeyboardKey(4), 1073741882);
     EXPECT_EQ(rhythmVolume, 11);
     EXPECT_EQ(wizVolume, 55);
+    EXPECT_EQ(sendReplays, 0);
 }
 
 // A file of the game's own making, every value away from its default, comes back byte for
@@ -198,7 +202,7 @@ TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
         text += "keymap:" + std::to_string(n) + " = " + std::to_string(96 + n) + "\n";
     text += "useusbdrive:0 = 1\nsongsort:0 = 7\neffectVolume:0 = 1\nguitarVolume:0 = 2\n"
             "bassVolume:0 = 3\ndrumVolume:0 = 11\nrhythmVolume:0 = 0\nnetkey:0 = K3y-value\n"
-            "netenabled:0 = 1\nwizvolume:0 = 30\n";
+            "netenabled:0 = 1\nwizvolume:0 = 30\nsendreplays:0 = 0\n";
     load(text);
     EXPECT_FALSE(settingsChanged());
     // Change one value and save, then undo it and save again: the second file is the first.
@@ -237,6 +241,7 @@ TEST_F(SettingsFile, EveryValueCountsAsAChange)
         {"netkey", [] { setNetKey("x"); }, true},
         {"netenabled", [] { netEnabled = 1; }, true},
         {"wizvolume", [] { SetVolume(90); }, true},
+        {"sendreplays", [] { sendReplays = 0; }, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -451,7 +456,7 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 56);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 57);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();

@@ -3,7 +3,8 @@
 // the chart reader, song.ini and high-score reading, and the song tree.
 //
 //   chordvolt-inspect chart SONGDIR     the chart as the game plays it: every list's notes
-//                                       (song delay applied), star power, solos, sections
+//                                       (song delay applied), star power, solos, sections,
+//                                       and the hashes that identify the chart and each list
 //   chordvolt-inspect song SONGDIR      song.ini values and the high-score table
 //   chordvolt-inspect library ROOT [--cache FILE]
 //                                       the sorted song tree under ROOT and its song count,
@@ -25,8 +26,10 @@
 //   chordvolt-inspect path SONGDIR --instrument I --difficulty D
 //                                       the best path: the highest score, the score without
 //                                       star power, when to switch it on and when it runs out
-//   chordvolt-inspect replay FILE [--game DIR]
+//   chordvolt-inspect replay FILE [--game DIR | --song SONGDIR] [--all-players]
 //                                       a recorded quick play played back: the JSON of play
+//                                       (of every player with --all-players)
+//   chordvolt-inspect header FILE       what a replay's header says, as JSON
 //
 // High-score files are looked up in the working directory, as the game does.
 #include <sys/stat.h>
@@ -38,6 +41,7 @@
 #include <string>
 #include <vector>
 
+#include "chart/chart_hash.h"
 #include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "chart_checker.h"
@@ -54,7 +58,7 @@ const char* const usage =
     "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] "
     "[--activations T1,T2,...] | play SONGDIR --players I:D[,I:D...] [--no-star-power] "
     "[--let-go-at MS] | path SONGDIR --instrument I --difficulty D | "
-    "replay FILE [--game DIR]\n";
+    "replay FILE [--game DIR | --song SONGDIR] [--all-players] | header FILE\n";
 
 int fail(const char* what, const char* path)
 {
@@ -82,8 +86,10 @@ std::string withoutTrailingSlash(std::string path)
     return path;
 }
 
+}  // namespace
+
 // Length of a valid UTF-8 sequence starting at p, or 0.
-int utf8Length(const unsigned char* p)
+static int utf8Length(const unsigned char* p)
 {
     int n = p[0] >= 0xF0 && p[0] <= 0xF4 ? 4 : p[0] >= 0xE0 ? 3 : p[0] >= 0xC2 && p[0] < 0xE0 ? 2 : 0;
     for (int k = 1; k < n; k++)
@@ -121,6 +127,8 @@ std::string jsonString(const char* text)
     return out + "\"";
 }
 
+namespace {
+
 void printRanges(const std::vector<TTimeRange>& ranges)
 {
     printf("[");
@@ -144,8 +152,14 @@ int inspectChart(const std::string& songDir)
     // Load the chart as song loading does, with the song's own song.ini values.
     loadChartQuietly(songDir);
 
-    printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
-           track.calcSignature(), kind == CHART_SOURCE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
+    uint8_t digest[SHA256_SIZE];
+    char hex[SHA256_HEX_SIZE];
+    chartHash(track, digest);
+    sha256Hex(digest, hex);
+    printf("{\"signature\": %d, \"hash\": \"%s\", \"format\": \"%s\", \"file\": %s,\n"
+           " \"sections\": [",
+           track.calcSignature(), hex, kind == CHART_SOURCE_TEXT ? "chart" : "mid",
+           jsonString(track.file).c_str());
     for (size_t k = 0; k < track.sections.size(); k++)
         printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
                jsonString(track.sections[k].name.c_str()).c_str());
@@ -156,7 +170,10 @@ int inspectChart(const std::string& songDir)
             const TNote* n = track.difficulty[d].notes[i];
             if (!n)
                 continue;
-            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"notes\": [", separator, d, i);
+            chartListHash(track, d, i, digest);
+            sha256Hex(digest, hex);
+            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"hash\": \"%s\", \"notes\": [",
+                   separator, d, i, hex);
             for (const char* comma = ""; n; n = n->next, comma = ", ") {
                 printf("%s[%d, %d, %d, %d", comma, n->time, n->frets, n->length, n->type);
                 // A chord whose notes end apart adds each lane's own length.
@@ -275,13 +292,25 @@ int main(int argc, char** argv)
     if (argc >= 2 && strcmp(argv[1], "mix") == 0)
         return inspectMix(argc, argv);
     if (argc >= 3 && strcmp(argv[1], "replay") == 0) {
-        if (argc == 3)
-            return inspectReplay(argv[2], ".");
-        if (argc == 5 && strcmp(argv[3], "--game") == 0)
-            return inspectReplay(argv[2], withoutTrailingSlash(argv[4]));
-        fputs(usage, stderr);
-        return 2;
+        TReplayPlace place;
+        bool placed = false;
+        for (int k = 3; k < argc; k++) {
+            if (strcmp(argv[k], "--all-players") == 0) {
+                place.allPlayers = true;
+            } else if (k + 1 < argc && !placed &&
+                       (strcmp(argv[k], "--game") == 0 || strcmp(argv[k], "--song") == 0)) {
+                place.songDir = strcmp(argv[k], "--song") == 0;
+                place.dir = withoutTrailingSlash(argv[++k]);
+                placed = true;
+            } else {
+                fputs(usage, stderr);
+                return 2;
+            }
+        }
+        return inspectReplay(argv[2], place);
     }
+    if (argc == 3 && strcmp(argv[1], "header") == 0)
+        return inspectReplayHeader(argv[2]);
     if (argc >= 3 && strcmp(argv[1], "play") == 0) {
         std::string songDir = withoutTrailingSlash(argv[2]);
         if (!isDirectory(songDir))

@@ -41,11 +41,36 @@ int inspectPlay(const std::string& songDir, int argc, char** argv);
 // the list does not exist, 2 for wrong arguments.
 int inspectPath(const std::string& songDir, int argc, char** argv);
 
-// "replay FILE [--game DIR]": a replay of a quick play played back through the game's play loop
-// as fast as it runs, without drawing, on the song of that name in DIR/songs (DIR defaults to
-// the working directory); prints the JSON line of "play". Returns 0, or 1 with one line on
-// standard error when the file is damaged or hostile, the song is missing or its chart changed.
-int inspectReplay(const char* file, const std::string& gameDir);
+// Where "replay" finds the song and what it prints.
+struct TReplayPlace {
+    std::string dir = ".";     // the game folder (the song is dir/songs/<its song>), or
+    bool songDir = false;      // with songDir, the song folder itself
+    bool allPlayers = false;   // print every player of the play, not the first alone
+};
+
+// Exit statuses of "replay" beside 0 and 2 (wrong arguments).
+enum {
+    REPLAY_CANNOT_PLAY_HERE = 1,  // not a quick play, the song missing, its chart not the one
+    REPLAY_DAMAGED = 3,           // not a replay, cut short, damaged or hostile
+    REPLAY_UNFINISHED = 4,        // its frames end before the play does
+};
+
+// "replay FILE [--game DIR | --song SONGDIR] [--all-players]": a replay of a quick play played
+// back through the game's play loop as fast as it runs, without drawing, on the song of that
+// name in DIR/songs (DIR defaults to the working directory) or on SONGDIR; prints the JSON line
+// of "play" for its first player, or with --all-players {"hash": H, "players": [...]} with each
+// player's record number, name, the instrument and difficulty of the list played and the
+// fields of "play". Returns 0, or a REPLAY_* status with one line on standard error.
+int inspectReplay(const char* file, const TReplayPlace& place);
+
+// "header FILE": the replay's header as JSON: kind, the rules it was recorded under and the
+// rules of this build, the song folder, the chart's hash (null when it has none) and every
+// player's choices. Returns 0, or REPLAY_DAMAGED with one line on standard error.
+int inspectReplayHeader(const char* file);
+
+// A JSON string. Bytes that are not UTF-8 (names in a legacy encoding) are shown as the
+// characters of the same code, so the output is always valid JSON.
+std::string jsonString(const char* text);
 
 // The stem lines of "check": stems that cannot be decoded (with their codec when it is known),
 // files named like a stem in a codec the game does not play, and stems whose lengths differ by

@@ -23,6 +23,7 @@
 #include "device/journal_source.h"
 #include "device/platform_wiz.h"
 #include "device/safe_file.h"
+#include "device/sha256.h"
 #include "game/autoplay.h"
 #include "game/game.h"
 #include "game/play_input.h"
@@ -202,18 +203,26 @@ void startInspectPlay(TInspectStream& stream, const TChoice* choices, int count)
     playScreenDrawn = 0;
 }
 
-// Record p's results as the JSON object of "play" and "replay" (no line end).
-void printPlayer(int p)
+// The fields of "play" for player record p, without braces.
+void printResultFields(int p)
 {
     const TPlayerPlay& pp = playedBy(p);
     const TPlayerState& pl = pp.state;
     int hits, notes;
     playerHits(p, &hits, &notes);
     const TNote* head = pp.notes.empty() ? nullptr : pp.notes[0];
-    printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
-           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}",
+    printf("\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
+           "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d",
            notes, hits, pl.score, pl.bestStreak, pl.starPhrases, pl.starPhrasesHit, pl.activations,
            starsFor(pl.score, baseScore(head)), hitRate(hits, notes));
+}
+
+// Record p's results as the JSON object of "play" and "replay" (no line end).
+void printPlayer(int p)
+{
+    printf("{");
+    printResultFields(p);
+    printf("}");
 }
 
 // One player's results as one line; a band's as {"players": [...], "bandScore": N}, the
@@ -264,6 +273,29 @@ bool parsePlayers(const char* text, TChoice* choices, int* count)
         at = comma + 1;
     }
     return false;  // a fifth player
+}
+
+std::string hexHash(const uint8_t* hash)
+{
+    char hex[SHA256_HEX_SIZE];
+    sha256Hex(hash, hex);
+    return hex;
+}
+
+// Every player of a replay's header with the results of the play: "replay --all-players".
+void printAllPlayers(const TJournalHeader& header)
+{
+    printf("{\"hash\": \"%s\", \"players\": [", hexHash(header.chartHash).c_str());
+    for (size_t k = 0; k < header.players.size(); k++) {
+        const TJournalPlayer& jp = header.players[k];
+        const TPlayerState& state = playedBy(jp.number).state;
+        printf("%s\n  {\"number\": %d, \"name\": %s, \"instrument\": %d, \"difficulty\": %d, ",
+               k ? "," : "", jp.number, jsonString(jp.name.c_str()).c_str(),
+               state.playInstrument, state.playDifficulty);
+        printResultFields(jp.number);
+        printf("}");
+    }
+    printf("\n]}\n");
 }
 
 // The last part of a folder path: the name a journal keeps for the song.
@@ -444,34 +476,49 @@ int inspectPath(const std::string& songDir, int argc, char** argv)
     return 0;
 }
 
-int inspectReplay(const char* file, const std::string& gameDir)
+// Reads a replay file whole; REPLAY_DAMAGED with one line when it cannot be a replay.
+int readReplay(const char* file, std::vector<uint8_t>& bytes)
 {
-    std::vector<uint8_t> bytes;
     char message[512];
     if (loadJournalFile(file, bytes, message, sizeof message) != 0) {
         fprintf(stderr, "chordvolt-inspect: %s\n", message);
-        return 1;
+        return REPLAY_DAMAGED;
     }
+    return 0;
+}
+
+int inspectReplay(const char* file, const TReplayPlace& place)
+{
+    std::vector<uint8_t> bytes;
+    if (int status = readReplay(file, bytes))
+        return status;
     TReplayingSource replay(std::move(bytes));
     TJournalHeader header = replay.header();
+    if (replay.damaged()) {
+        fprintf(stderr, "chordvolt-inspect: the replay file is damaged\n");
+        return REPLAY_DAMAGED;
+    }
     if (header.kind != JOURNAL_QUICK_PLAY || header.song.empty()) {
         fprintf(stderr, "chordvolt-inspect: %s holds no quick play of a song (play it with "
                         "chordvolt --replay)\n", file);
-        return 1;
+        return REPLAY_CANNOT_PLAY_HERE;
     }
-    std::string songDir = gameDir + "/songs/" + header.song;
+    std::string songDir = place.songDir ? place.dir : place.dir + "/songs/" + header.song;
     struct stat info;
     if (stat(songDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        fprintf(stderr, "chordvolt-inspect: the replay's song is not in %s/songs: %s\n",
-                gameDir.c_str(), header.song.c_str());
-        return 1;
+        if (place.songDir)
+            fprintf(stderr, "chordvolt-inspect: no such song folder: %s\n", songDir.c_str());
+        else
+            fprintf(stderr, "chordvolt-inspect: the replay's song is not in %s/songs: %s\n",
+                    place.dir.c_str(), header.song.c_str());
+        return REPLAY_CANNOT_PLAY_HERE;
     }
     loadChartQuietly(songDir);
-    if (chartSignature() != header.chartSignature) {
-        fprintf(stderr, "chordvolt-inspect: the chart of %s has changed since the replay was "
-                        "recorded\n", header.song.c_str());
+    if (!journalFitsChart(header)) {
+        fprintf(stderr, "chordvolt-inspect: the chart of %s is not the one the replay was "
+                        "recorded on (it has changed since)\n", header.song.c_str());
         track.reset();
-        return 1;
+        return REPLAY_CANNOT_PLAY_HERE;
     }
 
     TInspectStream stream;
@@ -488,17 +535,54 @@ int inspectReplay(const char* file, const std::string& gameDir)
         fprintf(stderr, "chordvolt-inspect: %s\n",
                 replay.damaged() ? "the replay file is damaged" : "the replay did not finish the play");
         track.reset();
-        return 1;
+        return replay.damaged() ? REPLAY_DAMAGED : REPLAY_UNFINISHED;
     }
     if (header.gameVersion != PLAY_RULES_VERSION)
         fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
                 header.gameVersion.c_str());
-    int numbers[MAX_BAND];
-    int count = 0;
-    for (const TJournalPlayer& p : header.players)
-        if (count < MAX_BAND)
-            numbers[count++] = p.number;
-    printResults(numbers, count, count > 1);
+    if (place.allPlayers) {
+        printAllPlayers(header);
+    } else {
+        int number = header.players[0].number;
+        printResults(&number, 1, false);
+    }
     track.reset();
+    return 0;
+}
+
+int inspectReplayHeader(const char* file)
+{
+    std::vector<uint8_t> bytes;
+    if (int status = readReplay(file, bytes))
+        return status;
+    TJournalReader reader;
+    if (reader.open(bytes.data(), bytes.size()) != 0) {
+        fprintf(stderr, "chordvolt-inspect: %s\n", reader.error());
+        return REPLAY_DAMAGED;
+    }
+    // Every frame is read too, so that a file damaged past its header is refused here.
+    TFrameSample sample;
+    int got;
+    while ((got = reader.next(sample)) > 0) {
+    }
+    if (got < 0) {
+        fprintf(stderr, "chordvolt-inspect: %s\n", reader.error());
+        return REPLAY_DAMAGED;
+    }
+    const TJournalHeader& h = reader.header();
+    std::string hash = journalHasChartHash(h) ? "\"" + hexHash(h.chartHash) + "\"" : "null";
+    printf("{\"kind\": %d, \"rules\": %s, \"ownRules\": %s, \"song\": %s, \"hash\": %s, "
+           "\"frames\": %u, \"players\": [",
+           h.kind, jsonString(h.gameVersion.c_str()).c_str(),
+           jsonString(PLAY_RULES_VERSION).c_str(), jsonString(h.song.c_str()).c_str(),
+           hash.c_str(), reader.frames());
+    for (size_t k = 0; k < h.players.size(); k++) {
+        const TJournalPlayer& p = h.players[k];
+        printf("%s{\"number\": %d, \"name\": %s, \"instrument\": %d, \"difficulty\": %d, "
+               "\"hyperspeed\": %d, \"precision\": %d, \"lefty\": %d}",
+               k ? ", " : "", p.number, jsonString(p.name.c_str()).c_str(), p.instrument,
+               p.difficulty, p.hyperspeed, p.precision, p.lefty);
+    }
+    printf("]}\n");
     return 0;
 }

@@ -24,6 +24,8 @@
 #include "game/game.h"
 #include "game/replay.h"
 #include "library/readdir.h"
+#include "menu/dialogs.h"
+#include "online/replay_upload.h"
 #include "player/player.h"
 #include "stage/stage_select.h"
 
@@ -86,6 +88,31 @@ static int recordedPlay(std::vector<uint8_t>* journal)
     return result;
 }
 
+// The replay of the last play on its way to the score server, after its scores.
+static TReplayUpload replayUpload;
+
+// A replay the server did not take is told like a score it did not take. Called once the
+// player leaves the results, by when the upload has mostly ended; else it is waited for here.
+static void reportReplayUpload()
+{
+    if (!replayUpload.pending())
+        return;
+    char reason[128];
+    if (replayUpload.collect(reason, sizeof reason) != 0) {
+        char text[192];
+        nprintf(text, sizeof text, "Failed to send replay: %s", reason);
+        showMessage(text);
+    }
+}
+
+// Sends the finished play's replay after its scores, in the background, when a player's score
+// was reported (a play in which everybody failed reports none).
+static void sendReplay(const std::vector<uint8_t>& journal)
+{
+    if (playersAlive(currentPlay()) > 0)
+        replayUpload.start(journal);
+}
+
 int quickPlay(TMenu*, TDefaultMenuItem*)
 {
     perPlayerQuality = 1;
@@ -99,15 +126,17 @@ int quickPlay(TMenu*, TDefaultMenuItem*)
         // Retry plays the song again as it was set up, straight from the result screen.
         while (outcome == SONG_OVER) {
             recordResults();
+            sendReplay(journal);
             int choice;
             while ((choice = resultScreen(!journal.empty())) == RESULTS_WATCH)
                 watchReplay(journal);
+            reportReplayUpload();
             if (choice != RESULTS_RETRY)
                 break;
             outcome = recordedPlay(&journal) == 2 ? SONG_OVER : SONG_QUIT;
         }
         if (outcome == SONG_QUIT)
-            return 0;
+            break;
         song = selectSong(currentSongEntry);
     }
     return 0;

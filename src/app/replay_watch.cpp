@@ -229,7 +229,7 @@ void watchReplay(const std::vector<uint8_t>& journal)
         showMessage("This replay cannot be played");
         return;
     }
-    if (replay.header().chartSignature != chartSignature()) {
+    if (!journalFitsChart(replay.header())) {
         showMessage("The song's chart has changed since this replay was recorded");
         return;
     }

@@ -1,4 +1,4 @@
-// The settings menus: volumes and the internet switch. Every change acts at once; the file is
+// The settings menus: volumes, the internet switch and whether replays go with scores. Every change acts at once; the file is
 // written when the settings menu closes, and only when something changed.
 #include "app/settings_menu.h"
 
@@ -26,6 +26,12 @@ void setLabel(TDefaultMenuItem* item, const char* format, int value)
 void netLabel(char* text, int size)
 {
     nprintf(text, (unsigned)size, "Internet %c", netFeaturesEnabled() == 1 ? FONT_BOX_TICKED : FONT_BOX_EMPTY);
+}
+
+void replaysLabel(char* text, int size)
+{
+    nprintf(text, (unsigned)size, "Send replays with scores %c",
+            sendReplays ? FONT_BOX_TICKED : FONT_BOX_EMPTY);
 }
 
 // A stem or effect volume: 0..11, and 11 is followed by 0.
@@ -98,6 +104,15 @@ int changeNetFeatures(TMenu*, TDefaultMenuItem* item)
     return 0;
 }
 
+int changeSendReplays(TMenu*, TDefaultMenuItem* item)
+{
+    sendReplays = sendReplays ? 0 : 1;
+    char text[32];
+    replaysLabel(text, sizeof text);
+    item->changeText(text);
+    return 0;
+}
+
 int volumeSettingsMenu(TMenu* parent, TDefaultMenuItem*)
 {
     TScreenName screen("Volumes");
@@ -117,10 +132,12 @@ int volumeSettingsMenu(TMenu* parent, TDefaultMenuItem*)
 
 void buildSettingsMenu(TMenu* menu)
 {
-    char internet[32];
+    char internet[32], replays[32];
     netLabel(internet, sizeof internet);
+    replaysLabel(replays, sizeof replays);
     menu->addItem("Volumes", volumeSettingsMenu);
     menu->addItem(internet, changeNetFeatures);
+    menu->addItem(replays, changeSendReplays);
     menu->addItem("Calibrate", calibrateMenu);
     menu->addItem("Controls", controlsMenu);
     menu->addItem("Quit", nullptr);

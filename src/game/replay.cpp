@@ -1,7 +1,10 @@
 #include "game/replay.h"
 
+#include <cstring>
+
 #include "audio/play_clock.h"
 #include "chart/chart.h"
+#include "chart/chart_hash.h"
 #include "player/player.h"
 
 namespace {
@@ -50,6 +53,7 @@ uint64_t chartSignature()
 }
 
 static_assert(MAX_PLAYERS <= JOURNAL_PLAYERS_MAX, "a journal holds every player record");
+static_assert(JOURNAL_HASH_SIZE == SHA256_SIZE, "a journal holds a whole chart hash");
 
 // Player record p's choices as a journal keeps them.
 static TJournalPlayer journalPlayer(int p)
@@ -75,6 +79,7 @@ TJournalHeader playJournalHeader(int kind, const char* song)
     header.calibration = calibrationOffset();
     header.song = song ? song : "";
     header.chartSignature = chartSignature();
+    chartHash(track, header.chartHash);
     header.players.clear();
     for (int p = 0; p < MAX_PLAYERS; p++)
         if (player[p].playing)
@@ -83,6 +88,15 @@ TJournalHeader playJournalHeader(int kind, const char* song)
     if (header.players.empty())
         header.players.push_back(journalPlayer(0));
     return header;
+}
+
+bool journalFitsChart(const TJournalHeader& header)
+{
+    if (!journalHasChartHash(header))
+        return header.chartSignature == chartSignature();
+    uint8_t hash[SHA256_SIZE];
+    chartHash(track, hash);
+    return memcmp(hash, header.chartHash, SHA256_SIZE) == 0;
 }
 
 void applyJournalSettings(const TJournalHeader& header)

@@ -1,5 +1,5 @@
-// What a replay needs of the game beside the frame samples: the chart's signature, the journal
-// header of a play, and putting a journal's settings back in force before it is played.
+// What a replay needs of the game beside the frame samples: the chart's signature and hash, the
+// journal header of a play, and putting a journal's settings back in force before it is played.
 #pragma once
 #include <cstdint>
 
@@ -16,6 +16,11 @@ uint64_t chartSignature();
 // may be empty) by every joined player record (record 0 when none has joined), with the seeds
 // in force now.
 TJournalHeader playJournalHeader(int kind, const char* song);
+
+// Whether the loaded chart is the one the journal was recorded on: the same chart hash
+// (chart/chart_hash.h), whichever file it was read from; a journal without one (formats 1 and
+// 2) needs the same chart signature.
+bool journalFitsChart(const TJournalHeader& header);
 
 // Puts the journal's settings in force: each of its players' instrument, difficulty, hyperspeed,
 // precision and lefty in their player record, the calibration offset and the random seeds. The

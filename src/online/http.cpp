@@ -167,7 +167,29 @@ HTTPDownload::~HTTPDownload()
     free(host);
     free(path);
     free(postData);
+    free(fileData);
     free(data);
+}
+
+int HTTPDownload::setFileData(const void* bytes, int size)
+{
+    free(fileData);
+    fileData = nullptr;
+    fileSize = 0;
+    if (size < 0 || size > HTTP_UPLOAD_LIMIT) {
+        fileTooLong = true;
+        return HTTP_BAD_LENGTH;
+    }
+    fileTooLong = false;
+    fileData = static_cast<char*>(httpRealloc(nullptr, size > 0 ? (size_t)size : 1));
+    if (!fileData) {
+        outOfMemory = true;
+        return HTTP_NO_MEMORY;
+    }
+    if (size > 0)
+        memcpy(fileData, bytes, (size_t)size);
+    fileSize = size;
+    return 0;
 }
 
 void HTTPDownload::setPostData(const char* name, const char* value)
@@ -216,12 +238,16 @@ int HTTPDownload::buildRequest(char* request)
         "Accept-Charset: ISO-8859-1,utf-8;q=0.7,*;q=0.7\r\n"
         "Keep-Alive: 300\r\n"
         "Connection: keep-alive\r\n",
-        postData ? "POST" : "GET", path, host);
+        postData || fileData ? "POST" : "GET", path, host);
     if (length < 0 || length >= HTTP_REQUEST_SIZE)
         return -1;
-    int bodyLength = postData ? (int)strlen(postData) : 0;
+    int bodyLength = postData && !fileData ? (int)strlen(postData) : 0;
     int added;
-    if (postData) {
+    if (fileData) {
+        // The file follows the headers in a send of its own.
+        added = snprintf(request + length, HTTP_REQUEST_SIZE - length,
+            "Content-Length: %i\r\nContent-Type: application/octet-stream\r\n\r\n", fileSize);
+    } else if (postData) {
         added = snprintf(request + length, HTTP_REQUEST_SIZE - length,
             "Content-Length: %i\r\nContent-Type: application/x-www-form-urlencoded\r\n\r\n",
             bodyLength);
@@ -244,6 +270,10 @@ int HTTPDownload::run()
         valid = 0;
         return HTTP_NO_MEMORY;
     }
+    if (fileTooLong) {
+        valid = 0;
+        return HTTP_BAD_LENGTH;
+    }
     if (!valid)
         return HTTP_NO_URL;
     free(data);
@@ -263,7 +293,8 @@ int HTTPDownload::run()
             result = HTTP_CONNECT_FAILED - stream.socket;
         else if (!stream.buffer)
             result = HTTP_NO_MEMORY;
-        else if (netSendAll(stream.socket, request, requestLength) != 0)
+        else if (netSendAll(stream.socket, request, requestLength) != 0 ||
+                 (fileData && fileSize > 0 && netSendAll(stream.socket, fileData, fileSize) != 0))
             result = HTTP_SEND_FAILED;
         else
             result = readReply(stream);

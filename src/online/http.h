@@ -1,5 +1,5 @@
-// A small blocking HTTP/1.1 client: one GET or form POST per object, the whole reply body kept in
-// memory. The score-server protocol is its only user, so replies are a few bytes; anything that
+// A small blocking HTTP/1.1 client: one GET, form POST or file POST per object, the whole reply
+// body kept in memory. The score-server protocol is its only user, so replies are a few bytes; anything that
 // looks like more than a few MiB is refused.
 #pragma once
 #include <cstddef>
@@ -27,6 +27,7 @@ const int HTTP_REQUEST_SIZE = 4096;     // request line, headers and form body t
 const int HTTP_STREAM_BUFFER = 4096;    // bytes received and not yet consumed
 const int HTTP_FIELD_GROWTH = 1024;     // bytes each form field may add to the body
 const int HTTP_BODY_LIMIT = 4 << 20;    // largest reply body accepted
+const int HTTP_UPLOAD_LIMIT = 1 << 20;  // largest file a POST sends
 
 // Every allocation of the client goes through this (realloc by default), so tests can make it
 // fail and check that running out of memory is a clean failure.
@@ -75,6 +76,10 @@ public:
 
     // Appends one url-encoded field name=value; the first call makes the request a POST.
     void setPostData(const char* name, const char* value);
+    // Makes the request a POST of these bytes as application/octet-stream (a copy is kept), in
+    // place of any form; sent after the headers, so not bound by HTTP_REQUEST_SIZE. 0, or
+    // HTTP_BAD_LENGTH for more than HTTP_UPLOAD_LIMIT bytes (the request is then not sent).
+    int setFileData(const void* bytes, int size);
     // Connects, sends, reads the whole reply and disconnects. 0 or one of the HTTP_* codes.
     int run();
     // The body after a successful run(), zero-terminated; an empty text otherwise.
@@ -86,6 +91,9 @@ public:
 private:
     int postCapacity = 0;
     bool outOfMemory = false;
+    char* fileData = nullptr;  // the file a POST sends, or null
+    int fileSize = 0;
+    bool fileTooLong = false;
     int buildRequest(char* request);
     int readChunked(SocketStream& stream);
     int readLength(SocketStream& stream, long length);

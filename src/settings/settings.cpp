@@ -19,6 +19,7 @@ int useUSBdrive = 0;
 int songSortOrder = 0;
 std::atomic<int> effectVolume{7}, guitarVolume{7}, bassVolume{7}, drumVolume{7}, rhythmVolume{7};
 int netEnabled = 0;
+int sendReplays = 1;
 static char netKey[32];
 
 int netFeaturesEnabled() { return netEnabled; }
@@ -172,6 +173,8 @@ static const TSetting settingsTable[] = {
     numberSetting("netenabled", SCOPE_GLOBAL, 0, 1, 0, globalNumber<&netEnabled>,
                   setGlobalNumber<&netEnabled>),
     numberSetting("wizvolume", SCOPE_GLOBAL, 0, 100, 100, masterVolume, setMasterVolume),
+    numberSetting("sendreplays", SCOPE_GLOBAL, 0, 1, 1, globalNumber<&sendReplays>,
+                  setGlobalNumber<&sendReplays>),
 };
 
 static int indexCount(const TSetting& setting)

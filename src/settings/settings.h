@@ -10,6 +10,9 @@ const int SONG_SORT_MAX = 7;
 // words; read them once into an int where a plain value is needed (printf, pointers).
 extern std::atomic<int> effectVolume, guitarVolume, bassVolume, drumVolume, rhythmVolume;
 extern int netEnabled;
+// 1: while the online features are on, a finished quick play's replay follows its score to the
+// server, which plays it back and marks the run verified.
+extern int sendReplays;
 // The online switch and the key the score server issued (online/net.h registers it); both are
 // persisted here, so the settings file never reaches up into the network code.
 int netFeaturesEnabled();

@@ -19,15 +19,17 @@ if(CHORDVOLT_PYTHON3)
     set(CHORDVOLT_SERVER_PYTHON ${CHORDVOLT_PYTHON3_EXE})
   endif()
   set(server_tests ${CMAKE_SOURCE_DIR}/tests/server)
-  # Protocol and process tests on both stores, sharing one PostgreSQL cluster.
+  # Protocol and process tests on both stores, sharing one PostgreSQL cluster; verified replays
+  # with the inspector of this build.
   add_test(NAME score_server_tests
     COMMAND ${CHORDVOLT_SERVER_PYTHON} -B -m unittest test_score_server test_server_process
+            test_replays
     WORKING_DIRECTORY ${server_tests})
   # The leaderboard in the browser; screenshots in the build's screenshots folder.
   add_test(NAME score_server_browser
     COMMAND ${CHORDVOLT_SERVER_PYTHON} -B -m unittest test_leaderboard_browser
     WORKING_DIRECTORY ${server_tests})
   set_tests_properties(score_server_tests score_server_browser PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;CHORDVOLT_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots"
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;CHORDVOLT_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;CHORDVOLT_INSPECT=$<TARGET_FILE:chordvolt-inspect>"
     TIMEOUT 300)
 endif()

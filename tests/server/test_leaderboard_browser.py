@@ -150,6 +150,48 @@ class LeaderboardInBrowser(unittest.TestCase):
             ".content").strip('"'))
         page.screenshot(os.path.join(self.shots, "leaderboard_375.png"))
 
+    def test_verified_runs_are_marked_and_can_be_shown_alone(self):
+        # A board of its own: three runs of one song, two of them verified (as the server
+        # stores a replay it played back).
+        tmp = tempfile.TemporaryDirectory()
+        self.addCleanup(tmp.cleanup)
+        server = score_server.ScoreServer(("127.0.0.1", 0),
+                                          os.path.join(tmp.name, "scores.sqlite3"), quiet=True)
+        self.addCleanup(server.server_close)
+        self.addCleanup(server.shutdown)
+        threading.Thread(target=server.serve_forever, args=(0.05,), daemon=True).start()
+        with server.store.transaction(write=True) as tx:
+            tx.run("INSERT INTO keys (key, issued, confirmed) VALUES ('K', 1, 2)")
+            for n, (name, score, hit, replay) in enumerate([
+                    ("Claimed Big", 99999, 10000, False), ("Ann", 61267, 10000, True),
+                    ("Bob", 10883, 2449, True)]):
+                number = None
+                if replay:
+                    tx.run("INSERT INTO replays (key, digest, chart, file, time)"
+                           " VALUES ('K', ?, ?, ?, 3)", ("d%d" % n, "c" * 64, b"CVRJ"))
+                    number = tx.rows("SELECT id FROM replays WHERE digest = ?", ("d%d" % n,))[0][0]
+                tx.run("INSERT INTO scores (key, name, artist, title, signature, instrument,"
+                       " difficulty, score, hit, time, replay, stars)"
+                       " VALUES ('K', ?, 'Band', 'Voltage Avenue', 7, 0, 3, ?, ?, ?, ?, 5)",
+                       (name, score, hit, 10 + n, number))
+        base = "http://127.0.0.1:%d/chordvolt/" % server.server_address[1]
+        page = self.browser.new_page(960, 720, False)
+        page.open(base)
+        self.addCleanup(self.no_errors, page)
+        self.assertEqual(["Claimed Big", "Ann \u2713\u00a0replay", "Bob \u2713\u00a0replay"],
+                         self.column(page, 3))
+        self.assertEqual("/chordvolt/replays/1.cvr", page.value(
+            "document.querySelector('a.verified').getAttribute('href')"))
+        page.click("a.filter")
+        self.assertIn("verified=1", page.value("location.search"))
+        self.assertEqual(["Ann \u2713\u00a0replay", "Bob \u2713\u00a0replay"],
+                         self.column(page, 3))
+        page.screenshot(os.path.join(self.shots, "leaderboard_verified_960x720.png"))
+        page.click("th a[href*='sort=score']")  # sorting keeps the filter
+        self.assertIn("verified=1", page.value("location.search"))
+        page.click("a.filter")
+        self.assertEqual(3, len(self.column(page, 3)))
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -361,7 +361,8 @@ class SqliteProtocol(ProtocolTests, unittest.TestCase):
                                                      "NAME=new&ARTIST=&TITLE=T"))
         self.assertEqual(["old", "new"], [row[1] for row in self.rows()])
         migrated = self.sql("SELECT version, name FROM schema_migrations")
-        self.assertEqual([(1, "keys_and_scores")], [tuple(r) for r in migrated])
+        self.assertEqual([(1, "keys_and_scores"), (2, "verified_replays")],
+                         [tuple(r) for r in migrated])
 
 
 class PostgresProtocol(ProtocolTests, unittest.TestCase):

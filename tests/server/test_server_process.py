@@ -56,6 +56,16 @@ class StartFailures(unittest.TestCase):
             ("folder missing", ["--port", "0", "--db", self.path("none/scores.sqlite3")], "none"),
             ("damaged database", ["--port", "0", "--db", self.path("damaged.sqlite3")],
              "damaged.sqlite3"),
+            ("no charts folder", ["--port", "0", "--db", db, "--charts", self.path("none")],
+             "no charts folder"),
+            ("no inspector", ["--port", "0", "--db", db, "--charts", self.tmp.name,
+                              "--inspector", self.path("a_file")], "no inspector"),
+            ("short admin key", ["--port", "0", "--db", db, "--admin-key-file",
+                                 self.path("a_file")], "shorter than 16"),
+            ("no admin key file", ["--port", "0", "--db", db, "--admin-key-file",
+                                   self.path("none")], "admin key file"),
+            ("no replay workers", ["--port", "0", "--db", db, "--replay-workers", "0"],
+             "--replay-workers"),
         ]
         for what, args, mentions in cases:
             with self.subTest(what):
