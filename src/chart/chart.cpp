@@ -47,6 +47,8 @@ void TDifficulty::reset()
         starPower[i].clear();
         solos[i].clear();
     }
+    drumFills.clear();
+    drumRolls.clear();
     forgetNoteIndex();
 }
 
@@ -57,6 +59,7 @@ void TTrackInfo::reset()
     sections.clear();
     beats.clear();
     format = 0;
+    drumKit = DRUM_KIT_FOUR;
     file[0] = 0;
     warnings.clear();
     droppedLists = 0;

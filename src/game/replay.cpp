@@ -41,11 +41,30 @@ uint64_t chartSignature()
                 mix(hash, n->frets);
                 mix(hash, n->length);
                 mix(hash, n->type);
+                // What drums add to a note, only where it adds anything, so that the
+                // signature of a chart without it stays what it was before drums had it.
+                if (n->cymbals | n->accents | n->ghosts | n->doubleKick) {
+                    mix(hash, n->cymbals);
+                    mix(hash, n->accents);
+                    mix(hash, n->ghosts);
+                    mix(hash, n->doubleKick);
+                }
             }
             mixRanges(hash, track.difficulty[d].starPower[i]);
             mixRanges(hash, track.difficulty[d].solos[i]);
         }
+        const TDifficulty& list = track.difficulty[d];
+        if (!list.drumFills.empty() || !list.drumRolls.empty()) {
+            mixRanges(hash, list.drumFills);
+            for (const TDrumRoll& roll : list.drumRolls) {
+                mix(hash, roll.start);
+                mix(hash, roll.end);
+                mix(hash, roll.lanes * 64 + roll.pads);
+            }
+        }
     }
+    if (track.drumKit != DRUM_KIT_FOUR)
+        mix(hash, track.drumKit);
     return hash;
 }
 
@@ -64,6 +83,8 @@ TJournalHeader playJournalHeader(int kind, const char* song)
     header.instrument = pl.instrument;
     header.difficulty = pl.difficulty;
     header.chartSignature = chartSignature();
+    header.expertPlus = pl.expertPlus ? 1 : 0;
+    header.drumStarButton = pl.drumStarButton ? 1 : 0;
     return header;
 }
 
@@ -75,6 +96,8 @@ void applyJournalSettings(const TJournalHeader& header)
     pl.hyperspeed = header.hyperspeed;
     pl.precisionMode = header.precision;
     pl.leftyFlip = header.lefty;
+    pl.expertPlus = header.expertPlus;
+    pl.drumStarButton = header.drumStarButton;
     setCalibrationOffset(header.calibration);
     setRandomSeeds(header.seeds);
 }
