@@ -1,8 +1,11 @@
 #include "game/autoplay.h"
 
+#include <climits>
+
 #include "game/game.h"
 #include "game/play_input.h"
 #include "play/play.h"
+#include "play/play_drums.h"
 
 // One player's progress through the list.
 struct TAutoPlayer {
@@ -11,6 +14,8 @@ struct TAutoPlayer {
     int current;     // note played last, whose sustain may still be held (-1 none)
     bool strummed;   // the last word held strum-down: the next one must release it
     bool starPressed;  // the last star-power word pressed it: the next one releases it
+    int rollStrike;    // drums: song position of the last strike that kept a roll going
+    int lastHits;      // drums: the inputs struck in the last frame, let go in this one
 };
 
 static TAutoPlayer autoPlayer[MAX_PLAYERS];
@@ -18,7 +23,7 @@ static TAutoPlayer autoPlayer[MAX_PLAYERS];
 void resetAutoPlayer()
 {
     for (TAutoPlayer& state : autoPlayer)
-        state = TAutoPlayer{false, 0, -1, false, false};
+        state = TAutoPlayer{false, 0, -1, false, false, INT32_MIN / 2, 0};
 }
 
 // Moves past notes that the judging has taken (a hammer-on hit by fretting becomes the held
@@ -48,6 +53,8 @@ static int sustainedLanes(const TPlayerPlay& pp, int pos)
 }
 
 static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int index, int pos);
+static TPlayCommand playDrums(TAutoPlayer& state, const TPlay& play, const TPlayerPlay& pp,
+                              int index, int pos);
 
 TPlayCommand autoPlayerCommand(const TPlay& play, int index, int pos)
 {
@@ -58,8 +65,10 @@ TPlayCommand autoPlayerCommand(const TPlay& play, int index, int pos)
     TAutoPlayer& state = autoPlayer[index];
     const TPlayerPlay& pp = play.players[index];
     if (!state.started)
-        state = TAutoPlayer{true, pp.state.nextNote, -1, false, false};
+        state = TAutoPlayer{true, pp.state.nextNote, -1, false, false, INT32_MIN / 2, 0};
     skipPlayedNotes(state, play, pp, pos);
+    if (playsDrums(pp))
+        return playDrums(state, play, pp, index, pos);
     command = playNotes(state, pp, index, pos);
     command.frets |= sustainedLanes(pp, pos);
     return command;
@@ -93,6 +102,52 @@ static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int ind
         command.frets = next->frets;
     else if (sustaining)
         command.frets = held->frets;
+    return command;
+}
+
+// Whether some note in the window still wants a pad the input strikes.
+static bool noteWants(const TPlay& play, const TPlayerPlay& pp, int from, int input, int pos)
+{
+    double window = hitWindow(play, pp);
+    for (int i = from; i < (int)pp.notes.size() && pp.notes[i]->time - (double)pos < window; i++)
+        if (pp.progress[i] == 0 &&
+            (padsOfInput(input, pp.drumKit, pp.notes[i]->cymbals) & pp.pads[i] & ~pp.padsHit[i]))
+            return true;
+    return false;
+}
+
+// Drums: every pad of the next note struck at once in the first frame at or after its time
+// (an input struck in the frame before waits a frame, to be let go first); a roll kept going with a strike on its first pad every ROLL_HOLD_MS / 2 where no note wants it.
+static TPlayCommand playDrums(TAutoPlayer& state, const TPlay& play, const TPlayerPlay& pp,
+                              int index, int pos)
+{
+    TPlayCommand command;
+    command.player = index;
+    int count = (int)pp.notes.size();
+    int last = state.lastHits;
+    state.lastHits = 0;
+    if (state.next < count && (double)pos >= pp.notes[state.next]->time) {
+        // An input struck in the last frame is still down: it strikes again a frame later.
+        int i = state.next;
+        command.drumHits = inputsForPads(pp.pads[i] & ~pp.padsHit[i], pp.notes[i]->cymbals,
+                                         pp.drumKit) & ~last;
+        state.lastHits = command.drumHits;
+        return command;
+    }
+    if (!pp.rolls)
+        return command;
+    for (const TDrumRoll& roll : *pp.rolls) {
+        if (roll.start > pos || roll.end < pos)
+            continue;
+        int input = inputsForPads(roll.pads & -roll.pads, 0, pp.drumKit);
+        if (pos - state.rollStrike >= ROLL_HOLD_MS / 2 && !(input & last) &&
+            !noteWants(play, pp, state.next, input, pos)) {
+            command.drumHits = input;
+            state.lastHits = input;
+            state.rollStrike = pos;
+        }
+        break;
+    }
     return command;
 }
 
