@@ -52,10 +52,11 @@ std::string defaultFile()
     std::string text;
     for (int n = 1; n <= 5; n++)
         text += "leftyFlip:" + std::to_string(n) + " = 0\nprecisionMode:" + std::to_string(n) +
+                " = 0\nexpertPlus:" + std::to_string(n) + " = 0\ndrumStarButton:" + std::to_string(n) +
                 " = 0\ninstrument:" + std::to_string(n) + " = 0\ndifficulty:" + std::to_string(n) +
                 " = 0\nhyperspeed:" + std::to_string(n) + " = 0\nname:" + std::to_string(n) +
                 " = Player" + std::to_string(n) + "\n";
-    for (int n = 1; n <= 16; n++)
+    for (int n = 1; n <= 24; n++)
         text += "keymap:" + std::to_string(n) + " = 0\n";
     text += "useusbdrive:0 = 0\nsongsort:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
             "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nwizvolume:0 = 100\n";
@@ -82,7 +83,7 @@ TEST_F(SettingsFile, LoadingRules)
          "leftyFlip:6 = 1\n"
          "LEFTYFLIP:5=1\n"
          "keymap:16 = 5\n"
-         "keymap:17 = 9\n"
+         "keymap:25 = 9\n"
          "keymap:0 = 9\n"
          "effectVolume = 3\n"
          "guitarVolume:anything = 4\n"
@@ -109,7 +110,7 @@ TEST_F(SettingsFile, LoadingRules)
     EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
 }
 
-TEST_F(SettingsFile, WritesTheExactFiftySixLines)
+TEST_F(SettingsFile, WritesTheExactSeventyFourLines)
 {
     loadSettings();
     effectVolume = 8;
@@ -117,7 +118,7 @@ TEST_F(SettingsFile, WritesTheExactFiftySixLines)
     std::string expected = defaultFile();
     expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
     EXPECT_EQ(saved(), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 56);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 74);
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -166,11 +167,13 @@ TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
     for (int n = 1; n <= 5; n++) {
         std::string i = std::to_string(n);
         text += "leftyFlip:" + i + " = " + std::to_string(n % 2) + "\nprecisionMode:" + i + " = " +
-                std::to_string((n + 1) % 2) + "\ninstrument:" + i + " = " + std::to_string(n % 3) +
+                std::to_string((n + 1) % 2) + "\nexpertPlus:" + i + " = " + std::to_string(n % 2) +
+                "\ndrumStarButton:" + i + " = " + std::to_string((n + 1) % 2) +
+                "\ninstrument:" + i + " = " + std::to_string(n % 3) +
                 "\ndifficulty:" + i + " = " + std::to_string(n % 4) + "\nhyperspeed:" + i + " = " +
                 std::to_string(n) + "\nname:" + i + " = Name " + i + "!\n";
     }
-    for (int n = 1; n <= 16; n++)
+    for (int n = 1; n <= 24; n++)
         text += "keymap:" + std::to_string(n) + " = " + std::to_string(96 + n) + "\n";
     text += "useusbdrive:0 = 1\nsongsort:0 = 7\neffectVolume:0 = 1\nguitarVolume:0 = 2\n"
             "bassVolume:0 = 3\ndrumVolume:0 = 11\nrhythmVolume:0 = 0\nnetkey:0 = K3y-value\n"

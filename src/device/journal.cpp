@@ -96,6 +96,7 @@ TJournalWriter::TJournalWriter(const TJournalHeader& header)
     putByte(bytes, (uint8_t)header.instrument);
     putByte(bytes, (uint8_t)header.difficulty);
     put64(bytes, header.chartSignature);
+    putByte(bytes, (uint8_t)((header.expertPlus ? 1 : 0) | (header.drumStarButton ? 2 : 0)));
 }
 
 void TJournalWriter::flushRepeats()
@@ -300,6 +301,13 @@ int TJournalReader::open(const uint8_t* bytes, size_t length)
         !getByte(&lefty) || !getInt(&head.calibration) || !getText(&head.song) ||
         !getByte(&instrument) || !getByte(&difficulty) || !get64(&head.chartSignature))
         return fail("the replay file is cut short");
+    uint8_t drums = 0;
+    if (format >= 3 && !getByte(&drums))
+        return fail("the replay file is cut short");
+    if (drums > 3)
+        return fail("the replay's settings are out of range");
+    head.expertPlus = drums & 1;
+    head.drumStarButton = (drums >> 1) & 1;
     head.kind = kind;
     head.hyperspeed = hyper;
     head.precision = precision;

@@ -9,7 +9,8 @@
 //   game version text, kind (1 byte), flow seed and cosmetic seed (8 bytes each),
 //   hyperspeed, precision, lefty (1 byte each), calibration offset (zigzag),
 //   song folder text (relative to the songs folder), instrument, difficulty (1 byte each),
-//   chart signature (8 bytes), then the frames, then JOURNAL_END.
+//   chart signature (8 bytes), drum options (1 byte: bit 0 Expert+, bit 1 star power by its
+//   button; format 3 on, 0 before), then the frames, then JOURNAL_END.
 // A frame is a byte of flags saying which fields changed since the frame before, then the new
 // values of those fields; the rest repeat (the clock and the song position move on by the
 // previous frame's step). A JOURNAL_REPEAT byte and a varint n stand for n frames in which
@@ -29,7 +30,7 @@
 #include "device/frame_sample.h"
 #include "device/random_wiz.h"
 
-const int JOURNAL_FORMAT = 2;  // reads 1 and 2
+const int JOURNAL_FORMAT = 3;  // reads 1 to 3
 const size_t JOURNAL_TEXT_MAX = 255;
 const size_t JOURNAL_FILE_MAX = 16u << 20;  // a longer file is refused before it is read
 const uint32_t JOURNAL_FRAMES_MAX = 10000000u;  // about 46 hours at 60 frames a second
@@ -45,6 +46,7 @@ struct TJournalHeader {
     std::string song;  // the song's folder below the songs folder, empty for a whole run
     int instrument = 0, difficulty = 0;
     uint64_t chartSignature = 0;
+    int expertPlus = 0, drumStarButton = 0;
 };
 
 // Builds a journal in memory: the header, then one sample per frame.
