@@ -403,7 +403,8 @@ TEST_F(SettingsFile, RewrittenFileIsPrivate)
 }
 
 // The star-power key took keymap:13, which files written before it hold as 0: such a file keeps
-// the default Right Shift, and the next save writes it; a key given there is kept.
+// the default Right Shift, and the next save writes it; a key given there is kept. The same for
+// the drum keys of keymap:17 to 24.
 TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
 {
     TTempDir dir;
@@ -430,7 +431,12 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 56);
+        // Files from before drums had keys have no keymap:17 to 24: the drum keys keep their
+        // defaults and the save writes them.
+        EXPECT_EQ(getKeyboardKey(16), SDLK_x);
+        EXPECT_NE(saved.find("keymap:17 = 120\nkeymap:18 = 97\n"), std::string::npos);
+        EXPECT_NE(saved.find("keymap:24 = 114\n"), std::string::npos);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 74);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();
