@@ -3,7 +3,7 @@
 // under other rules is refused instead of replayed to another result.
 #pragma once
 
-extern const char* const PLAY_RULES_VERSION;  // "chordvolt-rules-1"
+extern const char* const PLAY_RULES_VERSION;  // "chordvolt-rules-2"
 
 // Lanes of a neck: green, red, yellow, blue, orange (bit k of a fret mask is lane k).
 const int PLAY_LANES = 5;
