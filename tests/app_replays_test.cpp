@@ -19,8 +19,8 @@ std::vector<uint8_t> journalOf(const char* song, int instrument, int difficulty)
     TJournalHeader h;
     h.kind = JOURNAL_QUICK_PLAY;
     h.song = song;
-    h.instrument = instrument;
-    h.difficulty = difficulty;
+    h.players[0].instrument = instrument;
+    h.players[0].difficulty = difficulty;
     TJournalWriter writer(h);
     TFrameSample s;
     s.time = 16;

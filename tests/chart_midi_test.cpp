@@ -9,6 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "chart/chart_builder.h"
+#include "chart/chart_load.h"
 #include "chart/midi.h"
 #include "library/readdir.h"
 #include "support/midi_writer.h"
@@ -50,6 +52,15 @@ protected:
         currentSongEntry = nullptr;
     }
 };
+
+// A MIDI image read into the chart with no song.ini rules, as song loading reads it.
+void readMidi(const unsigned char* data, long size)
+{
+    TChartSource source;
+    TChartRules rules;
+    parseMidiSource(data, size, rules, source);
+    buildChart(source, rules, track);
+}
 
 TTracks tracks(int n)
 {
@@ -347,27 +358,27 @@ TEST_F(ChartReader, FailuresPrintTheirMessages)
         int result;
         const char* message;
     } cases[] = {
-        {"missing file", false, {}, -1, "MIDI: open fail"},
-        {"empty file", true, {}, -1, ""},
-        {"text file named notes.mid", true, {'s', 'o', 'n', 'g', '\n'}, 0, ""},
-        {"three bytes", true, {'M', 'T', 'h'}, 0, ""},
-        {"header cut short", true, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, 0, ""},
+        {"missing file", false, {}, CHART_LOAD_UNREADABLE, "MIDI: open fail"},
+        {"empty file", true, {}, CHART_LOAD_UNREADABLE, ""},
+        {"text file named notes.mid", true, {'s', 'o', 'n', 'g', '\n'}, CHART_LOAD_DAMAGED, ""},
+        {"three bytes", true, {'M', 'T', 'h'}, CHART_LOAD_DAMAGED, ""},
+        {"header cut short", true, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, CHART_LOAD_DAMAGED, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        track.reset();
         remove(midiPath().c_str());
         if (c.create)
             writeFile(midiPath(), c.content);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
-        int result = open_midi(midiPath().c_str());
+        int result = loadChartFile(track, tmp.path().c_str(), CHART_SOURCE_MIDI, "notes.mid", TChartRules());
         std::string err = testing::internal::GetCapturedStderr();
         // Nothing on standard output, which a program's own output (JSON) may use; the
         // message is one whole line on standard error, naming the file.
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_EQ(err, *c.message ? std::string(c.message) + ": " + midiPath() + "\n" : "");
         EXPECT_EQ(result, c.result);
+        EXPECT_FALSE(track.warnings.empty()) << "the checker is told why";
         expectChart({});
     }
 
@@ -375,7 +386,8 @@ TEST_F(ChartReader, FailuresPrintTheirMessages)
     remove(midiPath().c_str());
     tmp.mkdir("notes.mid");
     testing::internal::CaptureStderr();
-    EXPECT_EQ(open_midi(midiPath().c_str()), -1);
+    EXPECT_EQ(loadChartFile(track, tmp.path().c_str(), CHART_SOURCE_MIDI, "notes.mid", TChartRules()),
+              CHART_LOAD_UNREADABLE);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "MIDI: open fail: " + midiPath() + "\n");
 }
 
@@ -393,16 +405,14 @@ TEST_F(ChartReader, TruncatedFilesKeepWhatWasReadBeforeTheCut)
         for (int n = 0; n < 12; n++)
             t[1].note(100 + n * 300, 100, 60 + n % 5).event(100 + n * 300 + 150, {0xF0, 2, 0, 0xF7});
         TBytes full = midiFile(1, 480, t);
-        track.reset();
-        parseMidi(full.data(), (long)full.size());
+        readMidi(full.data(), (long)full.size());
         std::vector<TNoteRow> all = chartList(EASY, GUITAR);
         ASSERT_EQ(all.size(), 12u);
 
         size_t kept = 0;
         for (size_t cut = 0; cut <= full.size(); cut++) {
             std::vector<unsigned char> image(full.begin(), full.begin() + (long)cut);
-            track.reset();
-            parseMidi(image.data(), (long)image.size());
+            readMidi(image.data(), (long)image.size());
             std::vector<TNoteRow> got = chartList(EASY, GUITAR);
             ASSERT_LE(got.size(), all.size()) << "cut at " << cut;
             EXPECT_EQ(got, std::vector<TNoteRow>(all.begin(), all.begin() + (long)got.size()))

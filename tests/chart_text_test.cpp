@@ -372,14 +372,14 @@ TEST_F(ChartFolder, PicksTheChartFile)
         const char* want;
         int kind;
     } cases[] = {
-        {{}, "", CHART_FILE_NONE},
-        {{"song.ini", "other.txt"}, "", CHART_FILE_NONE},
-        {{"notes.chart", "notes.mid"}, "notes.mid", CHART_FILE_MIDI},
-        {{"Notes.Chart", "z.chart"}, "Notes.Chart", CHART_FILE_TEXT},
-        {{"song.chart", "song [Y].chart", "song [N].chart"}, "song [Y].chart", CHART_FILE_TEXT},
-        {{"b (f).chart", "a.chart"}, "b (f).chart", CHART_FILE_TEXT},
-        {{"b.chart", "a.chart"}, "a.chart", CHART_FILE_TEXT},
-        {{"NOTES.MID"}, "NOTES.MID", CHART_FILE_MIDI},
+        {{}, "", CHART_SOURCE_NONE},
+        {{"song.ini", "other.txt"}, "", CHART_SOURCE_NONE},
+        {{"notes.chart", "notes.mid"}, "notes.mid", CHART_SOURCE_MIDI},
+        {{"Notes.Chart", "z.chart"}, "Notes.Chart", CHART_SOURCE_TEXT},
+        {{"song.chart", "song [Y].chart", "song [N].chart"}, "song [Y].chart", CHART_SOURCE_TEXT},
+        {{"b (f).chart", "a.chart"}, "b (f).chart", CHART_SOURCE_TEXT},
+        {{"b.chart", "a.chart"}, "a.chart", CHART_SOURCE_TEXT},
+        {{"NOTES.MID"}, "NOTES.MID", CHART_SOURCE_MIDI},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.want);
@@ -394,7 +394,7 @@ TEST_F(ChartFolder, PicksTheChartFile)
     TTempDir dir;
     dir.mkdir("notes.mid");
     char name[CHART_FILE_NAME_SIZE];
-    EXPECT_EQ(findChartFile(dir.path().c_str(), name, sizeof name), CHART_FILE_NONE);
+    EXPECT_EQ(findChartFile(dir.path().c_str(), name, sizeof name), CHART_SOURCE_NONE);
 }
 
 TEST_F(ChartFolder, LoadsATextChartWithOffsetAndDelay)

@@ -544,6 +544,58 @@ TEST(FlowQuickPlay, AFinishedPlayIsKeptAsAReplayThatReplaysToItsResults)
     EXPECT_EQ(hits, 12);
 }
 
+// The journal of a play of several players keeps each one's choices; read back, it makes exactly
+// those records join with those choices, and the play it starts has each player's set-up.
+TEST(FlowQuickPlay, AJournalOfTwoPlayersPutsEachOneBack)
+{
+    TFlowLibrary lib;
+    loadSongData(writePlayableSong(lib));
+    std::vector<TPlayer> saved(player, player + MAX_PLAYERS);
+    resetPlayerRecords();
+    struct TChoice {
+        int number, instrument, difficulty, hyperspeed, lefty, precision;
+    } choices[] = {{0, 0, 3, 2, 0, 1}, {2, 1, 1, 5, 1, 0}};
+    for (const TChoice& c : choices) {
+        TPlayer& pl = player[c.number];
+        pl.playing = 1;
+        pl.instrument = c.instrument;
+        pl.difficulty = c.difficulty;
+        pl.hyperspeed = c.hyperspeed;
+        pl.leftyFlip = c.lefty;
+        pl.precisionMode = c.precision;
+    }
+    nprintf(player[2].name, sizeof player[2].name, "Second");
+    TJournalWriter writer(playJournalHeader(JOURNAL_QUICK_PLAY, "Rock/Tune"));
+    TFrameSample s;
+    writer.add(s);
+    std::vector<uint8_t> bytes = writer.finish();
+
+    resetPlayerRecords();
+    player[1].playing = 1;  // joined now, not in the play
+    player[2].hyperspeed = 0;
+    TReplayingSource replay(bytes);
+    ASSERT_FALSE(replay.damaged());
+    ASSERT_EQ(replay.header().players.size(), 2u);
+    EXPECT_EQ(replay.header().players[1].name, "Second");
+    applyJournalSettings(replay.header());
+    EXPECT_EQ(player[1].playing, 0);
+    startCurrentPlay();
+    const TPlay& play = currentPlay();
+    ASSERT_EQ(play.playerCount, 2);
+    for (int k = 0; k < 2; k++) {
+        SCOPED_TRACE(k);
+        const TChoice& c = choices[k];
+        const TPlayerPlay& pp = play.players[k];
+        EXPECT_EQ(pp.number, c.number);
+        EXPECT_EQ(pp.setup.instrument, c.instrument);
+        EXPECT_EQ(pp.setup.difficulty, c.difficulty);
+        EXPECT_EQ(pp.setup.hyperspeed, c.hyperspeed);
+        EXPECT_EQ(pp.setup.leftyFlip, c.lefty);
+        EXPECT_EQ(pp.setup.precisionMode, c.precision);
+    }
+    std::copy(saved.begin(), saved.end(), player);
+}
+
 // Watching refuses a replay recorded on another chart of the song, and the set-up's "Watch
 // replay" says so when the part has no kept replay yet; neither plays anything.
 TEST(FlowQuickPlay, WatchReplayRefusesAChangedChartAndAMissingReplay)

@@ -333,8 +333,9 @@ TEST_F(GameScreen, BeatLinesLieWhereTheTempoMapPutsThemAndMoveWithTheNotes)
         };
         for (int i = 0; i < 5; i++) {
             EXPECT_TRUE(litAt(times[i], nullptr)) << times[i];
-            if (i > 0)
+            if (i > 0) {
                 EXPECT_FALSE(litAt((times[i - 1] + times[i]) / 2, nullptr)) << times[i];
+            }
         }
         // Measure lines are heavier: more lit rows around them.
         auto rows = [&](int ahead) {

@@ -151,7 +151,7 @@ TEST_F(LibraryCache, FirstScanRecordsEverySongAndTheNextStartReusesIt)
     ASSERT_EQ(top->count, 2);
     TSongInfo* mid = top->entries[1]->songInfo;
     ASSERT_NE(mid, nullptr);
-    EXPECT_EQ(mid->chartKind, CHART_FILE_MIDI);
+    EXPECT_EQ(mid->chartKind, CHART_SOURCE_MIDI);
     EXPECT_EQ(mid->instrumentMask(), 7);
     EXPECT_EQ(mid->noteCounts[3][0], 12);
     EXPECT_EQ(mid->lengthMs(), 61000);  // song.ini's length wins over the chart's
@@ -159,14 +159,14 @@ TEST_F(LibraryCache, FirstScanRecordsEverySongAndTheNextStartReusesIt)
     ASSERT_EQ(group->count, 2);
     TSongInfo* charted = group->entries[0]->songInfo;
     EXPECT_STREQ(charted->name, "Charted");
-    EXPECT_EQ(charted->chartKind, CHART_FILE_TEXT);
+    EXPECT_EQ(charted->chartKind, CHART_SOURCE_TEXT);
     EXPECT_EQ(charted->instrumentMask(), 1 | 4);
     EXPECT_EQ(charted->noteCounts[3][0], 11);
     EXPECT_EQ(charted->noteCounts[0][0], 11);
     EXPECT_EQ(charted->noteCounts[2][0], 0);
     EXPECT_EQ(charted->lengthMs(), 10 * 500 + 250);  // the last note's end
     TSongInfo* iniOnly = group->entries[1]->songInfo;
-    EXPECT_EQ(iniOnly->chartKind, CHART_FILE_NONE);
+    EXPECT_EQ(iniOnly->chartKind, CHART_SOURCE_NONE);
     EXPECT_EQ(iniOnly->instrumentMask(), 0);
     EXPECT_EQ(iniOnly->lengthMs(), -1);
 

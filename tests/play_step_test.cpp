@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "chart/chart.h"
@@ -20,6 +21,11 @@ struct TNoteSpec {
     int length;
     int type;
     std::vector<int> laneLengths;  // a chord whose notes end apart: each lane's own length
+
+    TNoteSpec(int time, int frets, int length, int type, std::vector<int> laneLengths = {})
+        : time(time), frets(frets), length(length), type(type), laneLengths(std::move(laneLengths))
+    {
+    }
 };
 
 // One frame: the song position and player 0's command.

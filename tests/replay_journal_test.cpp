@@ -13,6 +13,21 @@
 
 namespace {
 
+TJournalPlayer somePlayer(int number, int instrument, int difficulty, int hyperspeed,
+                          int precision, int lefty, const char* name)
+{
+    TJournalPlayer p;
+    p.number = number;
+    p.instrument = instrument;
+    p.difficulty = difficulty;
+    p.hyperspeed = hyperspeed;
+    p.precision = precision;
+    p.lefty = lefty;
+    p.name = name;
+    return p;
+}
+
+// A play of two players: record 0 on Drum Expert and record 3 on Bass Easy, with other choices.
 TJournalHeader someHeader()
 {
     TJournalHeader h;
@@ -20,15 +35,33 @@ TJournalHeader someHeader()
     h.kind = JOURNAL_QUICK_PLAY;
     h.seeds.flow = 0x0123456789ABCDEFull;
     h.seeds.cosmetic = 42;
-    h.hyperspeed = 3;
-    h.precision = 1;
-    h.lefty = 1;
     h.calibration = -120;
     h.song = "Rock/Song One";
-    h.instrument = 2;
-    h.difficulty = 3;
     h.chartSignature = 0xFEDCBA9876543210ull;
+    for (size_t k = 0; k < JOURNAL_HASH_SIZE; k++)
+        h.chartHash[k] = (uint8_t)(0xA0 + k);
+    h.players = {somePlayer(0, 2, 3, 3, 1, 1, "Ann"),
+                 somePlayer(3, 1, 0, 5, 0, 0, "B\xC3\xA9la Long Name")};
+    h.players[0].drums = JOURNAL_EXPERT_PLUS | JOURNAL_DRUM_STAR_BUTTON;
     return h;
+}
+
+void expectSamePlayers(const TJournalHeader& got, const TJournalHeader& want)
+{
+    ASSERT_EQ(got.players.size(), want.players.size());
+    for (size_t k = 0; k < want.players.size(); k++) {
+        SCOPED_TRACE(k);
+        const TJournalPlayer& a = got.players[k];
+        const TJournalPlayer& b = want.players[k];
+        EXPECT_EQ(a.number, b.number);
+        EXPECT_EQ(a.instrument, b.instrument);
+        EXPECT_EQ(a.difficulty, b.difficulty);
+        EXPECT_EQ(a.hyperspeed, b.hyperspeed);
+        EXPECT_EQ(a.precision, b.precision);
+        EXPECT_EQ(a.lefty, b.lefty);
+        EXPECT_EQ(a.drums, b.drums);
+        EXPECT_EQ(a.name, b.name);
+    }
 }
 
 bool sameSample(const TFrameSample& a, const TFrameSample& b)
@@ -101,14 +134,12 @@ TEST(ReplayJournal, FramesAndHeaderComeBackExactly)
     EXPECT_EQ(got.kind, h.kind);
     EXPECT_EQ(got.seeds.flow, h.seeds.flow);
     EXPECT_EQ(got.seeds.cosmetic, h.seeds.cosmetic);
-    EXPECT_EQ(got.hyperspeed, 3);
-    EXPECT_EQ(got.precision, 1);
-    EXPECT_EQ(got.lefty, 1);
     EXPECT_EQ(got.calibration, -120);
     EXPECT_EQ(got.song, h.song);
-    EXPECT_EQ(got.instrument, 2);
-    EXPECT_EQ(got.difficulty, 3);
     EXPECT_EQ(got.chartSignature, h.chartSignature);
+    EXPECT_EQ(memcmp(got.chartHash, h.chartHash, JOURNAL_HASH_SIZE), 0);
+    EXPECT_TRUE(journalHasChartHash(got));
+    expectSamePlayers(got, h);
     for (size_t k = 0; k < frames.size(); k++) {
         SCOPED_TRACE(k);
         TFrameSample s;
@@ -118,6 +149,76 @@ TEST(ReplayJournal, FramesAndHeaderComeBackExactly)
     TFrameSample s;
     EXPECT_EQ(reader.next(s), 0);
     EXPECT_EQ(reader.next(s), 0);  // and stays ended
+}
+
+// The header of formats 1 and 2 as their writer laid it out: one player's choices.
+std::vector<uint8_t> oldHeader(uint8_t format, const TJournalPlayer& p)
+{
+    std::vector<uint8_t> b = {'C', 'V', 'R', 'J', format, 3, 'r', '-', '1', JOURNAL_QUICK_PLAY};
+    for (int k = 0; k < 16; k++)
+        b.push_back((uint8_t)(k < 8 ? 7 + k : 0));  // the flow seed, then the cosmetic one
+    b.insert(b.end(), {(uint8_t)p.hyperspeed, (uint8_t)p.precision, (uint8_t)p.lefty});
+    b.push_back(0x03);  // calibration -2, zigzag
+    b.insert(b.end(), {4, 'S', 'o', 'n', 'g'});
+    b.insert(b.end(), {(uint8_t)p.instrument, (uint8_t)p.difficulty});
+    for (int k = 0; k < 8; k++)
+        b.push_back((uint8_t)(0x11 * (k + 1)));  // the chart signature
+    return b;
+}
+
+// Format 3 journals, from before the players' drum options, still read: no Expert+, fills.
+TEST(ReplayJournal, FormatThreeReadsWithoutDrumOptions)
+{
+    std::vector<uint8_t> b = {'C', 'V', 'R', 'J', 3, 3, 'r', '-', '1', JOURNAL_QUICK_PLAY};
+    for (int k = 0; k < 16; k++)
+        b.push_back((uint8_t)k);  // the two seeds
+    b.push_back(0x03);            // calibration -2, zigzag
+    b.insert(b.end(), {4, 'S', 'o', 'n', 'g'});
+    for (int k = 0; k < 8 + (int)JOURNAL_HASH_SIZE; k++)
+        b.push_back((uint8_t)(k + 1));  // the chart signature and hash
+    b.push_back(1);                                  // one player
+    b.insert(b.end(), {2, 2, 3, 1, 0, 1, 2, 'J', 'o'});  // record 2 on Drum Expert, "Jo"
+    b.insert(b.end(), {0x03, 0x10, 0x00, 0x40, 0x02, 0x80});
+    TJournalReader reader;
+    ASSERT_EQ(reader.open(b.data(), b.size()), 0) << reader.error();
+    TJournalHeader want;
+    want.players = {somePlayer(2, 2, 3, 1, 0, 1, "Jo")};
+    expectSamePlayers(reader.header(), want);
+}
+
+// Journals of the first two formats still read: their one player as record 0, no chart hash.
+TEST(ReplayJournal, OlderFormatsReadAsOnePlayer)
+{
+    for (uint8_t format : {1, 2}) {
+        SCOPED_TRACE(format);
+        TJournalPlayer p = somePlayer(0, 1, 2, 4, 1, 0, "");
+        std::vector<uint8_t> bytes = oldHeader(format, p);
+        bytes.insert(bytes.end(), {0x03, 0x10, 0x00, 0x40, 0x02, 0x80});  // three frames, the end
+        TJournalReader reader;
+        ASSERT_EQ(reader.open(bytes.data(), bytes.size()), 0) << reader.error();
+        const TJournalHeader& got = reader.header();
+        EXPECT_EQ(got.gameVersion, "r-1");
+        EXPECT_EQ(got.kind, JOURNAL_QUICK_PLAY);
+        EXPECT_EQ(got.seeds.flow, 0x0E0D0C0B0A090807ull);
+        EXPECT_EQ(got.calibration, -2);
+        EXPECT_EQ(got.song, "Song");
+        EXPECT_EQ(got.chartSignature, 0x8877665544332211ull);
+        EXPECT_FALSE(journalHasChartHash(got));
+        TJournalHeader want;
+        want.players = {p};
+        expectSamePlayers(got, want);
+        TFrameSample s;
+        int frames = 0;
+        while (reader.next(s) > 0)
+            frames++;
+        EXPECT_STREQ(reader.error(), "");
+        EXPECT_EQ(frames, 3);
+
+        bytes = oldHeader(format, somePlayer(0, 3, 0, 0, 0, 0, ""));  // no fourth instrument
+        bytes.push_back(0x80);
+        EXPECT_NE(reader.open(bytes.data(), bytes.size()), 0);
+        EXPECT_NE(std::string(reader.error()).find("out of range"), std::string::npos);
+    }
 }
 
 // Four minutes of play at 60 frames a second with a press now and then: only the changes cost.
@@ -240,19 +341,80 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
         bytes.insert(bytes.end(), frame.begin(), frame.end());
         EXPECT_EQ(readAll(bytes, &why), -1);
         EXPECT_NE(why.find("damaged"), std::string::npos) << why;
-        std::vector<TFrameSample> typing(1);
-        strcpy(typing[0].typed, "a");
-        bytes = record(someHeader(), typing);
-        bytes[4] = 1;
-        EXPECT_EQ(readAll(bytes, &why), -1);
-        EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+        // A typed "a" in a frame: read from format 2 on.
+        for (uint8_t format : {1, 2}) {
+            bytes = oldHeader(format, TJournalPlayer());
+            bytes.insert(bytes.end(), {0x81, 0x01, 'a', 0x03, 0x10, 0x00, 0x80});
+            EXPECT_EQ(readAll(bytes, &why), format == 1 ? -1 : 1) << why;
+            if (format == 1)
+                EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+        }
     }
+    // Players: none, more than the records, one record twice, a record past the last, a choice
+    // out of range.
+    struct TPlayersCase {
+        const char* name;
+        std::vector<TJournalPlayer> players;
+    } playerCases[] = {
+        {"no player", {}},
+        {"six players",
+         {somePlayer(0, 0, 0, 0, 0, 0, ""), somePlayer(1, 0, 0, 0, 0, 0, ""),
+          somePlayer(2, 0, 0, 0, 0, 0, ""), somePlayer(3, 0, 0, 0, 0, 0, ""),
+          somePlayer(4, 0, 0, 0, 0, 0, ""), somePlayer(4, 0, 0, 0, 0, 0, "")}},
+        {"one record twice", {somePlayer(2, 0, 0, 0, 0, 0, ""), somePlayer(2, 1, 0, 0, 0, 0, "")}},
+        {"record 5", {somePlayer(5, 0, 0, 0, 0, 0, "")}},
+        {"hyperspeed 6", {somePlayer(0, 0, 0, 6, 0, 0, "")}},
+        {"lefty 2", {somePlayer(1, 0, 0, 0, 0, 2, "")}},
+        {"a fourth instrument", {somePlayer(1, 3, 0, 0, 0, 0, "")}},
+        {"an unknown drum option", {somePlayer(1, 2, 3, 0, 0, 0, "")}},
+    };
+    for (const TPlayersCase& c : playerCases) {
+        SCOPED_TRACE(c.name);
+        TJournalHeader h = someHeader();
+        h.players = c.players;
+        if (std::string(c.name) == "an unknown drum option")
+            h.players[0].drums = 4;
+        std::vector<uint8_t> bytes = record(h, none);
+        if (c.players.size() > (size_t)JOURNAL_PLAYERS_MAX) {
+            // The writer keeps at most JOURNAL_PLAYERS_MAX; a file may say more.
+            bytes = record(someHeader(), none);
+            size_t countAt = 5 + 1 + 7 + 1 + 16 + 2 + 1 + 13 + 8 + JOURNAL_HASH_SIZE;
+            ASSERT_EQ(bytes[countAt], 2);
+            bytes[countAt] = 6;
+        }
+        EXPECT_EQ(readAll(bytes, &why), -1);
+        EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+    }
+    // A name longer than a record holds is cut by the writer, a control byte in it written as a
+    // space; a file that holds either is refused by the reader.
+    {
+        TJournalHeader h = someHeader();
+        h.players[0].name = std::string(40, 'n');
+        h.players[0].name[3] = '\t';
+        TJournalReader reader;
+        std::vector<uint8_t> bytes = record(h, none);
+        ASSERT_EQ(reader.open(bytes.data(), bytes.size()), 0) << reader.error();
+        EXPECT_EQ(reader.header().players[0].name, "nnn " + std::string(JOURNAL_NAME_MAX - 4, 'n'));
+        // Six choices, the drum options and the name text.
+        size_t secondPlayer = 6 + 1 + 1 + h.players[1].name.size();
+        size_t nameAt = bytes.size() - 1 - secondPlayer - (1 + JOURNAL_NAME_MAX);
+        ASSERT_EQ(bytes[nameAt], JOURNAL_NAME_MAX);
+        std::vector<uint8_t> controlByte = bytes;
+        controlByte[nameAt + 4] = 0x01;
+        EXPECT_EQ(readAll(controlByte, &why), -1);
+        EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+        bytes[nameAt] = JOURNAL_NAME_MAX + 1;
+        bytes.insert(bytes.begin() + (long)(nameAt + 1), 'n');
+        EXPECT_EQ(readAll(bytes, &why), -1);
+        EXPECT_NE(why.find("out of range"), std::string::npos) << why;
+    }
+
     TJournalHeader bad = someHeader();
     bad.song = "../../home/x";
     EXPECT_EQ(readAll(record(bad, none), &why), -1);
     EXPECT_NE(why.find("outside the songs folder"), std::string::npos) << why;
     bad = someHeader();
-    bad.difficulty = 9;
+    bad.players[1].difficulty = 9;
     EXPECT_EQ(readAll(record(bad, none), &why), -1);
     EXPECT_NE(why.find("out of range"), std::string::npos) << why;
 }

@@ -125,7 +125,7 @@ int inspectChart(const std::string& songDir)
         return fail("no such song folder", songDir.c_str());
     char chartName[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
-    if (kind == CHART_FILE_NONE)
+    if (kind == CHART_SOURCE_NONE)
         return fail("no notes.mid or .chart in", songDir.c_str());
     std::string chartPath = songDir + "/" + chartName;
     if (!isReadableFile(chartPath))
@@ -135,7 +135,7 @@ int inspectChart(const std::string& songDir)
     loadChartQuietly(songDir);
 
     printf("{\"signature\": %d, \"format\": \"%s\", \"file\": %s,\n \"sections\": [",
-           track.calcSignature(), kind == CHART_FILE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
+           track.calcSignature(), kind == CHART_SOURCE_TEXT ? "chart" : "mid", jsonString(track.file).c_str());
     for (size_t k = 0; k < track.sections.size(); k++)
         printf("%s[%d, %s]", k ? ", " : "", track.sections[k].time,
                jsonString(track.sections[k].name.c_str()).c_str());
@@ -225,8 +225,8 @@ void printEntries(TDirList* list, int depth)
             printf(", \"title\": %s, \"artist\": %s, \"unlock_id\": %s",
                    jsonString(info->name).c_str(), jsonString(info->artist).c_str(),
                    jsonString(info->unlock_id).c_str());
-            const char* chart = info->chartKind == CHART_FILE_TEXT   ? "\"chart\""
-                                : info->chartKind == CHART_FILE_MIDI ? "\"mid\""
+            const char* chart = info->chartKind == CHART_SOURCE_TEXT   ? "\"chart\""
+                                : info->chartKind == CHART_SOURCE_MIDI ? "\"mid\""
                                                                      : "null";
             printf(", \"chart\": %s, \"instruments\": [", chart);
             for (int i = 0, n = 0; i < INSTRUMENT_COUNT; i++)

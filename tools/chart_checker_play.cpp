@@ -150,13 +150,13 @@ void startInspectPlay(TInspectStream& stream, int instrument, int difficulty)
     playScreenDrawn = 0;
 }
 
-// Player 0's results as the JSON line of "play" and "replay".
-void printResults()
+// The results of player record p as the JSON line of "play" and "replay".
+void printResults(int p)
 {
-    const TPlayerPlay& pp = playedBy(0);
+    const TPlayerPlay& pp = playedBy(p);
     const TPlayerState& pl = pp.state;
     int hits, notes;
-    playerHits(0, &hits, &notes);
+    playerHits(p, &hits, &notes);
     const TNote* head = pp.notes.empty() ? nullptr : pp.notes[0];
     printf("{\"notes\": %d, \"hit\": %d, \"score\": %d, \"bestStreak\": %d, \"starPhrases\": %d, "
            "\"starPhrasesHit\": %d, \"activations\": %d, \"stars\": %d, \"percentage\": %d}\n",
@@ -254,7 +254,7 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
             return 1;
         }
     }
-    printResults();
+    printResults(0);
     track.reset();
     return 0;
 }
@@ -291,7 +291,7 @@ int inspectReplay(const char* file, const std::string& gameDir)
 
     TInspectStream stream;
     device.stream = nullptr;  // the buttons come from the replay
-    startInspectPlay(stream, header.instrument, header.difficulty);
+    startInspectPlay(stream, header.players[0].instrument, header.players[0].difficulty);
     applyJournalSettings(header);
     setFrameSource(&replay);
     int result = playWithRestarts();
@@ -306,7 +306,7 @@ int inspectReplay(const char* file, const std::string& gameDir)
     if (header.gameVersion != PLAY_RULES_VERSION)
         fprintf(stderr, "chordvolt-inspect: the replay was recorded under other rules (%s)\n",
                 header.gameVersion.c_str());
-    printResults();
+    printResults(header.players[0].number);
     track.reset();
     return 0;
 }

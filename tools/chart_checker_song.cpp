@@ -162,7 +162,7 @@ void checkChart(const std::string& songDir, TFindings& out)
 {
     char chartName[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir.c_str(), chartName, sizeof chartName);
-    if (kind == CHART_FILE_NONE) {
+    if (kind == CHART_SOURCE_NONE) {
         long size = fileSize(songDir + "/notes.mid");
         if (size == 0)
             out.say(true, "notes.mid: empty; the song has no notes");
@@ -179,13 +179,13 @@ void checkChart(const std::string& songDir, TFindings& out)
         out.say(true, "%s: empty; the song has no notes", chartName);
         return;
     }
-    if (kind == CHART_FILE_MIDI) {
+    if (kind == CHART_SOURCE_MIDI) {
         std::string other = someTextChart(songDir);
         if (!other.empty())
             out.say(false, "%s and %s are both here; the game reads %s", chartName, other.c_str(),
                     chartName);
     }
-    checkLoadedChart(songDir, chartName, kind == CHART_FILE_MIDI, out);
+    checkLoadedChart(songDir, chartName, kind == CHART_SOURCE_MIDI, out);
 }
 
 // Text of a file, whole.
@@ -321,7 +321,7 @@ int checkSong(const std::string& songDir)
     }
     TFindings out;
     char chartName[CHART_FILE_NAME_SIZE];
-    bool hasChart = findChartFile(songDir.c_str(), chartName, sizeof chartName) != CHART_FILE_NONE;
+    bool hasChart = findChartFile(songDir.c_str(), chartName, sizeof chartName) != CHART_SOURCE_NONE;
     if (fileSize(songDir + "/song.ini") >= 0) {
         checkIniHasValues(songDir, out);
         checkDelay(songDir, out);

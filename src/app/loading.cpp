@@ -33,7 +33,7 @@ int loadSongData(TDirEntry* song)
     TAudioProvider* mixed = openAudioOf(path);
     currentSongEntry = song;
     // The chart is read with the song's song.ini values (its delay among them).
-    track.load(path, song->songInfo ? song->songInfo->rules : TChartRules());
+    loadChart(track, path, song->songInfo ? song->songInfo->rules : TChartRules());
     setNewAudioProvider(mixed);
     return 0;
 }

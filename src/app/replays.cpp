@@ -67,21 +67,26 @@ std::vector<TKept> listKept()
     return kept;
 }
 
+// The song and the first player's instrument and difficulty: what a kept replay is a play of.
+std::tuple<std::string, int, int> partOf(const TJournalHeader& header)
+{
+    return std::make_tuple(header.song, header.players[0].instrument,
+                           header.players[0].difficulty);
+}
+
 // Deletes what the keep rule lets go: not among the newest REPLAYS_KEPT_RECENT and not the best
 // score (the newest of equal ones) of its song, instrument and difficulty.
 void applyKeepRule(const std::vector<TKept>& kept)
 {
     std::map<std::tuple<std::string, int, int>, size_t> best;
     for (size_t k = 0; k < kept.size(); k++) {
-        auto key = std::make_tuple(kept[k].header.song, kept[k].header.instrument,
-                                   kept[k].header.difficulty);
+        auto key = partOf(kept[k].header);
         auto it = best.find(key);
         if (it == best.end() || kept[k].score > kept[it->second].score)
             best[key] = k;
     }
     for (size_t k = REPLAYS_KEPT_RECENT; k < kept.size(); k++) {
-        auto key = std::make_tuple(kept[k].header.song, kept[k].header.instrument,
-                                   kept[k].header.difficulty);
+        auto key = partOf(kept[k].header);
         if (best[key] != k)
             remove(kept[k].path.c_str());
     }
@@ -108,8 +113,7 @@ std::vector<std::string> replaysOf(const std::string& song, int instrument, int 
 {
     std::vector<std::string> paths;
     for (const TKept& k : listKept())
-        if (k.header.song == song && k.header.instrument == instrument &&
-            k.header.difficulty == difficulty)
+        if (partOf(k.header) == std::make_tuple(song, instrument, difficulty))
             paths.push_back(k.path);
     return paths;
 }

@@ -1,14 +1,12 @@
 // The chart: for each of four difficulties and three instruments one list of notes in time order,
 // with the star-power phrases and solos of each list, the song's sections and its beat lines.
-// Exactly one chart exists, the global `track`; song loading fills it from notes.mid or
-// notes.chart.
+// The game plays the global `track`; song loading (chart_load.h) fills it from notes.mid or
+// notes.chart through the chart builder.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-struct TChartRules;
 
 // One note or chord of a list. Times and lengths are whole milliseconds of song time.
 class TNote {
@@ -119,6 +117,9 @@ public:
     int format = 0;                  // CHART_SOURCE_* of the file read
     int drumKit = DRUM_KIT_FOUR;     // DRUM_KIT_* of the drum lists
     char file[CHART_FILE_NAME_SIZE] = "";  // the chart file's name within the song folder
+    // The chart file's modification time (ns) and size as it was read, -1 when nothing was
+    // read: the library cache keeps them and needs no second look at the file.
+    int64_t fileTime = -1, fileSize = -1;
     // Plain-language lines about what the last load dropped or bent, for the song authors'
     // checker.
     std::vector<std::string> warnings;
@@ -126,16 +127,6 @@ public:
 
     // Frees all twelve lists and forgets sections, beats, file, warnings and counts.
     void reset();
-    // Replaces the chart by the one in songDir: notes.mid when it exists, else notes.chart (or
-    // the best other .chart file), read with the song.ini values in rules (delay included).
-    // A chart that cannot be read leaves every list empty. Returns 0, or a CHART_LOAD_* code.
-    int load(const char* songDir, const TChartRules& rules);
-    // The same with the chart file already chosen: kind is CHART_FILE_* and name the file's
-    // name in songDir (with CHART_FILE_NONE, a missing notes.mid is reported as load does).
-    int loadFile(const char* songDir, int kind, const char* name, const TChartRules& rules);
-    // Classifies every list, drops lists of fewer than 10 notes and adds delay to every time.
-    // load() ends with this; the fuzz targets call it on a chart read from memory.
-    void finish(int delay);
     // Wrapping 32-bit sum of time + frets + length over every note of every list.
     int32_t calcSignature() const;
 };
@@ -148,12 +139,3 @@ extern char difficultyName[DIFFICULTY_COUNT][32];
 void freeNoteList(TNote*& head);
 // Number of notes in a list.
 int countNotes(const TNote* head);
-
-// Inserts one note into track: key 60..64, 72..76, 84..88, 96..100 picks difficulty and lane.
-// A note starting at the same time as one already in the list adds its lane to that note and
-// keeps that note's length; otherwise the new note goes before the first later note.
-void set_note(int instrument, int key, int start, int length);
-// set_note keeps a lookup from start time to note for each list. This marks every lookup as
-// stale; the next insertion into a list rebuilds it from the list. Called whenever notes are
-// freed or re-timed outside set_note.
-void forgetNoteIndex();

@@ -734,7 +734,6 @@ int buildChart(const TChartSource& src, const TChartRules& rules, TTrackInfo& ou
         return CHART_BUILD_BAD_RESOLUTION;
     }
     TBuilder(src, rules, out).run();
-    forgetNoteIndex();
     return CHART_BUILD_OK;
 }
 

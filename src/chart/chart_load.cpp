@@ -53,6 +53,7 @@ int chartRank(const char* name)
 struct TFileImage {
     unsigned char* data = nullptr;
     long size = 0;
+    int64_t modified = -1;  // the file's modification time in ns, from the read's own fstat
     TFileImage() = default;
     TFileImage(const TFileImage&) = delete;
     TFileImage& operator=(const TFileImage&) = delete;
@@ -75,6 +76,7 @@ int readWholeFile(const char* path, TFileImage& image)
         return READ_NO_FILE;
     }
     long length = (long)info.st_size;
+    image.modified = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
     int result = READ_OK;
     if (length <= 0)
         result = READ_EMPTY;
@@ -136,6 +138,8 @@ int loadMidi(TTrackInfo& chart, const char* path, const TChartRules& rules)
     TChartSource source;
     int parsed = parseMidiSource(image.data, image.size, rules, source);
     int built = buildChart(source, rules, chart);
+    chart.fileTime = image.modified;
+    chart.fileSize = image.size;
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;
     return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
@@ -145,6 +149,7 @@ int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
 {
     TChartSource source;
     int parsed;
+    int64_t modified, size;
     {
         TFileImage image;
         int read = readWholeFile(path, image);
@@ -153,8 +158,12 @@ int loadText(TTrackInfo& chart, const char* path, const TChartRules& rules)
             return CHART_LOAD_UNREADABLE;
         }
         parsed = parseChartText(image.data, image.size, source);
+        modified = image.modified;
+        size = image.size;
     }
     int built = buildChart(source, rules, chart);
+    chart.fileTime = modified;
+    chart.fileSize = size;
     if (parsed != 0)
         return CHART_LOAD_DAMAGED;
     return built == CHART_BUILD_OK ? CHART_LOAD_OK : CHART_LOAD_DAMAGED;
@@ -180,18 +189,18 @@ void TChartChoice::consider(const char* songDir, const struct dirent* entry)
 {
     const char* file = entry->d_name;
     if (strcasecmp(file, "notes.mid") == 0) {
-        if ((kind != CHART_FILE_MIDI || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
-            kind = CHART_FILE_MIDI;
+        if ((kind != CHART_SOURCE_MIDI || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
+            kind = CHART_SOURCE_MIDI;
             nprintf(name, sizeof name, "%s", file);
         }
         return;
     }
     int rank = chartRank(file);
-    if (kind == CHART_FILE_MIDI || rank < 0 || rank > bestRank)
+    if (kind == CHART_SOURCE_MIDI || rank < 0 || rank > bestRank)
         return;
     if ((rank < bestRank || strcmp(file, name) < 0) && regularEntry(songDir, entry)) {
         bestRank = rank;
-        kind = CHART_FILE_TEXT;
+        kind = CHART_SOURCE_TEXT;
         nprintf(name, sizeof name, "%s", file);
     }
 }
@@ -202,7 +211,7 @@ int findChartFile(const char* songDir, char* name, int size)
         name[0] = 0;
     DIR* dir = opendir(songDir);
     if (!dir)
-        return CHART_FILE_NONE;
+        return CHART_SOURCE_NONE;
     TChartChoice choice;
     while (struct dirent* item = readdir(dir))
         choice.consider(songDir, item);
@@ -212,34 +221,35 @@ int findChartFile(const char* songDir, char* name, int size)
     return choice.kind;
 }
 
-int TTrackInfo::load(const char* songDir, const TChartRules& rules)
+int loadChart(TTrackInfo& chart, const char* songDir, const TChartRules& rules)
 {
     char name[CHART_FILE_NAME_SIZE];
     int kind = findChartFile(songDir, name, sizeof name);
-    return loadFile(songDir, kind, name, rules);
+    return loadChartFile(chart, songDir, kind, name, rules);
 }
 
-int TTrackInfo::loadFile(const char* songDir, int kind, const char* name, const TChartRules& rules)
+int loadChartFile(TTrackInfo& chart, const char* songDir, int kind, const char* name,
+                  const TChartRules& rules)
 {
-    reset();
+    chart.reset();
     char path[1024];
-    if (kind == CHART_FILE_TEXT) {
+    if (kind == CHART_SOURCE_TEXT) {
         nprintf(path, sizeof path, "%s/%s", songDir, name);
-        int result = loadText(*this, path, rules);
-        nprintf(file, sizeof file, "%s", name);
+        int result = loadText(chart, path, rules);
+        nprintf(chart.file, sizeof chart.file, "%s", name);
         return result;
     }
     // Without a .chart the MIDI reader reports a missing notes.mid itself.
-    nprintf(path, sizeof path, "%s/%s", songDir, kind == CHART_FILE_MIDI ? name : "notes.mid");
-    int result = loadMidi(*this, path, rules);
-    nprintf(file, sizeof file, "%s", kind == CHART_FILE_MIDI ? name : "notes.mid");
+    nprintf(path, sizeof path, "%s/%s", songDir, kind == CHART_SOURCE_MIDI ? name : "notes.mid");
+    int result = loadMidi(chart, path, rules);
+    nprintf(chart.file, sizeof chart.file, "%s", kind == CHART_SOURCE_MIDI ? name : "notes.mid");
     return result;
 }
 
 std::vector<std::pair<std::string, std::string>> chartAudioStreams(const char* songDir)
 {
     char name[1024], path[1024];
-    if (findChartFile(songDir, name, sizeof name) != CHART_FILE_TEXT)
+    if (findChartFile(songDir, name, sizeof name) != CHART_SOURCE_TEXT)
         return {};
     nprintf(path, sizeof path, "%s/%s", songDir, name);
     TFileImage image;

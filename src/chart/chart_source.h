@@ -115,8 +115,3 @@ struct TChartRules {
     int proDrums = -1;            // pro_drums: -1 unset, 0/1
     int fiveLaneDrums = -1;       // five_lane_drums: -1 unset, 0/1
 };
-
-// The kit of a song's drum lists: song.ini's pro_drums, then its five_lane_drums (both true:
-// pro; false forces nothing), then cymbal flags or tom markers (pro), then a five-lane green
-// (five); else four-lane. Drum sustains are no evidence: four-lane charts carry stray ones.
-int drumKitOf(const TChartSource& src, const TChartRules& rules);

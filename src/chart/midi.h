@@ -3,9 +3,6 @@
 // the play lists of the global chart `track`.
 #pragma once
 
-#include <vector>
-
-#include "chart/chart.h"
 #include "chart/chart_source.h"
 
 // Reads a MIDI file image of size bytes into out (which should be fresh), never reading outside
@@ -17,18 +14,3 @@
 // timed at all: no "MThd" header, a header cut short, time-code (SMPTE) or zero division; then
 // out.format stays CHART_SOURCE_NONE and out.warnings says why.
 int parseMidiSource(const unsigned char* data, long size, const TChartRules& rules, TChartSource& out);
-
-// Reads the file at path into image. Returns 0 on success and -1 when it cannot be opened, is
-// empty, cannot be buffered or reads short; those failures (except the empty file) print one
-// line on standard error, "MIDI: open fail: PATH", "MIDI: file too large: PATH" or
-// "MIDI: truncated file: PATH", so they never mix with what a program prints on standard output.
-int readMidiImage(const char* path, std::vector<unsigned char>& image);
-
-// Reads the file at path into track, replacing what it held, with no song delay. Returns 0 when
-// the file was read (also when it is no MIDI file, which leaves the chart empty) and -1 on the
-// failures of readMidiImage.
-int open_midi(const char* path);
-
-// Reads a MIDI file image of size bytes into track, replacing what it held, with no song delay.
-void parseMidi(const unsigned char* data, long size);
-

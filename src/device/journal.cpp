@@ -76,7 +76,26 @@ uint8_t whammyByte(float whammy)
     return (uint8_t)lrintf(whammy * 255.0f);
 }
 
+// A player's name as a journal keeps it: cut to JOURNAL_NAME_MAX bytes, a control byte made a
+// space, so that whatever a settings file holds makes a journal that reads.
+std::string journalName(const std::string& name)
+{
+    std::string kept = name.substr(0, JOURNAL_NAME_MAX);
+    for (char& c : kept)
+        if ((unsigned char)c < 0x20 || c == 0x7F)
+            c = ' ';
+    return kept;
+}
+
 }  // namespace
+
+bool journalHasChartHash(const TJournalHeader& header)
+{
+    for (uint8_t b : header.chartHash)
+        if (b)
+            return true;
+    return false;
+}
 
 // ---- writing ----
 
@@ -88,15 +107,25 @@ TJournalWriter::TJournalWriter(const TJournalHeader& header)
     putByte(bytes, (uint8_t)header.kind);
     put64(bytes, header.seeds.flow);
     put64(bytes, header.seeds.cosmetic);
-    putByte(bytes, (uint8_t)header.hyperspeed);
-    putByte(bytes, (uint8_t)header.precision);
-    putByte(bytes, (uint8_t)header.lefty);
     putZigzag(bytes, header.calibration);
     putText(bytes, header.song);
-    putByte(bytes, (uint8_t)header.instrument);
-    putByte(bytes, (uint8_t)header.difficulty);
     put64(bytes, header.chartSignature);
-    putByte(bytes, (uint8_t)((header.expertPlus ? 1 : 0) | (header.drumStarButton ? 2 : 0)));
+    bytes.insert(bytes.end(), header.chartHash, header.chartHash + JOURNAL_HASH_SIZE);
+    size_t count = header.players.size();
+    if (count > (size_t)JOURNAL_PLAYERS_MAX)
+        count = JOURNAL_PLAYERS_MAX;  // the reader refuses more
+    putByte(bytes, (uint8_t)count);
+    for (size_t k = 0; k < count; k++) {
+        const TJournalPlayer& p = header.players[k];
+        putByte(bytes, (uint8_t)p.number);
+        putByte(bytes, (uint8_t)p.instrument);
+        putByte(bytes, (uint8_t)p.difficulty);
+        putByte(bytes, (uint8_t)p.hyperspeed);
+        putByte(bytes, (uint8_t)p.precision);
+        putByte(bytes, (uint8_t)p.lefty);
+        putByte(bytes, (uint8_t)p.drums);
+        putText(bytes, journalName(p.name));
+    }
 }
 
 void TJournalWriter::flushRepeats()
@@ -281,6 +310,7 @@ int TJournalReader::open(const uint8_t* bytes, size_t length)
     size = length;
     at = 0;
     head = TJournalHeader();
+    playerCount = 1;
     last = TFrameSample();
     lastTimeStep = lastPosStep = 0;
     repeats = 0;
@@ -295,31 +325,100 @@ int TJournalReader::open(const uint8_t* bytes, size_t length)
     if (format < 1 || format > JOURNAL_FORMAT)
         return fail(format > JOURNAL_FORMAT ? "the replay comes from a newer version of the game"
                                             : "not a replay file");
-    uint8_t kind, hyper, precision, lefty, instrument, difficulty;
+    uint8_t kind;
     if (!getText(&head.gameVersion) || !getByte(&kind) || !get64(&head.seeds.flow) ||
-        !get64(&head.seeds.cosmetic) || !getByte(&hyper) || !getByte(&precision) ||
-        !getByte(&lefty) || !getInt(&head.calibration) || !getText(&head.song) ||
-        !getByte(&instrument) || !getByte(&difficulty) || !get64(&head.chartSignature))
+        !get64(&head.seeds.cosmetic))
         return fail("the replay file is cut short");
-    uint8_t drums = 0;
-    if (format >= 3 && !getByte(&drums))
-        return fail("the replay file is cut short");
-    if (drums > 3)
-        return fail("the replay's settings are out of range");
-    head.expertPlus = drums & 1;
-    head.drumStarButton = (drums >> 1) & 1;
     head.kind = kind;
-    head.hyperspeed = hyper;
-    head.precision = precision;
-    head.lefty = lefty;
-    head.instrument = instrument;
-    head.difficulty = difficulty;
-    if (kind > JOURNAL_PRACTICE || hyper > 5 || precision > 1 || lefty > 1 || instrument > 2 ||
-        difficulty > 3 || head.calibration < -500 || head.calibration > 500)
+    if (!(format >= 3 ? readPlayers() : readOnePlayer()))
+        return fail("the replay file is cut short");
+    if (kind > JOURNAL_PRACTICE || head.calibration < -500 || head.calibration > 500)
         return fail("the replay's settings are out of range");
+    const char* why = checkPlayers();
+    if (why)
+        return fail(why);
     if (!head.song.empty() && !safeJournalSongPath(head.song))
         return fail("the replay names a song folder outside the songs folder");
     return 0;
+}
+
+// The rest of a header of format 1 or 2: one player's choices among the play's.
+bool TJournalReader::readOnePlayer()
+{
+    uint8_t hyper, precision, lefty, instrument, difficulty;
+    if (!getByte(&hyper) || !getByte(&precision) || !getByte(&lefty) ||
+        !getInt(&head.calibration) || !getText(&head.song) || !getByte(&instrument) ||
+        !getByte(&difficulty) || !get64(&head.chartSignature))
+        return false;
+    TJournalPlayer& p = head.players[0];
+    p.number = 0;
+    p.instrument = instrument;
+    p.difficulty = difficulty;
+    p.hyperspeed = hyper;
+    p.precision = precision;
+    p.lefty = lefty;
+    return true;
+}
+
+// The rest of a header of format 3: the play's settings, the chart's hash and every player.
+bool TJournalReader::readPlayers()
+{
+    uint8_t count;
+    if (!getInt(&head.calibration) || !getText(&head.song) || !get64(&head.chartSignature) ||
+        size - at < JOURNAL_HASH_SIZE)
+        return false;
+    memcpy(head.chartHash, data + at, JOURNAL_HASH_SIZE);
+    at += JOURNAL_HASH_SIZE;
+    if (!getByte(&count))
+        return false;
+    playerCount = count;
+    if (count < 1 || count > JOURNAL_PLAYERS_MAX) {
+        head.players.clear();
+        return true;  // checkPlayers refuses it, whatever follows
+    }
+    head.players.assign(count, TJournalPlayer());
+    for (TJournalPlayer& p : head.players) {
+        uint8_t b[6];
+        for (uint8_t& v : b)
+            if (!getByte(&v))
+                return false;
+        p.number = b[0];
+        p.instrument = b[1];
+        p.difficulty = b[2];
+        p.hyperspeed = b[3];
+        p.precision = b[4];
+        p.lefty = b[5];
+        uint8_t drums = 0;
+        if (format >= 4 && !getByte(&drums))
+            return false;
+        p.drums = drums;
+        if (!getText(&p.name))
+            return false;
+    }
+    return true;
+}
+
+// Null when every player's choices are in range, else what is wrong.
+const char* TJournalReader::checkPlayers() const
+{
+    if (playerCount < 1 || playerCount > JOURNAL_PLAYERS_MAX)
+        return "the replay's players are out of range";
+    unsigned seen = 0;
+    for (const TJournalPlayer& p : head.players) {
+        if (p.number >= JOURNAL_PLAYERS_MAX || (seen & (1u << p.number)))
+            return "the replay's players are out of range";
+        seen |= 1u << p.number;
+        if (p.hyperspeed > 5 || p.precision > 1 || p.lefty > 1 || p.instrument > 2 ||
+            p.drums > (JOURNAL_EXPERT_PLUS | JOURNAL_DRUM_STAR_BUTTON) ||
+            p.difficulty > 3)
+            return "the replay's settings are out of range";
+        if (p.name.size() > JOURNAL_NAME_MAX)
+            return "the replay's players are out of range";
+        for (unsigned char c : p.name)
+            if (c < 0x20 || c == 0x7F)
+                return "the replay's players are out of range";
+    }
+    return nullptr;
 }
 
 // A frame with nothing changed: the clock and the song position move on by their steps.

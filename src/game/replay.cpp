@@ -68,36 +68,65 @@ uint64_t chartSignature()
     return hash;
 }
 
+static_assert(MAX_PLAYERS <= JOURNAL_PLAYERS_MAX, "a journal holds every player record");
+
+// Player record p's choices as a journal keeps them.
+static TJournalPlayer journalPlayer(int p)
+{
+    const TPlayer& pl = player[p];
+    TJournalPlayer jp;
+    jp.number = p;
+    jp.instrument = pl.instrument;
+    jp.difficulty = pl.difficulty;
+    jp.hyperspeed = pl.hyperspeed;
+    jp.precision = pl.precisionMode ? 1 : 0;
+    jp.lefty = pl.leftyFlip ? 1 : 0;
+    jp.drums = (pl.expertPlus ? JOURNAL_EXPERT_PLUS : 0) |
+               (pl.drumStarButton ? JOURNAL_DRUM_STAR_BUTTON : 0);
+    jp.name = pl.name;
+    return jp;
+}
+
 TJournalHeader playJournalHeader(int kind, const char* song)
 {
-    const TPlayer& pl = player[0];
     TJournalHeader header;
     header.gameVersion = PLAY_RULES_VERSION;
     header.kind = kind;
     header.seeds = randomSeeds();
-    header.hyperspeed = pl.hyperspeed;
-    header.precision = pl.precisionMode ? 1 : 0;
-    header.lefty = pl.leftyFlip ? 1 : 0;
     header.calibration = calibrationOffset();
     header.song = song ? song : "";
-    header.instrument = pl.instrument;
-    header.difficulty = pl.difficulty;
     header.chartSignature = chartSignature();
-    header.expertPlus = pl.expertPlus ? 1 : 0;
-    header.drumStarButton = pl.drumStarButton ? 1 : 0;
+    header.players.clear();
+    for (int p = 0; p < MAX_PLAYERS; p++)
+        if (player[p].playing)
+            header.players.push_back(journalPlayer(p));
+    // Nobody has joined yet (a run's journal starts before the first song): record 0 stands in.
+    if (header.players.empty())
+        header.players.push_back(journalPlayer(0));
     return header;
 }
 
 void applyJournalSettings(const TJournalHeader& header)
 {
-    TPlayer& pl = player[0];
-    pl.instrument = header.instrument;
-    pl.difficulty = header.difficulty;
-    pl.hyperspeed = header.hyperspeed;
-    pl.precisionMode = header.precision;
-    pl.leftyFlip = header.lefty;
-    pl.expertPlus = header.expertPlus;
-    pl.drumStarButton = header.drumStarButton;
+    // A play's journal says who played: exactly its players join. A run's players join as the
+    // run goes, so only the choices of its records are put back.
+    if (header.kind != JOURNAL_RUN)
+        for (TPlayer& pl : player)
+            pl.playing = 0;
+    for (const TJournalPlayer& jp : header.players) {
+        if (jp.number < 0 || jp.number >= MAX_PLAYERS)
+            continue;
+        TPlayer& pl = player[jp.number];
+        pl.instrument = jp.instrument;
+        pl.difficulty = jp.difficulty;
+        pl.hyperspeed = jp.hyperspeed;
+        pl.precisionMode = jp.precision;
+        pl.leftyFlip = jp.lefty;
+        pl.expertPlus = (jp.drums & JOURNAL_EXPERT_PLUS) != 0;
+        pl.drumStarButton = (jp.drums & JOURNAL_DRUM_STAR_BUTTON) != 0;
+        if (header.kind != JOURNAL_RUN)
+            pl.playing = 1;
+    }
     setCalibrationOffset(header.calibration);
     setRandomSeeds(header.seeds);
 }

@@ -12,10 +12,13 @@
 // solo of every list of the loaded chart: a replay plays only on the chart it was recorded on.
 uint64_t chartSignature();
 
-// The header of a journal of one play of player 0 on the loaded song (song: its folder below
-// the songs folder, may be empty), with the seeds in force now.
+// The header of a journal of a play on the loaded song (song: its folder below the songs folder,
+// may be empty) by every joined player record (record 0 when none has joined), with the seeds
+// in force now.
 TJournalHeader playJournalHeader(int kind, const char* song);
 
-// Puts the journal's settings in force: player 0's instrument, difficulty, hyperspeed, precision
-// and lefty, the calibration offset and the random seeds.
+// Puts the journal's settings in force: each of its players' instrument, difficulty, hyperspeed,
+// precision and lefty in their player record, the calibration offset and the random seeds. The
+// journal of a play (not of a run) also sets who plays: its players join, every other record
+// leaves.
 void applyJournalSettings(const TJournalHeader& header);

@@ -281,8 +281,19 @@ void TLibraryCache::store(const char* path, const struct stat& dir, const TSongI
 {
     TRecord record;
     record.dirTime = modifiedNs(dir);
-    fileStamp(path, "song.ini", record.iniTime, record.iniSize);
-    fileStamp(path, info.chartFile, record.chartTime, record.chartSize);
+    // The stamps the reads themselves took, where they have them.
+    if (info.iniSize >= 0) {
+        record.iniTime = info.iniTime;
+        record.iniSize = info.iniSize;
+    } else {
+        fileStamp(path, "song.ini", record.iniTime, record.iniSize);
+    }
+    if (info.chartSize >= 0) {
+        record.chartTime = info.chartTime;
+        record.chartSize = info.chartSize;
+    } else {
+        fileStamp(path, info.chartFile, record.chartTime, record.chartSize);
+    }
     record.song = encodeSong(info);
     record.seen = true;
     records[path] = std::move(record);

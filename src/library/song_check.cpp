@@ -38,14 +38,14 @@ int playableStemCount(const char* songDir)
 static bool chartUnreadable(const char* songDir)
 {
     TTrackInfo chart;
-    chart.load(songDir, TChartRules());
+    loadChart(chart, songDir, TChartRules());
     return chart.format == CHART_SOURCE_NONE;
 }
 
 bool songPlayable(const char* songDir, const TSongInfo& info, char* reason, int size)
 {
     const char* why = nullptr;
-    if (info.chartKind == CHART_FILE_NONE)
+    if (info.chartKind == CHART_SOURCE_NONE)
         why = UNPLAYABLE_NO_CHART;
     else if (info.instrumentMask() == 0)
         why = chartUnreadable(songDir) ? UNPLAYABLE_NO_CHART : UNPLAYABLE_NO_NOTES;

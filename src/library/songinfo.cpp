@@ -5,10 +5,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <strings.h>
 
 #include "chart/chart_load.h"
@@ -173,8 +176,8 @@ void TSongInfo::read(const char* songDir, const TSongFolder& folder)
 {
     // Without song.ini the chart names the song.
     bool hasIni = folder.hasIni;
-    int chart = hasIni ? CHART_FILE_NONE : folder.chart.kind;
-    if (!hasIni && chart == CHART_FILE_NONE)
+    int chart = hasIni ? CHART_SOURCE_NONE : folder.chart.kind;
+    if (!hasIni && chart == CHART_SOURCE_NONE)
         return;
 
     const char* slash = strrchr(songDir, '/');
@@ -183,11 +186,8 @@ void TSongInfo::read(const char* songDir, const TSongFolder& folder)
     if (hasIni) {
         char path[1024];
         nprintf(path, sizeof path, "%s/song.ini", songDir);
-        if (FILE* ini = fopen(path, "r")) {
-            readIni(ini);
-            fclose(ini);
-        }
-    } else if (chart == CHART_FILE_TEXT) {
+        readIniFile(path);
+    } else if (chart == CHART_SOURCE_TEXT) {
         readChartMetadata(songDir, folder.chart.name);
     }
 
@@ -217,14 +217,16 @@ void TSongInfo::scanChart(const char* songDir, const TChartChoice& choice)
 {
     chartKind = choice.kind;
     free(chartFile);
-    chartFile = chartKind == CHART_FILE_NONE ? nullptr : strdup(choice.name);
+    chartFile = chartKind == CHART_SOURCE_NONE ? nullptr : strdup(choice.name);
     memset(noteCounts, 0, sizeof noteCounts);
     chartLengthMs = -1;
-    if (chartKind == CHART_FILE_NONE)
+    if (chartKind == CHART_SOURCE_NONE)
         return;
     // A chart of its own: the game's `track` may be in use.
     TTrackInfo chart;
-    chart.loadFile(songDir, choice.kind, choice.name, rules);
+    loadChartFile(chart, songDir, choice.kind, choice.name, rules);
+    chartTime = chart.fileTime;
+    chartSize = chart.fileSize;
     for (int d = 0; d < DIFFICULTY_COUNT; d++) {
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             noteCounts[d][i] = countNotes(chart.difficulty[d].notes[i]);
@@ -263,6 +265,41 @@ TSongInfo::~TSongInfo()
     free(charter);
     free(chartFile);
     free(cover);
+}
+
+// song.ini read with one open, fstat and read (the library's first scan reads thousands), its
+// stamp kept from that fstat, and its lines parsed from memory.
+void TSongInfo::readIniFile(const char* path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0)
+        return;
+    struct stat info;
+    std::string text;
+    if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode)) {
+        // A song.ini is a few hundred bytes; beyond a megabyte the rest is no song's metadata.
+        size_t want = (size_t)std::min<off_t>(info.st_size, 1 << 20);
+        text.resize(want);
+        size_t done = 0;
+        while (done < want) {
+            ssize_t got = ::read(fd, &text[done], want - done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += (size_t)got;
+        }
+        text.resize(done);
+        iniTime = (int64_t)info.st_mtim.tv_sec * 1000000000 + info.st_mtim.tv_nsec;
+        iniSize = (int64_t)info.st_size;
+    }
+    close(fd);
+    if (text.empty())
+        return;
+    if (FILE* ini = fmemopen(&text[0], text.size(), "r")) {
+        readIni(ini);
+        fclose(ini);
+    }
 }
 
 void TSongInfo::readIni(FILE* ini)
@@ -381,7 +418,7 @@ int loadSongChart(TTrackInfo& chart, const char* songDir)
 {
     TChartRules rules;
     readChartRules(songDir, rules);
-    return chart.load(songDir, rules);
+    return loadChart(chart, songDir, rules);
 }
 
 // Tags of the rich-text markup that song titles and artists sometimes carry.

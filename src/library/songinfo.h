@@ -62,12 +62,17 @@ public:
     THighscore highscore[3][4] = {};  // [instrument][difficulty]
     THighscore expertPlus = {};       // Drum Expert+
     // What the chart file holds, filled by scanChart (the library scan) or from the library
-    // cache: CHART_FILE_* of the file the game would read, notes per list after the chart
-    // reader's rules (lists it drops count 0), and the end of the last note in milliseconds.
+    // cache: CHART_SOURCE_NONE, _TEXT or _MIDI for the file the game would read, notes per list
+    // after the chart reader's rules (lists it drops count 0), and the end of the last note in
+    // milliseconds.
     int chartKind = 0;
     char* chartFile = nullptr;  // the chart file's name in the song folder; null when none
     int32_t noteCounts[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {};
     int32_t chartLengthMs = -1;
+    // song.ini's and the chart file's modification time (ns) and size as this info read them;
+    // -1 when it did not read them. The library cache keeps them, so a first scan looks at
+    // each file once.
+    int64_t iniTime = -1, iniSize = -1, chartTime = -1, chartSize = -1;
 
     // Reads songDir/song.ini and the song's high-score file. songDir has no trailing slash.
     // Without song.ini, a notes.chart's own [Song] section gives the title and artist.
@@ -104,6 +109,8 @@ public:
     void readIniLine(char* line);
     // Reads song.ini's lines from an open file.
     void readIni(FILE* ini);
+    // Reads the song.ini at path, keeping its stamp in iniTime and iniSize.
+    void readIniFile(const char* path);
     // Title, artist and the other texts from a .chart's [Song] section.
     void readChartMetadata(const char* songDir, const char* chartName);
     // Fills the table from a high-score file image; other versions leave it untouched.
@@ -114,7 +121,7 @@ public:
 // song.ini.
 void readChartRules(const char* songDir, TChartRules& rules);
 
-// Replaces chart by the one in songDir read with the rules of songDir/song.ini (TTrackInfo::load).
+// Replaces chart by the one in songDir read with the rules of songDir/song.ini (loadChart).
 // Returns 0, or a CHART_LOAD_* code.
 int loadSongChart(TTrackInfo& chart, const char* songDir);
 

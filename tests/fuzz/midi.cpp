@@ -4,13 +4,16 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "chart/chart_builder.h"
 #include "chart/midi.h"
 #include "chart_invariants.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    track.reset();
-    parseMidi(data, (long)size);
+    TChartSource source;
+    TChartRules rules;
+    parseMidiSource(data, (long)size, rules, source);
+    buildChart(source, rules, track);
     checkChartInvariants(track);
     track.reset();
     return 0;

@@ -1,5 +1,5 @@
 // Fuzz target for replay files: any bytes as a journal, read as the game and the inspector read
-// one. Reading must stop within the file, every header field must come out in its range, a song
+// one. Reading must stop within the file, every header field (each player's too) must come out in its range, a song
 // folder must be a plain relative name, and a replaying source must run on past the end.
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (reader.open(bytes.data(), bytes.size()) != 0)
         return 0;
     const TJournalHeader& h = reader.header();
-    if (h.kind < 0 || h.kind > JOURNAL_PRACTICE || h.hyperspeed > 5 || h.instrument > 2 ||
-        h.difficulty > 3 || h.calibration < -500 || h.calibration > 500)
+    if (h.kind < 0 || h.kind > JOURNAL_PRACTICE || h.calibration < -500 || h.calibration > 500 ||
+        h.players.empty() || h.players.size() > (size_t)JOURNAL_PLAYERS_MAX)
         __builtin_trap();
+    unsigned numbers = 0;
+    for (const TJournalPlayer& p : h.players) {
+        if (p.number < 0 || p.number >= JOURNAL_PLAYERS_MAX || (numbers & (1u << p.number)) ||
+            p.hyperspeed > 5 || p.instrument > 2 || p.difficulty > 3 ||
+            p.name.size() > JOURNAL_NAME_MAX)
+            __builtin_trap();
+        numbers |= 1u << p.number;
+    }
     if (!h.song.empty() && !safeJournalSongPath(h.song))
         __builtin_trap();
     TFrameSample s;
