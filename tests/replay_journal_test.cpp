@@ -346,8 +346,9 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
             bytes = oldHeader(format, TJournalPlayer());
             bytes.insert(bytes.end(), {0x81, 0x01, 'a', 0x03, 0x10, 0x00, 0x80});
             EXPECT_EQ(readAll(bytes, &why), format == 1 ? -1 : 1) << why;
-            if (format == 1)
+            if (format == 1) {
                 EXPECT_NE(why.find("damaged"), std::string::npos) << why;
+            }
         }
     }
     // Players: none, more than the records, one record twice, a record past the last, a choice

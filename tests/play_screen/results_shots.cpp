@@ -79,7 +79,7 @@ static int shootSize(int width, int height, const char* dir)
                  {"results_music_ended", 60, 650, 80, false, true}};
     for (const auto& shot : shots) {
         finishPlay(shot.hits, shot.quality, shot.pointsPerHit, shot.record, shot.musicEnded);
-        char path[1024];
+        char path[4096 + 64];  // the folder's path may be as long as a path gets
         snprintf(path, sizeof path, "%s/%s_%dx%d.png", dir, shot.name, width, height);
         captureFlip(path, 0);
         lib.device->press({0, KEY_CONFIRM});
