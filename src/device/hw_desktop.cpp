@@ -9,17 +9,25 @@
 #include "device/axes_desktop.h"
 #include "device/input_wiz.h"
 
-// Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
-// Entry 12 (keymap:13 in the settings file) was free before star power took it: files written
-// then hold 0 there, which names no key, so loading them keeps its default.
-const int keymapButtonBit[16] = {
+// Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player;
+// 16..23 are the drum kit's kick, red, yellow / blue / green pad and yellow / blue / green
+// cymbal. Entry 12 (keymap:13 in the settings file) was free before star power took it, and
+// entries 16..23 did not exist before drums had keys: files written then hold 0 there or
+// nothing, which names no key, so loading them keeps the defaults.
+const int keymapButtonBit[KEYMAP_SIZE] = {
     WIZ_BUTTON_GREEN, WIZ_BUTTON_RED, WIZ_BUTTON_YELLOW, WIZ_BUTTON_BLUE, WIZ_BUTTON_ORANGE,
     WIZ_BUTTON_STRUM_UP, WIZ_BUTTON_STRUM_DOWN, WIZ_BUTTON_CONFIRM, WIZ_BUTTON_BACK,
     WIZ_BUTTON_PAUSE, WIZ_BUTTON_VOLUP, WIZ_BUTTON_VOLDOWN, WIZ_BUTTON_STAR_POWER, -1, -1, -1,
+    WIZ_BUTTON_DRUM_FIRST, WIZ_BUTTON_DRUM_FIRST + 1, WIZ_BUTTON_DRUM_FIRST + 2,
+    WIZ_BUTTON_DRUM_FIRST + 3, WIZ_BUTTON_DRUM_FIRST + 4, WIZ_BUTTON_DRUM_FIRST + 5,
+    WIZ_BUTTON_DRUM_FIRST + 6, WIZ_BUTTON_DRUM_FIRST + 7,
 };
-const int keymapDefaultKey[16] = {
+// Drums on the keyboard: the kick under the left thumb (X), the pads on the home row (A red,
+// S yellow, D blue, F green) and the cymbals above them (W yellow, E blue, R green).
+const int keymapDefaultKey[KEYMAP_SIZE] = {
     SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_UP, SDLK_DOWN, SDLK_RETURN,
     SDLK_ESCAPE, SDLK_p, SDLK_PLUS, SDLK_MINUS, SDLK_RSHIFT, 0, 0, 0,
+    SDLK_x, SDLK_a, SDLK_s, SDLK_d, SDLK_f, SDLK_w, SDLK_e, SDLK_r,
 };
 
 // Keys that always work besides the map: number keys for frets, the second back key, the
@@ -48,6 +56,10 @@ static const TKeyAlias padButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, WIZ_BUTTON_STRUM_UP},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WIZ_BUTTON_STRUM_DOWN},
     {SDL_CONTROLLER_BUTTON_START, WIZ_BUTTON_PAUSE},
+    // Drums: the frets are the kick and pads; these are the yellow, blue and green cymbals.
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, WIZ_BUTTON_DRUM_FIRST + 5},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, WIZ_BUTTON_DRUM_FIRST + 6},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WIZ_BUTTON_DRUM_FIRST + 7},
     {SDL_CONTROLLER_BUTTON_BACK, WIZ_BUTTON_STAR_POWER},
 };
 
@@ -55,6 +67,7 @@ static const TKeyAlias padButtons[] = {
 static const TKeyAlias joyButtons[] = {
     {0, WIZ_BUTTON_CONFIRM}, {1, WIZ_BUTTON_BACK}, {2, WIZ_BUTTON_YELLOW},
     {3, WIZ_BUTTON_BLUE}, {4, WIZ_BUTTON_ORANGE}, {9, WIZ_BUTTON_PAUSE},
+    {5, WIZ_BUTTON_DRUM_FIRST + 5}, {6, WIZ_BUTTON_DRUM_FIRST + 6}, {7, WIZ_BUTTON_DRUM_FIRST + 7},
 };
 
 static const int maxKeysHeld = 32;
@@ -187,7 +200,7 @@ static uint32_t controllerButtons()
 static uint32_t keyButtons(int key)
 {
     uint32_t word = 0;
-    for (int i = 0; i < 16 && activeDesktop; i++)
+    for (int i = 0; i < KEYMAP_SIZE && activeDesktop; i++)
         if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(i) == key)
             word |= 1u << keymapButtonBit[i];
     for (const TKeyAlias& a : keyAliases)
@@ -219,7 +232,7 @@ static uint64_t monotonicMicroseconds()
 
 TDesktopBackend::TDesktopBackend() : window(nullptr), timerRunning(false), timerStartUs(0)
 {
-    for (int i = 0; i < 16; i++)
+    for (int i = 0; i < KEYMAP_SIZE; i++)
         keymap[i] = keymapDefaultKey[i];
     activeDesktop = this;
 }
@@ -295,7 +308,7 @@ void TDesktopBackend::afterWrite(uint32_t offset)
 
 void TDesktopBackend::setKey(int index, int key)
 {
-    if (index >= 0 && index < 16)
+    if (index >= 0 && index < KEYMAP_SIZE)
         keymap[index] = key;
 }
 
@@ -310,7 +323,7 @@ bool isDesktopKeyCode(int key)
 
 int TDesktopBackend::getKey(int index) const
 {
-    return index >= 0 && index < 16 ? keymap[index] : 0;
+    return index >= 0 && index < KEYMAP_SIZE ? keymap[index] : 0;
 }
 
 bool TDesktopBackend::guitarAxes(float* whammy, int* angle)

@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "device/input_wiz.h"
 #include "device/platform_wiz.h"
 
 union SDL_Event;
 
-// Entries of the 16-entry keyboard map: which device button each entry presses.
-extern const int keymapButtonBit[16];
-extern const int keymapDefaultKey[16];
+// Entries of the keyboard map: which device button each entry presses.
+extern const int keymapButtonBit[KEYMAP_SIZE];
+extern const int keymapDefaultKey[KEYMAP_SIZE];
 
 // Device button word for the keys and controller buttons held now (bit n = button n).
 uint32_t desktopHeldButtons();
@@ -46,7 +47,7 @@ private:
     uint32_t* window;
     bool timerRunning;
     uint64_t timerStartUs;
-    int keymap[16];
+    int keymap[KEYMAP_SIZE];
 };
 
 // Pumps SDL's event queue: keys, controllers, window events. Safe to call when SDL is down.

@@ -23,6 +23,9 @@ enum {
     WIZ_BUTTON_YELLOW = 21,
     WIZ_BUTTON_RED = 22,
     WIZ_BUTTON_BLUE = 23,
+    // The eight inputs of a drum kit, kick to green cymbal (the desktop's drum keys and
+    // controller buttons; the handheld has none).
+    WIZ_BUTTON_DRUM_FIRST = 24,
 };
 
 struct TWizInput {
@@ -47,7 +50,7 @@ uint32_t getInputPress(int player);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);
 
-const int KEYMAP_SIZE = 16;
+const int KEYMAP_SIZE = 24;
 void setKeyboardKey(int index, int key);
 int getKeyboardKey(int index);
 // True when key is a key code the keyboard map can hold (a settings file may say anything).

@@ -194,7 +194,7 @@ void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
     TNoteModels models = playNoteModels();
     for (int n = 0; n < play.playerCount; n++) {
         const TPlayerPlay& pp = play.players[n];
-        drawNeck(pp, frame.pos, pose, models);
+        drawNeck(play, pp, frame.pos, pose, models);
         setZBuffer(0);
         drawNeckHud(pp, pose);
         setZBuffer(1);

@@ -72,3 +72,7 @@ int setApartChordScene(TScriptedBackend* device);
 // A run of open notes (strummed, hammer-on, a sustain being held) between taps and hammer-ons
 // on the same lanes, to tell them apart, just after a section began. Returns its position.
 int setOpenRunScene(TScriptedBackend* device);
+// A drum part on a kit (DRUM_KIT_*): kicks and a 2x kick, toms and (pro) cymbals, an accent and
+// a ghost, a roll, and with star power ready a fill coming in. Returns its position;
+// endPlayScene puts the player back on frets.
+int setDrumScene(TScriptedBackend* device, int kit);

@@ -58,13 +58,13 @@ int TScriptedBackend::mixerRead(int* word)
 
 void TScriptedBackend::setKey(int index, int key)
 {
-    if (index >= 0 && index < 16)
+    if (index >= 0 && index < KEYMAP_SIZE)
         keymap[index] = key;
 }
 
 int TScriptedBackend::getKey(int index) const
 {
-    return index >= 0 && index < 16 ? keymap[index] : 0;
+    return index >= 0 && index < KEYMAP_SIZE ? keymap[index] : 0;
 }
 
 void TScriptedBackend::press(std::vector<uint32_t> words)
