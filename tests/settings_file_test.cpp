@@ -432,7 +432,7 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 56);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 57);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();
