@@ -13,7 +13,9 @@
 #include <iterator>
 #include <fstream>
 #include <sstream>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "support/midi_writer.h"
 #include "support/ogg_fixture.h"
@@ -701,6 +703,139 @@ TEST(InspectTool, ReplayOfARecordedPlayGivesItsResults)
     TRun fromMidi = inspect(tmp.path(), "replay play.cvr --game game");
     EXPECT_EQ(fromMidi.status, 0) << fromMidi.err;
     EXPECT_EQ(fromMidi.out, lastPlay);
+}
+
+// The JSON of "path": its score and the starts of its activations.
+struct TPathRun {
+    int status = -1;
+    int score = -1, noStarPowerScore = -1, phrasesUsed = -1;
+    std::vector<int> starts;
+};
+
+TPathRun runPath(const std::string& cwd, const std::string& song, int instrument, int difficulty)
+{
+    TPathRun path;
+    TRun run = inspect(cwd, "path '" + song + "' --instrument " + std::to_string(instrument) +
+                                " --difficulty " + std::to_string(difficulty));
+    path.status = run.status;
+    if (run.status != 0 || sscanf(run.out.c_str(), "{\"score\": %d, \"noStarPowerScore\": %d,",
+                                  &path.score, &path.noStarPowerScore) != 2)
+        return path;
+    size_t at = run.out.find("\"activations\": [");
+    size_t end = run.out.find("], \"phrasesUsed\": ");
+    if (at == std::string::npos || end == std::string::npos)
+        return path;
+    path.phrasesUsed = atoi(run.out.c_str() + end + 18);
+    for (size_t k = run.out.find('[', at + 16); k != std::string::npos && k < end;
+         k = run.out.find('[', k + 1)) {
+        int start = 0, stop = 0;
+        if (sscanf(run.out.c_str() + k, "[%d, %d]", &start, &stop) == 2)
+            path.starts.push_back(start);
+    }
+    return path;
+}
+
+// The score of "play" with star power switched on at those times (none: never), or, with
+// atOnce, as soon as the bar allows.
+int playScore(const std::string& cwd, const std::string& song, int instrument, int difficulty,
+              const std::vector<int>& times, bool atOnce = false)
+{
+    std::string args = "play '" + song + "' --instrument " + std::to_string(instrument) +
+                       " --difficulty " + std::to_string(difficulty);
+    if (!atOnce && times.empty())
+        args += " --no-star-power";
+    for (size_t k = 0; !atOnce && k < times.size(); k++)
+        args += (k ? "," : " --activations ") + std::to_string(times[k]);
+    TRun run = inspect(cwd, args);
+    size_t at = run.out.find("\"score\": ");
+    return run.status == 0 && at != std::string::npos ? atoi(run.out.c_str() + at + 9) : -1;
+}
+
+// A song of random Expert Guitar notes: twenty sparse ones with two star phrases early, then
+// forty dense ones with chords, sustains and a tempo change, where star power pays most; the
+// times of its notes in ms.
+std::string randomPathChart(std::mt19937& random, std::vector<int>& times)
+{
+    std::string chart = "[Song]\n{\n  Resolution = 192\n  Offset = 0\n}\n[SyncTrack]\n{\n"
+                        "  0 = B 120000\n  4800 = B 160000\n}\n[Events]\n{\n}\n[ExpertSingle]\n{\n";
+    int tick = 192;
+    times.clear();
+    std::vector<int> ticks;
+    for (int k = 0; k < 60; k++) {
+        tick += k < 20 ? 192 + 96 * (int)(random() % 3) : 24 + 24 * (int)(random() % 2);
+        int lane = (int)(random() % 5);
+        int length = k >= 20 && random() % 5 == 0 ? 96 + 48 * (int)(random() % 4) : 0;
+        chart += "  " + std::to_string(tick) + " = N " + std::to_string(lane) + " " +
+                 std::to_string(length) + "\n";
+        if (random() % 6 == 0)
+            chart += "  " + std::to_string(tick) + " = N " + std::to_string((lane + 2) % 5) + " " +
+                     std::to_string(length) + "\n";
+        ticks.push_back(tick);
+        // 120 beats a minute (500 ms a beat of 192 ticks) up to tick 4800, then 160.
+        times.push_back(tick <= 4800 ? tick * 500 / 192 : 12500 + (tick - 4800) * 375 / 192);
+    }
+    for (int k : {1, 4, 30 + (int)(random() % 20)})
+        chart += "  " + std::to_string(ticks[k]) + " = S 2 " + std::to_string(ticks[k + 1] - ticks[k]) +
+                 "\n";
+    return chart + "}\n";
+}
+
+// "path"'s activations played through "play --activations" give its score, and no other way
+// of switching star power on that the test tries scores more: at once, at the last note, at
+// random notes. On every list of the bundled songs, and on random charts with phrases.
+TEST(InspectTool, PathActivationsPlayedGiveThePathScore)
+{
+    TTempDir tmp;
+    std::mt19937 random(34);
+    struct TList {
+        std::string song;
+        int instrument, difficulty;
+        std::vector<int> times;  // of the notes, where the test knows them
+    };
+    std::vector<TList> lists;
+    const std::string songs = CHORDVOLT_SOURCE_DIR "/data/songs";
+    for (const auto& entry : std::filesystem::directory_iterator(songs))
+        if (entry.is_directory())
+            for (int d = 0; d < 4; d++)
+                for (int i = 0; i < 3; i++)
+                    lists.push_back({entry.path().string(), i, d, {}});
+    for (int c = 0; c < 5; c++) {
+        std::string dir = tmp.path() + "/Random" + std::to_string(c);
+        writeSong(dir, "name=R\n");
+        std::vector<int> times;
+        writeFile(dir + "/notes.chart", randomPathChart(random, times));
+        lists.push_back({dir, 0, 3, times});
+    }
+    int played = 0, better = 0;
+    for (const TList& list : lists) {
+        SCOPED_TRACE(list.song + " " + std::to_string(list.instrument) + " " +
+                     std::to_string(list.difficulty));
+        TPathRun path = runPath(tmp.path(), list.song, list.instrument, list.difficulty);
+        if (path.status == 1)
+            continue;  // no such list in this song
+        ASSERT_EQ(path.status, 0);
+        EXPECT_GE(path.score, path.noStarPowerScore);
+        EXPECT_EQ(playScore(tmp.path(), list.song, list.instrument, list.difficulty, path.starts),
+                  path.score);
+        EXPECT_EQ(playScore(tmp.path(), list.song, list.instrument, list.difficulty, {}),
+                  path.noStarPowerScore);
+        int atOnce = playScore(tmp.path(), list.song, list.instrument, list.difficulty, {}, true);
+        EXPECT_LE(atOnce, path.score);
+        better += atOnce < path.score;
+        if (!list.times.empty()) {
+            EXPECT_LE(playScore(tmp.path(), list.song, 0, 3, {list.times.back()}), path.score);
+            for (int r = 0; r < 3; r++) {
+                std::vector<int> picks;
+                for (int t : list.times)
+                    if (random() % 12 == 0)
+                        picks.push_back(t);
+                EXPECT_LE(playScore(tmp.path(), list.song, 0, 3, picks), path.score);
+            }
+        }
+        played++;
+    }
+    EXPECT_GE(played, 40);
+    EXPECT_GE(better, 3);  // the random charts do reward waiting
 }
 
 // Every list of every bundled song, played by the auto-player: every note is hit.

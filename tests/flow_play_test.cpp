@@ -30,9 +30,11 @@
 #include "game/game.h"
 #include "game/playscreen.h"
 #include "game/replay.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "menu/menu.h"
 #include "online/net.h"
+#include "play/play_path.h"
 #include "player/player.h"
 #include "settings/settings.h"
 #include "support/flow_library.h"
@@ -215,6 +217,30 @@ TEST(FlowQuickPlay, ResultTexts)
         formatRate(r.first, text, sizeof text);
         EXPECT_STREQ(text, r.second);
     }
+}
+
+// The result screen's "Best possible" line: the list's best possible score, worked out on its
+// own thread from the moment the song was loaded, and the player's score as a share of it.
+TEST(FlowQuickPlay, ResultsShowTheBestPossibleScore)
+{
+    TFlowLibrary lib;
+    loadScoredSong(lib, 0, 0);
+    waitBestScores();
+    TBestPath path;
+    ASSERT_EQ(findBestPath(track, 3, 0, path), 0);
+    ASSERT_GT(path.score, 0);
+    finishSong(50, path.score * 87 / 100 + 1, 500);
+    TPlayResult result;
+    playResult(0, &result);
+    EXPECT_EQ(result.bestPossible, path.score);
+    TResultText text;
+    resultText(result, &text);
+    EXPECT_EQ(std::string(text.best),
+              "Best possible: " + std::to_string(path.score) + " (you: 87 %)");
+    // Not worked out yet.
+    result.bestPossible = -1;
+    resultText(result, &text);
+    EXPECT_STREQ(text.best, "Best possible: ...");
 }
 
 TEST(FlowQuickPlay, SectionHitRatesCountTheNotesFromEachSectionToTheNext)

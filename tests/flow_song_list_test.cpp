@@ -544,6 +544,8 @@ TEST(FlowSongList, ScreenshotWithDetailsAndSearch)
     lib.group("Group");
     TDirEntry* first = getBaseDirList()->entries[0];
     first->songInfo->highscore[0][3].score = 123456;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        first->songInfo->bestPossible[d][0] = 234567;
     std::string dir = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
     mkdir(dir.c_str(), 0755);
     // Each search is typed, then back takes its letters away, closes the search and leaves.

@@ -16,10 +16,12 @@
 #include <string>
 
 #include "chart/chart_load.h"
+#include "library/best_scores.h"
 #include "library/files.h"
 #include "library/library_cache.h"
 #include "library/library_scan.h"
 #include "library/readdir.h"
+#include "play/play_path.h"
 #include "settings/settings.h"
 #include "support/midi_writer.h"
 #include "support/songs_folder.h"
@@ -175,6 +177,47 @@ TEST_F(LibraryCache, FirstScanRecordsEverySongAndTheNextStartReusesIt)
     EXPECT_EQ(second.reused, 3);
     EXPECT_EQ(second.scanned, 0);
     EXPECT_EQ(second.listing, first.listing);
+}
+
+// A chosen song's best possible scores go into its record of the cache; the next start reads
+// them with the rest, and keeps every other record as it was.
+TEST_F(LibraryCache, BestPossibleScoresOfAChosenSongAreKeptForTheNextStart)
+{
+    addLibrary();
+    TStart first = start();
+    ASSERT_EQ(first.scanned, 3);
+    resetBaseDirLists();
+    TDirEntry* mid = getBaseDirList()->entries[1];
+    EXPECT_EQ(mid->songInfo->bestPossible[3][0], -1);
+    char songPath[1024];
+    mid->getFullPath(songPath, sizeof songPath);
+    TTrackInfo chart;
+    ASSERT_EQ(loadSongChart(chart, songPath), 0);
+    startBestScores(songPath, chart);
+    waitBestScores();
+    EXPECT_TRUE(bestScoresDone(songPath));
+    // Every list the chart has gets its score; the others stay unknown.
+    int expected[DIFFICULTY_COUNT][INSTRUMENT_COUNT];
+    int lists = 0;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++) {
+        for (int i = 0; i < INSTRUMENT_COUNT; i++) {
+            TBestPath path;
+            expected[d][i] = findBestPath(chart, d, i, path) == 0 ? path.score : -1;
+            lists += expected[d][i] >= 0;
+            EXPECT_EQ(bestScoreOf(songPath, d, i), expected[d][i]) << d << " " << i;
+        }
+    }
+    EXPECT_GT(lists, 0);
+
+    // The next start lists the song from the cache with its scores.
+    TStart second = start();
+    EXPECT_EQ(second.reused, 3);
+    EXPECT_EQ(second.scanned, 0);
+    EXPECT_EQ(second.listing, first.listing);
+    TSongInfo* again = getBaseDirList()->entries[1]->songInfo;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            EXPECT_EQ(again->bestPossible[d][i], expected[d][i]) << d << " " << i;
 }
 
 TEST_F(LibraryCache, HighScoresAreReadFreshOnAStartFromTheCache)

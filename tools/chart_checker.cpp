@@ -17,7 +17,12 @@
 //                                       a perfect play of one list by the auto-player: notes,
 //                                       hits, score, streak, star phrases, stars, percentage;
 //                                       --let-go-at MS stops pressing there (a failed play),
-//                                       --record FILE also writes the play as a replay
+//                                       --record FILE also writes the play as a replay,
+//                                       --activations T1,T2,... switches star power on in the
+//                                       first frame at or after each time instead of at once
+//   chordvolt-inspect path SONGDIR --instrument I --difficulty D
+//                                       the best path: the highest score, the score without
+//                                       star power, when to switch it on and when it runs out
 //   chordvolt-inspect replay FILE [--game DIR | --song SONGDIR] [--all-players]
 //                                       a recorded quick play played back: the JSON of play
 //                                       (of every player with --all-players)
@@ -47,7 +52,8 @@ namespace {
 const char* const usage =
     "usage: chordvolt-inspect chart SONGDIR | song SONGDIR | library ROOT [--cache FILE] | "
     "check SONGDIR | audio SONGDIR | mix SONGDIR OUT.wav [--from MS] [--to MS] [--speed F] | "
-    "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] | "
+    "play SONGDIR --instrument I --difficulty D [--no-star-power] [--let-go-at MS] [--record FILE] "
+    "[--activations T1,T2,...] | path SONGDIR --instrument I --difficulty D | "
     "replay FILE [--game DIR | --song SONGDIR] [--all-players] | header FILE\n";
 
 int fail(const char* what, const char* path)
@@ -306,6 +312,12 @@ int main(int argc, char** argv)
         if (!isDirectory(songDir))
             return fail("no such song folder", songDir.c_str());
         return inspectPlay(songDir, argc - 3, argv + 3);
+    }
+    if (argc >= 3 && strcmp(argv[1], "path") == 0) {
+        std::string songDir = withoutTrailingSlash(argv[2]);
+        if (!isDirectory(songDir))
+            return fail("no such song folder", songDir.c_str());
+        return inspectPath(songDir, argc - 3, argv + 3);
     }
     const char* cacheFile = nullptr;
     if (argc == 5 && strcmp(argv[1], "library") == 0 && strcmp(argv[3], "--cache") == 0) {

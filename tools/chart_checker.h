@@ -28,8 +28,15 @@ int inspectMix(int argc, char** argv);
 // starPhrases, starPhrasesHit, activations, stars and percentage (hundredths). args are the
 // arguments after SONGDIR. Returns 0, 1 when the list does not exist, 2 for wrong arguments.
 // With --let-go-at MS the auto-player presses nothing from song time MS on (a failed play);
-// with --record FILE the play's frames are also written to FILE as a replay.
+// with --record FILE the play's frames are also written to FILE as a replay; with
+// --activations T1,T2,... star power is pressed in the first frame at or after each of those
+// song times (ms, ascending) and at no other.
 int inspectPlay(const std::string& songDir, int argc, char** argv);
+
+// "path SONGDIR --instrument I --difficulty D": the best path of the list as JSON: score,
+// noStarPowerScore, activations ([[startMs, endMs], ...]) and phrasesUsed. Returns 0, 1 when
+// the list does not exist, 2 for wrong arguments.
+int inspectPath(const std::string& songDir, int argc, char** argv);
 
 // Where "replay" finds the song and what it prints.
 struct TReplayPlace {

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 #include "app/play_start.h"
 #include "app/scores.h"
@@ -24,9 +25,11 @@
 #include "device/sha256.h"
 #include "game/autoplay.h"
 #include "game/game.h"
+#include "game/play_input.h"
 #include "game/replay.h"
 #include "game/stars.h"
 #include "library/songinfo.h"
+#include "play/play_path.h"
 #include "player/player.h"
 
 namespace {
@@ -60,6 +63,9 @@ public:
     TInspectStream* stream = nullptr;
     bool starPower = true;
     int letGoAt = INT_MAX;  // from this song time on nothing is pressed
+    std::vector<int> activations;  // press star power at these times only (when not empty)
+    size_t nextActivation = 0;
+    bool activationPressed = false;
     uint32_t timeMs = 0;
     uint32_t held = 0;
     uint32_t window[REGISTER_WINDOW_SIZE / 4];
@@ -81,8 +87,11 @@ public:
         if (offset == REG_BUTTONS_LOW) {  // read once per frame, before the frame's position
             held = 0;
             if (stream && stream->nextPosition() < letGoAt) {
-                held = autoPlayerButtons(0, stream->nextPosition());
-                if (starPower)
+                int pos = stream->nextPosition();
+                held = autoPlayerButtons(0, pos);
+                if (!activations.empty())
+                    held |= activationButton(pos);
+                else if (starPower)
                     held |= autoPlayerStarPower(0);
             }
             timeMs++;
@@ -92,6 +101,21 @@ public:
             MEMREGS16[REG_BUTTONS_LOW >> 1] = (uint16_t)(word & 0xFFFF);
             MEMREGS16[REG_BUTTONS_HIGH >> 1] = (uint16_t)(word >> 16);
         }
+    }
+    // The star-power button in the first frame at or after each activation time; released in
+    // the frame after a press, so two times in one frame still give one press each.
+    uint32_t activationButton(int pos)
+    {
+        if (activationPressed || nextActivation >= activations.size() ||
+            pos < activations[nextActivation]) {
+            activationPressed = false;
+            return 0;
+        }
+        nextActivation++;
+        activationPressed = true;
+        TPlayCommand command;
+        command.starPower = true;
+        return commandButtons(command);
     }
     void afterWrite(uint32_t offset) override
     {
@@ -126,7 +150,7 @@ const char* const difficultyNames[] = {"easy", "normal", "hard", "expert", "easy
 int playUsage()
 {
     fputs("usage: chordvolt-inspect play SONGDIR --instrument I --difficulty D [--no-star-power]"
-          " [--let-go-at MS] [--record FILE]\n"
+          " [--let-go-at MS] [--record FILE] [--activations T1,T2,...]\n"
           "  I: guitar, bass, drum (or 0-2); D: easy, normal, hard, expert (or 0-3)\n",
           stderr);
     return 2;
@@ -203,6 +227,25 @@ std::string folderName(const std::string& dir)
     return slash == std::string::npos ? dir : dir.substr(slash + 1);
 }
 
+// "T1,T2,...": song times in ms, ascending. False for anything else.
+bool parseTimes(const char* text, std::vector<int>& times)
+{
+    times.clear();
+    const char* p = text;
+    for (;;) {
+        char* end = nullptr;
+        long ms = strtol(p, &end, 10);
+        if (end == p || ms < INT_MIN || ms > INT_MAX || (!times.empty() && ms < times.back()))
+            return false;
+        times.push_back((int)ms);
+        if (*end == 0)
+            return true;
+        if (*end != ',')
+            return false;
+        p = end + 1;
+    }
+}
+
 int lastNoteEnd(const TNote* head)
 {
     long long end = INT_MIN;
@@ -221,9 +264,13 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     bool starPower = true;
     const char* recordFile = nullptr;
     int letGoAt = INT_MAX;
+    std::vector<int> activations;
     for (int k = 0; k < argc; k++) {
         if (strcmp(argv[k], "--no-star-power") == 0) {
             starPower = false;
+        } else if (strcmp(argv[k], "--activations") == 0 && k + 1 < argc) {
+            if (!parseTimes(argv[++k], activations))
+                return playUsage();
         } else if (strcmp(argv[k], "--record") == 0 && k + 1 < argc) {
             recordFile = argv[++k];
         } else if (strcmp(argv[k], "--let-go-at") == 0 && k + 1 < argc) {
@@ -261,6 +308,9 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
     device.stream = &stream;
     device.starPower = starPower;
     device.letGoAt = letGoAt;
+    device.activations = activations;
+    device.nextActivation = 0;
+    device.activationPressed = false;
     startInspectPlay(stream, instrument, difficulty);
     resetAutoPlayer();
     setRandomSeeds(TRandomSeeds());
@@ -287,6 +337,38 @@ int inspectPlay(const std::string& songDir, int argc, char** argv)
         }
     }
     printResults(0);
+    track.reset();
+    return 0;
+}
+
+int inspectPath(const std::string& songDir, int argc, char** argv)
+{
+    int instrument = -1, difficulty = -1;
+    for (int k = 0; k + 1 < argc; k += 2) {
+        if (strcmp(argv[k], "--instrument") == 0)
+            instrument = parseChoice(argv[k + 1], instrumentNames, INSTRUMENT_COUNT);
+        else if (strcmp(argv[k], "--difficulty") == 0)
+            difficulty = parseChoice(argv[k + 1], difficultyNames, DIFFICULTY_COUNT);
+        else
+            break;
+    }
+    if (argc != 4 || instrument < 0 || difficulty < 0) {
+        fputs("usage: chordvolt-inspect path SONGDIR --instrument I --difficulty D\n", stderr);
+        return 2;
+    }
+    loadChartQuietly(songDir);
+    TBestPath path;
+    if (findBestPath(track, difficulty, instrument, path) != 0) {
+        fprintf(stderr, "chordvolt-inspect: no %s %s chart in %s\n", difficultyName[difficulty],
+                instrumentName[instrument], songDir.c_str());
+        track.reset();
+        return 1;
+    }
+    printf("{\"score\": %d, \"noStarPowerScore\": %d, \"activations\": [", path.score,
+           path.noStarPowerScore);
+    for (size_t k = 0; k < path.activations.size(); k++)
+        printf("%s[%d, %d]", k ? ", " : "", path.activations[k].start, path.activations[k].end);
+    printf("], \"phrasesUsed\": %d}\n", path.phrasesUsed);
     track.reset();
     return 0;
 }

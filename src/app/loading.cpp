@@ -13,6 +13,7 @@
 #include "device/input_wiz.h"
 #include "device/random_wiz.h"
 #include "device/strfunc.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "menu/menu.h"
 #include "render/screen_loop.h"
@@ -34,6 +35,8 @@ int loadSongData(TDirEntry* song)
     currentSongEntry = song;
     // The chart is read with the song's song.ini values (its delay among them).
     loadChart(track, path, song->songInfo ? song->songInfo->rules : TChartRules());
+    // The best possible scores and paths, on a thread of their own while the player sets up.
+    startBestScores(path, track);
     setNewAudioProvider(mixed);
     return 0;
 }

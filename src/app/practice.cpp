@@ -20,10 +20,13 @@
 #include "device/input_wiz.h"
 #include "device/strfunc.h"
 #include "game/game.h"
+#include "game/playscreen.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "library/songinfo.h"
 #include "menu/list.h"
 #include "menu/menu.h"
+#include "play/play.h"
 #include "player/player.h"
 #include "render/screen_loop.h"
 #include "render/screen_name.h"
@@ -77,6 +80,19 @@ int runPracticeMenu(TMenu& menu, const char* heading)
         return r == 0 ? SCREEN_STAY : SCREEN_LAST_FRAME;
     });
     return r == 1 ? menu.selected : -1;
+}
+
+// The best path's marks on the neck for player 0's part, when the option is on and the search
+// has finished (it runs from the moment the song was chosen); none otherwise.
+void showPathOfPlayer(bool on)
+{
+    TBestPath path;
+    int d, i;
+    chooseChartList(track, player[0].difficulty, player[0].instrument, &d, &i);
+    if (on && bestPathFor(d, i, path))
+        showBestPath(path.activations);
+    else
+        showBestPath(std::vector<TPathActivation>());
 }
 
 // The current song's practice record and its file.
@@ -158,13 +174,14 @@ void setupRows(const std::vector<TPracticeSection>& sections, const TPracticeCho
     nprintf(rows[3], 32, "Step-up %s", choice.stepUp ? "on" : "off");
     nprintf(rows[4], 32, "Loop: %s", choice.loop ? "on" : "off");
     nprintf(rows[5], 32, "Start");
+    nprintf(rows[6], 32, "Show the best path: %s", choice.showPath ? "on" : "off");
 }
 
 }  // namespace
 
 int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice& choice)
 {
-    int selected = SETUP_ROWS - 1;
+    int selected = SETUP_START_ROW;
     for (;;) {
         char rows[SETUP_ROWS][32];
         setupRows(sections, choice, rows);
@@ -190,6 +207,8 @@ int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice
             choice.stepUp = !choice.stepUp;
         } else if (chosen == 4) {
             choice.loop = !choice.loop;
+        } else if (chosen == 6) {
+            choice.showPath = !choice.showPath;
         } else {
             return SETUP_START;
         }
@@ -242,12 +261,14 @@ int practicePass(TPracticeChoice& choice, const TTimeRange& stretch, int* rate, 
     stream->setCountIn(clicks.data(), (int)clicks.size());
     setPlaySpeed(choice.speed);
     playRange = stretch;
+    showPathOfPlayer(choice.showPath);
     int result;
     do {
         stream->seek(msToFrames(countIn));
         result = playGame();
     } while (result == 1);
     stream->setPause(1);
+    showBestPath(std::vector<TPathActivation>());
     playRange = WHOLE_SONG;
     setPlaySpeed(100);
     resetPlayClock();

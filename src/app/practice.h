@@ -24,7 +24,9 @@ int practicePass(TPracticeChoice& choice, const TTimeRange& stretch, int* rate, 
 // section list with its time), the speed, the step-up and the loop, until "Start" (SETUP_START)
 // or back (SETUP_BACK). Changes the choice.
 enum { SETUP_START, SETUP_BACK };
-const int SETUP_ROWS = 6;  // From, To, Speed, Step-up, Loop, Start
+// From, To, Speed, Step-up, Loop, Start, Show the best path; the screen opens on Start.
+const int SETUP_ROWS = 7;
+const int SETUP_START_ROW = 5;
 int practiceSetup(const std::vector<TPracticeSection>& sections, TPracticeChoice& choice);
 
 // After a pass (its result line in `notice`, or null after a quit from the pause menu): play

@@ -44,6 +44,7 @@ struct TPracticeChoice {
     int speed = 100;  // percent
     bool stepUp = false;
     bool loop = false;  // each pass starts the next at once, until a quit from the pause menu
+    bool showPath = false;  // the neck marks where the best path switches star power on
 };
 
 // "m:ss" of a song time (negative times read as 0:00).

@@ -16,6 +16,7 @@
 #include "device/strfunc.h"
 #include "game/game.h"
 #include "game/stars.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "player/player.h"
 #include "render/screen_loop.h"
@@ -45,6 +46,16 @@ void playResult(int p, TPlayResult* result)
     result->finished = !(perPlayerQuality && pl.quality <= 0);
     result->newHighscore = isNewHighscore(p);
     result->musicEndedEarly = chartOutlastsMusic(currentPlay(), pp);
+    result->bestPossible = known ? currentBestScore(d, i) : -1;
+}
+
+int currentBestScore(int difficulty, int instrument)
+{
+    if (!currentSongEntry)
+        return -1;
+    char path[1024];
+    currentSongEntry->getFullPath(path, sizeof path);
+    return bestScoreOf(path, difficulty, instrument);
 }
 
 void formatRate(int hundredths, char* text, int size)
@@ -85,6 +96,13 @@ void resultText(const TPlayResult& result, TResultText* text)
     nprintf(text->streak, sizeof text->streak, "Longest streak %i", result.bestStreak);
     nprintf(text->phrases, sizeof text->phrases, "Star phrases %i/%i", result.starPhrasesHit,
             result.starPhrases);
+    if (result.bestPossible > 0)
+        nprintf(text->best, sizeof text->best, "Best possible: %i (you: %i %%)",
+                result.bestPossible, (int)((long long)result.score * 100 / result.bestPossible));
+    else if (result.bestPossible == 0)
+        nprintf(text->best, sizeof text->best, "Best possible: 0");
+    else
+        nprintf(text->best, sizeof text->best, "Best possible: ...");
     if (result.timedHits == 0)
         text->timing[0] = 0;
     else if (result.meanOffset < 0)
@@ -234,6 +252,7 @@ void drawPage(const TResultPage& page, int first, int p, bool offerReplay)
     drawText(page.text.phrases, -0.94f, -0.21f, 1.1f);
     drawText(page.text.timing, -0.94f, -0.31f, 1.1f);
     drawSections(page, first);
+    drawTextCenter(page.text.best, 0.0f, -0.73f, 1.2f);
 
     char hint[64];
     if (offerReplay) {
@@ -275,6 +294,13 @@ int resultScreen(bool offerReplay)
             first = std::max(0, first - 1);
         if (press & INPUT_MENU_DOWN)
             first = std::min(lastFirst, first + 1);
+        // The best possible score may still be worked out when the screen opens.
+        if (shown >= 0 && page.result.bestPossible < 0 && page.part[0]) {
+            const TPlayerState& pl = playedBy(shown).state;
+            page.result.bestPossible = currentBestScore(pl.playDifficulty, pl.playInstrument);
+            if (page.result.bestPossible >= 0)
+                resultText(page.result, &page.text);
+        }
         if (shown >= 0)
             drawPage(page, first, shown, offerReplay);
         return SCREEN_STAY;

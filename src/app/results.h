@@ -16,8 +16,11 @@ struct TPlayResult {
     int finished;      // 0: the player failed the song (only where players can fail)
     int newHighscore;  // the score went into the song's high-score table
     int musicEndedEarly;  // the music ended with notes of the chart still to come
+    int bestPossible;     // the list's best possible score, -1 while unknown
 };
 void playResult(int p, TPlayResult* result);
+// The best possible score of a list of the current song, -1 while unknown.
+int currentBestScore(int difficulty, int instrument);
 
 // The texts of a result: every line the result screen shows beside the section list.
 const int RESULT_TEXT_SIZE = 48;
@@ -30,6 +33,8 @@ struct TResultText {
     char streak[RESULT_TEXT_SIZE];  // "Longest streak 97"
     char phrases[RESULT_TEXT_SIZE]; // "Star phrases 3/4"
     char timing[RESULT_TEXT_SIZE];  // "Timing: early 12 ms", "late 5 ms", "on time"; empty
+    char best[RESULT_TEXT_SIZE];    // "Best possible: 123456 (you: 87 %)"; "Best possible: ..."
+                                    // while it is being worked out
 };
 void resultText(const TPlayResult& result, TResultText* text);
 // The stars of the best score of a high-score cell as the font's star glyphs, one per star

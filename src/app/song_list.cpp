@@ -19,6 +19,7 @@
 #include "library/album_art.h"
 #include "library/library_cache.h"
 #include "library/library_scan.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "library/song_check.h"
 #include "library/song_view.h"
@@ -221,8 +222,10 @@ void formatLength(char* out, int size, int32_t ms)
 }
 
 // The details of the highlighted song, in the column right of the rows: album, year, genre,
-// charter, length, the rating of the player's instrument, the parts it has, the best score.
-void songDetailLines(const TSongInfo& info, char lines[8][48])
+// charter, length, the rating of the player's instrument, the parts it has, the best score, and
+// the best possible score of the player's part once it is known.
+const int DETAIL_LINES = 9;
+void songDetailLines(const TSongInfo& info, char lines[DETAIL_LINES][48])
 {
     int instrument = player[0].instrument >= 0 && player[0].instrument < INSTRUMENT_COUNT
                          ? player[0].instrument : 0;
@@ -241,6 +244,14 @@ void songDetailLines(const TSongInfo& info, char lines[8][48])
     int mask = info.instrumentMask();
     nprintf(lines[6], 48, "Parts:%s%s%s%s", mask & 1 ? " G" : "", mask & 2 ? " B" : "",
             mask & 4 ? " D" : "", mask ? "" : " none");
+    int difficulty = player[0].difficulty >= 0 && player[0].difficulty < DIFFICULTY_COUNT
+                         ? player[0].difficulty : 0;
+    int possible = info.bestPossible[difficulty][instrument];
+    // Under "Best", the best possible score of the part (the column holds 16 characters).
+    if (possible >= 0)
+        nprintf(lines[8], 48, "Possible: %d", possible);
+    else
+        nprintf(lines[8], 48, "Possible: -");
     int best = 0, bestDifficulty = -1;
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         if (info.highscore[instrument][d].score > best) {
@@ -259,6 +270,19 @@ void songDetailLines(const TSongInfo& info, char lines[8][48])
         nprintf(lines[7], 48, "Best: %d", best);
 }
 
+// The best possible scores of the song, once its search (when it was chosen) has finished: into
+// its record, which the library cache keeps them with too.
+void takeBestScores(TDirEntry* entry)
+{
+    char path[1024];
+    entry->getFullPath(path, sizeof path);
+    if (!bestScoresDone(path))
+        return;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            entry->songInfo->bestPossible[d][i] = bestScoreOf(path, d, i);
+}
+
 void drawDetails(TDirEntry* entry)
 {
     static const int panel[3] = {0, 0, 0};
@@ -266,12 +290,13 @@ void drawDetails(TDirEntry* entry)
     drawQuad(0.345f, 0.78f, panel, 160);
     if (!entry || entry->kind != DIRENTRY_SONG || !entry->songInfo)
         return;
-    char lines[8][48];
+    takeBestScores(entry);
+    char lines[DETAIL_LINES][48];
     songDetailLines(*entry->songInfo, lines);
     char text[48];
-    for (int k = 0; k < 8; k++) {
+    for (int k = 0; k < DETAIL_LINES; k++) {
         fitText(text, sizeof text, lines[k], DETAIL_CHARS);
-        drawText(text, DETAILS_X, 0.36f - 0.1f * k, 1.0f);
+        drawText(text, DETAILS_X, 0.36f - 0.09f * k, 1.0f);
     }
 }
 

@@ -3,97 +3,23 @@
 #include "game/game.h"
 #include "game/play_input.h"
 #include "play/play.h"
-
-// One player's progress through the list.
-struct TAutoPlayer {
-    bool started;    // the first call after a reset takes the list from the play
-    int next;        // first note not yet played or given up
-    int current;     // note played last, whose sustain may still be held (-1 none)
-    bool strummed;   // the last word held strum-down: the next one must release it
-    bool starPressed;  // the last star-power word pressed it: the next one releases it
-};
+#include "play/play_autoplayer.h"
 
 static TAutoPlayer autoPlayer[MAX_PLAYERS];
 
 void resetAutoPlayer()
 {
     for (TAutoPlayer& state : autoPlayer)
-        state = TAutoPlayer{false, 0, -1, false, false};
+        state = TAutoPlayer();
 }
-
-// Moves past notes that the judging has taken (a hammer-on hit by fretting becomes the held
-// note) and notes that left the window unplayed.
-static void skipPlayedNotes(TAutoPlayer& state, const TPlay& play, const TPlayerPlay& pp, int pos)
-{
-    double window = hitWindow(play, pp);
-    int count = (int)pp.notes.size();
-    while (state.next < count &&
-           (pp.progress[state.next] != 0 || (double)pp.notes[state.next]->time - pos < -window)) {
-        if (pp.progress[state.next] != 0)
-            state.current = state.next;
-        state.next++;
-    }
-}
-
-// Lanes of chords whose notes end apart that still sustain: they stay down under later notes.
-static int sustainedLanes(const TPlayerPlay& pp, int pos)
-{
-    int lanes = 0;
-    for (int k = 0; k < PLAY_LANES; k++) {
-        int i = pp.state.laneHeld[k];
-        if (i >= 0 && (double)pos <= (double)pp.notes[i]->time + pp.notes[i]->laneLength[k])
-            lanes |= 1 << k;
-    }
-    return lanes;
-}
-
-static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int index, int pos);
 
 TPlayCommand autoPlayerCommand(const TPlay& play, int index, int pos)
 {
     TPlayCommand command;
     command.player = index;
-    if (index < 0 || index >= play.playerCount)
+    if (index < 0 || index >= MAX_PLAYERS)
         return command;
-    TAutoPlayer& state = autoPlayer[index];
-    const TPlayerPlay& pp = play.players[index];
-    if (!state.started)
-        state = TAutoPlayer{true, pp.state.nextNote, -1, false, false};
-    skipPlayedNotes(state, play, pp, pos);
-    command = playNotes(state, pp, index, pos);
-    command.frets |= sustainedLanes(pp, pos);
-    return command;
-}
-
-// The frets and strum of the notes themselves: the next note's frets before it arrives, a strum
-// when it is due, a sustain's frets while it lasts.
-static TPlayCommand playNotes(TAutoPlayer& state, const TPlayerPlay& pp, int index, int pos)
-{
-    TPlayCommand command;
-    command.player = index;
-    int count = (int)pp.notes.size();
-    const TNote* next = state.next < count ? pp.notes[state.next] : nullptr;
-    bool due = next && (double)pos >= next->time;
-    bool fretOnly = next && playedByFretting(pp, state.next);
-    if (due && !fretOnly && !state.strummed) {
-        state.current = state.next;
-        state.next++;
-        state.strummed = true;
-        command.frets = next->frets;
-        command.strum = true;
-        return command;
-    }
-    state.strummed = false;
-
-    const TNote* held = state.current >= 0 ? pp.notes[state.current] : nullptr;
-    bool sustaining = held && (double)pos <= (double)held->time + held->length;
-    if (sustaining && !due)
-        command.frets = held->frets;
-    else if (next)
-        command.frets = next->frets;
-    else if (sustaining)
-        command.frets = held->frets;
-    return command;
+    return autoPlayerCommand(autoPlayer[index], play, index, pos);
 }
 
 bool autoPlayerStarPower(const TPlay& play, int index)
@@ -101,9 +27,7 @@ bool autoPlayerStarPower(const TPlay& play, int index)
     if (index < 0 || index >= play.playerCount)
         return false;
     TAutoPlayer& state = autoPlayer[index];
-    const TPlayerState& s = play.players[index].state;
-    bool may = !s.starActive && s.quality > 0 && s.starEnergy >= STAR_ACTIVATION_MIN;
-    state.starPressed = may && !state.starPressed;
+    state.starPressed = starPowerReady(play, index) && !state.starPressed;
     return state.starPressed;
 }
 

@@ -6,19 +6,8 @@
 // against, and hand the word to the device as the buttons held in that frame. Positions must
 // not go backwards between resets.
 //
-// What it plays, from the player's list (starting at the first note not yet judged on the first
-// call after a reset) and the position:
-// - the frets of the next note are held before the note arrives, exactly the note's frets
-//   (chords included);
-// - a strum is a new press of strum-down in the first frame at or after the note's time; the
-//   strum is released in the frame after, so a note due in that frame waits one frame;
-// - a hammer-on is played by fretting alone while the player has a streak (the judging takes it
-//   as soon as it enters the window), and strummed like any note when the streak is 0; a tap
-//   is always played by fretting alone;
-// - an open note is strummed with every fret let go (an open hammer-on or tap is taken by
-//   letting go alone);
-// - a sustain keeps its frets down until its end (or until the next note is due, if sooner);
-// - a note that has left the window unplayed is given up.
+// What it plays is play/play_autoplayer.h; this keeps one auto-player per player of the
+// current play.
 #pragma once
 #include <cstdint>
 

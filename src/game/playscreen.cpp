@@ -203,6 +203,7 @@ void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
     for (int n = 0; n < play.playerCount; n++)
         drawPlayerTexts(play.players[n]);
     drawSectionName(frame.pos);
+    drawBestPathLabel(frame.pos);
     drawPlaySpeed(play);
     for (int n = 0; n < play.playerCount; n++)
         drawSoloText(play.players[n]);

@@ -2,6 +2,10 @@
 // together in their fixed order; tests reach the single pieces through this header.
 #pragma once
 
+#include <vector>
+
+#include "play/play_path.h"
+
 class T3DModel;
 struct TPlay;
 struct TPlayerPlay;
@@ -74,6 +78,13 @@ void drawNeck(const TPlayerPlay& player, int pos, const TNeckPose& pose,
 // multiplier badge, the early / late mark of the latest hit, battery warning and the flames of
 // a held note.
 void drawNeckHud(const TPlayerPlay& player, const TNeckPose& pose);
+// The best path's marks on the neck (practice): at each activation's start a line in the star
+// colour and, from a beat before it, the label "Star power now"; at its end a white line where
+// star power runs out. An empty list shows none.
+void showBestPath(const std::vector<TPathActivation>& activations);
+// The label of the best path's next activation, drawn over the neck when one is a beat away.
+void drawBestPathLabel(int pos);
+
 // The section whose name shows at song position pos: the last one begun, for SECTION_NAME_MS
 // from its start; null when none shows.
 const int SECTION_NAME_MS = 2000;

@@ -100,6 +100,54 @@ static void drawBeatLines(const TPlayerPlay& pp, int pos, const TNeckPose& pose)
     }
 }
 
+// The best path shown in practice, with the song time its label appears at for each.
+struct TPathMark {
+    TPathActivation activation;
+    int labelFrom;
+};
+static std::vector<TPathMark> pathMarks;
+
+void showBestPath(const std::vector<TPathActivation>& activations)
+{
+    pathMarks.clear();
+    for (const TPathActivation& a : activations) {
+        // One beat of the tempo map before the activation (the beat is taken at its time).
+        double perMs = beatPosition(&track.beats, a.start) - beatPosition(&track.beats, a.start - 1);
+        int beatMs = perMs > 0 ? (int)std::lround(1.0 / perMs) : STAR_DEFAULT_BEAT_MS;
+        pathMarks.push_back(TPathMark{a, a.start - beatMs});
+    }
+}
+
+void drawBestPathLabel(int pos)
+{
+    for (const TPathMark& mark : pathMarks) {
+        if (pos >= mark.labelFrom && pos <= mark.activation.start) {
+            drawTextCenter("Star power now", 0.0f, 0.36f, 1.6f);
+            return;
+        }
+    }
+}
+
+// A line across the neck at each activation of the best path (star colour) and at each end
+// (white), placed like a note of that time.
+static void drawBestPathLines(const TPlayerPlay& pp, int pos, const TNeckPose& pose)
+{
+    static const int endColor[3] = {235, 235, 235};
+    const long long visible = pp.state.visibleTime;
+    for (const TPathMark& mark : pathMarks) {
+        for (int end = 0; end < 2; end++) {
+            long long ahead = (long long)(end ? mark.activation.end : mark.activation.start) - pos;
+            if (ahead < -visible / 6 || ahead >= visible)
+                continue;
+            float z = -NECK_LENGTH * static_cast<float>(ahead) / static_cast<float>(visible);
+            int alpha = z < -4.0f ? static_cast<int>((z + 6.0f) * 127) : 255;
+            float grow = 1.0f - 0.27f * std::min(z, 0.0f);
+            neckFrame(pose, 0.0f, -0.007f, z, 0.0f, 90.0f, 0.0f);
+            drawQuad(1.0f, 0.035f * grow * grow, end ? endColor : starColor, alpha);
+        }
+    }
+}
+
 // Star power on: the neck glows in the star colour, brightest along its edges.
 static void drawStarGlow(const TPlayerPlay& pp, const TNeckPose& pose)
 {
@@ -280,6 +328,8 @@ void drawNeck(const TPlayerPlay& pp, int pos, const TNeckPose& pose, const TNote
     drawNeckStrip(s, pose);
     if (pl.visibleTime > 0)
         drawBeatLines(pp, pos, pose);
+    if (pl.visibleTime > 0 && !pathMarks.empty())
+        drawBestPathLines(pp, pos, pose);
     drawStarGlow(pp, pose);
     drawFretMarkers(pp, pl.frets, pose);
     if (pl.visibleTime > 0)

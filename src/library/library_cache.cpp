@@ -148,6 +148,9 @@ std::string encodeSong(const TSongInfo& info)
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             put32(out, (uint32_t)info.noteCounts[d][i]);
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            put32(out, (uint32_t)info.bestPossible[d][i]);
     return out;
 }
 
@@ -177,6 +180,9 @@ bool decodeSong(const std::string& data, TSongInfo& info)
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++)
             info.noteCounts[d][i] = (int32_t)in.get32();
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            info.bestPossible[d][i] = (int32_t)in.get32();
     return in.ok && in.p == in.end && info.name;
 }
 
@@ -334,6 +340,25 @@ int TLibraryCache::save()
         return 1;
     changed = false;
     return 0;
+}
+
+bool TLibraryCache::setBestScores(const char* path,
+                                  const int32_t scores[DIFFICULTY_COUNT][INSTRUMENT_COUNT])
+{
+    auto found = records.find(path);
+    if (found == records.end())
+        return false;
+    TSongInfo info("");
+    if (!decodeSong(found->second.song, info))
+        return false;
+    for (int d = 0; d < DIFFICULTY_COUNT; d++)
+        for (int i = 0; i < INSTRUMENT_COUNT; i++)
+            info.bestPossible[d][i] = scores[d][i];
+    found->second.song = encodeSong(info);
+    for (auto& item : records)
+        item.second.seen = true;  // every other record stays as it was
+    changed = true;
+    return true;
 }
 
 void TLibraryCache::keepOutside(const std::vector<std::string>& roots)

@@ -16,7 +16,8 @@
 
 // Raised whenever the record layout or the chart reading behind the note counts changes, so a
 // cache written by another version is refused and the library scanned again.
-enum { LIBRARY_CACHE_VERSION = 2 };
+// The best possible scores follow the rules of play: a change of the rules raises it too.
+enum { LIBRARY_CACHE_VERSION = 3 };
 
 enum {
     LIBRARY_CACHE_OK = 0,
@@ -46,6 +47,11 @@ public:
     // anything changed: to a temporary file, then renamed over the old one. 0 on success or
     // when nothing changed; non-zero when nothing was saved (the old file then stays).
     int save();
+
+    // Sets the best possible scores in the record of the song folder at path, keeping every
+    // record for the next save. False when the cache has no readable record of it.
+    bool setBestScores(const char* path,
+                       const int32_t scores[DIFFICULTY_COUNT][INSTRUMENT_COUNT]);
 
     // Keeps the records of folders outside roots (a second song folder not listed this time)
     // although they were not seen; the others not seen are gone and dropped by save.

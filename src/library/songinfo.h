@@ -63,6 +63,10 @@ public:
     char* chartFile = nullptr;  // the chart file's name in the song folder; null when none
     int32_t noteCounts[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {};
     int32_t chartLengthMs = -1;
+    // The best possible score of each list under the rules of play (the best-path search), -1
+    // while not searched; kept in the library cache once the song has been chosen.
+    int32_t bestPossible[DIFFICULTY_COUNT][INSTRUMENT_COUNT] = {{-1, -1, -1}, {-1, -1, -1},
+                                                                {-1, -1, -1}, {-1, -1, -1}};
     // song.ini's and the chart file's modification time (ns) and size as this info read them;
     // -1 when it did not read them. The library cache keeps them, so a first scan looks at
     // each file once.

@@ -14,7 +14,11 @@ double beatPosition(const std::vector<TBeatLine>* lines, int ms)
     // The first beat line after ms; the beat ms falls in starts at the one before it.
     auto after = std::upper_bound(beats.begin(), beats.end(), ms,
                                   [](int t, const TBeatLine& b) { return t < b.time; });
-    size_t i = after - beats.begin();
+    return beatPositionAfter(beats, ms, after - beats.begin());
+}
+
+double beatPositionAfter(const std::vector<TBeatLine>& beats, int ms, size_t i)
+{
     size_t from = i == 0 ? 0 : (i >= beats.size() ? beats.size() - 2 : i - 1);
     double length = (double)beats[from + 1].time - beats[from].time;
     if (length <= 0)
@@ -35,13 +39,27 @@ void activateStarPower(const TPlay& play, TPlayerPlay& pp, int index, bool press
         return;
     s.starActive = 1;
     s.starBeat = beatPosition(play.beats, pos);
+    s.starFrom = s.starEnergy;
     s.activations++;
     events.push_back({PLAY_EVENT_STAR_POWER_ON, index, -1, 0});
 }
 
 // Every note before nextNote has been judged for good. A phrase is settled once the judged
 // notes reach past its end; it counts when it had notes, and fills the bar when all were hit.
-static void settlePhrases(TPlayerPlay& pp, int index, TPlayEvents& events)
+// A whole phrase fills a quarter of the bar. While star power is on, the bar drained to this
+// frame's beat is the new point it drains from.
+static void fillStarEnergy(TPlayerState& s, double beat)
+{
+    if (!s.starActive) {
+        s.starEnergy = std::min(1.0, s.starEnergy + STAR_PHRASE_FILL);
+        return;
+    }
+    s.starFrom = std::min(1.0, starEnergyAt(s.starFrom, s.starBeat, beat) + STAR_PHRASE_FILL);
+    s.starBeat = beat;
+    s.starEnergy = s.starFrom;
+}
+
+static void settlePhrases(TPlayerPlay& pp, int index, double beat, TPlayEvents& events)
 {
     if (!pp.starPhrases)
         return;
@@ -64,7 +82,7 @@ static void settlePhrases(TPlayerPlay& pp, int index, TPlayEvents& events)
             s.starPhrases++;
             if (!s.phraseBroken) {
                 s.starPhrasesHit++;
-                s.starEnergy = std::min(1.0, s.starEnergy + STAR_PHRASE_FILL);
+                fillStarEnergy(s, beat);
             }
             events.push_back({PLAY_EVENT_PHRASE_COMPLETE, index, -1, s.phraseBroken ? 0 : 1});
         }
@@ -76,16 +94,14 @@ static void settlePhrases(TPlayerPlay& pp, int index, TPlayEvents& events)
 
 void updateStarPower(const TPlay& play, TPlayerPlay& pp, int index, int pos, TPlayEvents& events)
 {
-    settlePhrases(pp, index, events);
     TPlayerState& s = pp.state;
+    // The beat position is only needed while star power is on (a frame without it stays cheap).
+    double beat = s.starActive ? beatPosition(play.beats, pos) : 0.0;
+    settlePhrases(pp, index, beat, events);
     if (!s.starActive)
         return;
-    double beat = beatPosition(play.beats, pos);
-    if (beat > s.starBeat) {
-        s.starEnergy -= (beat - s.starBeat) / STAR_FULL_BAR_BEATS;
-        s.starBeat = beat;
-    }
-    if (s.starEnergy <= 1e-9) {
+    s.starEnergy = starEnergyAt(s.starFrom, s.starBeat, beat);
+    if (s.starEnergy <= STAR_EMPTY) {
         s.starEnergy = 0;
         s.starActive = 0;
         events.push_back({PLAY_EVENT_STAR_POWER_OFF, index, -1, 0});

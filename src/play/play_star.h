@@ -13,6 +13,19 @@
 // falls in. Before the first beat line and after the last one the nearest beat's length carries
 // on; without beat lines (null or empty) a beat is STAR_DEFAULT_BEAT_MS.
 double beatPosition(const std::vector<TBeatLine>* beats, int ms);
+// The same for two or more beat lines, with i the index of the first line after ms (the
+// caller found it its own way).
+double beatPositionAfter(const std::vector<TBeatLine>& beats, int ms, size_t i);
+
+// The bar while star power is on: from at the beat position fromBeat, drained to the beat
+// position beat. The rules and the best-path search both use this, so they agree to the bit.
+inline double starEnergyAt(double from, double fromBeat, double beat)
+{
+    double drained = beat > fromBeat ? beat - fromBeat : 0.0;
+    return from - drained / STAR_FULL_BAR_BEATS;
+}
+// The bar at or below this is empty (the drain is worked out in doubles).
+const double STAR_EMPTY = 1e-9;
 
 // The multiplier points are scored with: the streak multiplier, doubled while star power is on.
 int scoreMultiplier(const TPlayerState& state);

@@ -62,7 +62,9 @@ struct TPlayerState {
     // Star power.
     double starEnergy = 0;  // the bar, 0..1
     int starActive = 0;     // on: every point counts double
-    double starBeat = 0;    // while on, the beat position the bar has drained to
+    double starBeat = 0;    // while on, the beat position the bar last held starFrom at
+    double starFrom = 0;    // while on, the bar at starBeat: it drains from there by beats, so
+                            // how long it lasts does not depend on how often frames come
     int starPhrases = 0;    // phrases of the list whose notes have all been judged
     int starPhrasesHit = 0; // of those, the ones with every note hit
     int activations = 0;

@@ -1,7 +1,7 @@
 // Writes pictures of the play screen for a look by eye: a busy moment of a song (chords, tails,
 // a held chord with flames, the x4 badge, a spinning streak message), the same moment paused,
 // a player close to failing, the busy moment under a watched replay's pause menu, the busy
-// moment with star power on, and a run of open notes among taps and hammer-ons, at 960 x 720
+// moment with star power on, the marks of practice's best path, and a run of open notes among taps and hammer-ons, at 960 x 720
 // and 320 x 240. The display is brought up once per process, so each size
 // is drawn in a child process of its own.
 //
@@ -92,6 +92,14 @@ static int shootSize(int width, int height, const char* dir)
     scenePlayer().state.starEnergy = 0;
     scenePlayer().state.starActive = 0;
     track.difficulty[2].starPower[0].clear();
+
+    // Practice's best path: star power to be switched on half a beat ahead (its line and the
+    // label), running out further up the neck.
+    pos = setBusyScene(device);
+    showBestPath({{pos + 250, pos + 650}});
+    if (!shoot(sceneFrame(pos), dir, "play_best_path", width, height))
+        return 1;
+    showBestPath({});
 
     // A chord whose notes end apart, its green note held on under the next notes.
     pos = setApartChordScene(device);

@@ -17,6 +17,7 @@
 #include "chart/chart.h"
 #include "device/video_wiz.h"
 #include "game/game.h"
+#include "library/best_scores.h"
 #include "library/readdir.h"
 #include "player/player.h"
 #include "support/flow_library.h"
@@ -62,6 +63,7 @@ static int shootSize(int width, int height, const char* dir)
     lib.song("Song", "name = Lanterns Over The Harbour\nartist = The Test Pattern",
              chartOf({3 * 3 + 0}, 240));
     loadSongData(getBaseDirList()->entries[0]);
+    waitBestScores();  // the Best possible line, as it shows once worked out
     const char* names[] = {"Intro", "Verse 1", "Pre-Chorus", "Chorus 1", "Verse 2", "Chorus 2",
                            "Bridge", "Guitar Solo", "Breakdown", "Chorus 3", "Outro Riff",
                            "Ending"};

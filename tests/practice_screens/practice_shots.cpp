@@ -60,6 +60,7 @@ int main(int argc, char** argv)
     choice.last = 3;
     choice.speed = 75;
     choice.stepUp = true;
+    choice.showPath = true;
     std::string dir = argv[1];
 
     // The set-up on "Start", then back.
