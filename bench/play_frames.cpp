@@ -247,7 +247,7 @@ static void measureParts(int frames, double parts[PART_COUNT])
         finishFrame();
         t[1] = seconds(CLOCK_MONOTONIC);
         TNeckPose pose = neckPose(frame);
-        drawNeck(pp, frame.pos, pose, playNoteModels());
+        drawNeck(currentPlay(), pp, frame.pos, pose, playNoteModels());
         finishFrame();
         t[2] = seconds(CLOCK_MONOTONIC);
         setZBuffer(0);

@@ -97,11 +97,11 @@ static void drawPart(int part, int pos, int first)
         break;
     case PART_NECK:
         pp.state.firstNote = (int)pp.notes.size();
-        drawNeck(pp, pos, pose, playNoteModels());
+        drawNeck(scenePlay(), pp, pos, pose, playNoteModels());
         pp.state.firstNote = first;
         break;
     case PART_NOTES:
-        drawNeck(pp, pos, pose, playNoteModels());
+        drawNeck(scenePlay(), pp, pos, pose, playNoteModels());
         break;
     case PART_HUD:
         setZBuffer(0);

@@ -135,6 +135,32 @@ TEST(InspectTool, ChartReadsTextChartsWithTheirPhrases)
               "]}\n");
 }
 
+TEST(InspectTool, ChartPrintsDrumListsWithKitFillsAndPadMasks)
+{
+    // One tick a millisecond (res 192 at 312.5 BPM): a pro kit (a cymbal flag), a fill whose
+    // end tick counts, a roll, an accent, a ghost and a 2x kick on a tick of its own.
+    std::string chart = "[Song]\n{\n  Resolution = 192\n}\n[SyncTrack]\n{\n  0 = B 312500\n}\n"
+                        "[ExpertDrums]\n{\n  0 = N 0 0\n  0 = N 2 0\n  0 = N 66 0\n"
+                        "  100 = N 1 0\n  100 = N 34 0\n  200 = N 3 0\n  200 = N 42 0\n"
+                        "  250 = N 32 0\n  300 = N 4 0\n  300 = S 64 100\n  500 = S 65 50\n";
+    for (int k = 0; k < 6; k++)
+        chart += "  " + std::to_string(500 + 10 * k) + " = N 1 0\n";
+    chart += "}\n";
+    TTempDir tmp;
+    writeSong(tmp.path() + "/Drums", "name=D\n");
+    writeFile(tmp.path() + "/Drums/notes.chart", chart);
+    TRun run = inspect(tmp.path(), "chart Drums");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("{\"difficulty\": 3, \"instrument\": 2, \"kit\": \"pro\", "
+                           "\"fills\": [[300, 400]], \"rolls\": [[500, 549, 1, 2]], "
+                           "\"notes\": [[0, 5, 0, 1, 4, 0, 0, 0], [100, 2, 0, 0, 0, 2, 0, 0], "
+                           "[200, 8, 0, 0, 0, 0, 8, 0], [250, 1, 0, 0, 0, 0, 0, 1], "
+                           "[300, 16, 0, 0, 0, 0, 0, 0], [500, 2, 0, 0, 0, 0, 0, 0]"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(InspectTool, SongPrintsMetadataAndHighscores)
 {
     TTempDir tmp;

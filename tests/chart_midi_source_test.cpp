@@ -321,7 +321,7 @@ TEST(MidiSource, ReadsDrumLanesAndKitEvidence)
     TMidiTrackWriter drums;
     drums.trackName(0, "PART DRUMS");
     drums.note(0, 10, 96).note(0, 10, 97).note(0, 10, 98).note(0, 10, 99).note(0, 10, 100);
-    drums.note(240, 10, 95);    // Expert+ 2x kick: left out
+    drums.note(240, 10, 95);    // Expert+ 2x kick
     drums.note(480, 10, 101);   // five-lane green
     drums.note(480, 10, 102).note(480, 10, 104);  // no forcing or taps on drums
     drums.phrase(480, 3, 4, true).phrase(720, 3, 4, false);
@@ -329,7 +329,8 @@ TEST(MidiSource, ReadsDrumLanesAndKitEvidence)
     TChartSource plain = read(namedFile(drums));
     EXPECT_EQ(rows(plain.lists[EXPERT][DRUM]),
               (std::vector<TRow>{TRow(0, 10, 0), TRow(0, 10, 1), TRow(0, 10, 2), TRow(0, 10, 3),
-                                 TRow(0, 10, 4), TRow(480, 10, LANE_DRUM_FIVE_GREEN),
+                                 TRow(0, 10, 4), TRow(240, 10, LANE_DRUM_DOUBLE_KICK),
+                                 TRow(480, 10, LANE_DRUM_FIVE_GREEN),
                                  TRow(720, 10, 2), TRow(960, 10, 2)}));
     const TSourceList& l = plain.lists[EXPERT][DRUM];
     EXPECT_TRUE(l.forceHopo.empty() && l.forceStrum.empty() && l.taps.empty());
@@ -339,7 +340,7 @@ TEST(MidiSource, ReadsDrumLanesAndKitEvidence)
     drums.note(1200, 10, 110);  // a yellow tom marker: the kit is a pro kit
     TChartSource pro = read(namedFile(drums));
     EXPECT_TRUE(pro.proDrumMarkers);
-    EXPECT_EQ(rows(pro.lists[EXPERT][DRUM]).size(), 8u);
+    EXPECT_EQ(rows(pro.lists[EXPERT][DRUM]).size(), 9u);
 }
 
 // Pairing per note number and track, first in first out; velocity 0 ends a note; running

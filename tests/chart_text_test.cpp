@@ -131,8 +131,12 @@ TEST(ChartText, ReadsEverySectionItUses)
     EXPECT_EQ(src.lists[2][BASS].notes[0].lane, 2);
 
     const TSourceList& drums = src.lists[0][DRUM];
-    ASSERT_EQ(drums.notes.size(), 3u);  // the second kick is left out
-    EXPECT_EQ(drums.notes[2].lane, LANE_DRUM_FIVE_GREEN);
+    ASSERT_EQ(drums.notes.size(), 4u);  // the second kick is a note of its own kind
+    EXPECT_EQ(drums.notes[1].lane, LANE_DRUM_DOUBLE_KICK);
+    EXPECT_EQ(drums.notes[3].lane, LANE_DRUM_FIVE_GREEN);
+    ASSERT_EQ(drums.drumMarks.size(), 2u);  // the yellow cymbal flag and the red accent
+    EXPECT_EQ(drums.drumMarks[0].kind, DRUM_MARK_CYMBAL);
+    EXPECT_EQ(drums.drumMarks[1].kind, DRUM_MARK_ACCENT);
     EXPECT_TRUE(src.proDrumMarkers);
     EXPECT_TRUE(src.fiveLaneGreen);
 
@@ -140,7 +144,6 @@ TEST(ChartText, ReadsEverySectionItUses)
         "the chart's keys part (Keyboard) is not played",
         "the chart's vocals part (Vocals) is not played",
         "the chart's rhythm guitar part (DoubleRhythm) is not played: its bass part (DoubleBass) is",
-        "drums: the second-kick notes (N 32) are left out",
         "notes of an unknown kind (N 9) are left out",
         "[SyncTrack]: a tempo of 0 at tick 1920 is ignored; the tempo before it stays",
     };

@@ -30,8 +30,16 @@ TEST(DeviceInput, ButtonBitsMapToInputWord)
         {WIZ_BUTTON_STAR_POWER, INPUT_STAR_POWER},
         {WIZ_BUTTON_VOLUP, 0},
         {WIZ_BUTTON_VOLDOWN, 0},
+        {WIZ_BUTTON_DRUM_FIRST, INPUT_DRUM_KICK},
+        {WIZ_BUTTON_DRUM_FIRST + 1, INPUT_DRUM_RED},
+        {WIZ_BUTTON_DRUM_FIRST + 2, INPUT_DRUM_YELLOW_PAD},
+        {WIZ_BUTTON_DRUM_FIRST + 3, INPUT_DRUM_BLUE_PAD},
+        {WIZ_BUTTON_DRUM_FIRST + 4, INPUT_DRUM_GREEN_PAD},
+        {WIZ_BUTTON_DRUM_FIRST + 5, INPUT_DRUM_YELLOW_CYMBAL},
+        {WIZ_BUTTON_DRUM_FIRST + 6, INPUT_DRUM_BLUE_CYMBAL},
+        {WIZ_BUTTON_DRUM_FIRST + 7, INPUT_DRUM_GREEN_CYMBAL},
         {0, 0},
-        {31, 0},
+        {17, 0},
     };
     TScriptedBackend* dev = installScriptedDevice();
     for (const TMapping& m : table) {
@@ -211,12 +219,14 @@ TEST(DeviceInput, KeyboardMapIndexesAreChecked)
     setKeyboardKey(15, 1234);
     EXPECT_EQ(getKeyboardKey(15), 1234);
     EXPECT_EQ(dev->keymap[15], 1234);
-    // Entries 16..31 are the second key set; past them nothing is kept.
-    setKeyboardKey(31, 4321);
-    EXPECT_EQ(getKeyboardKey(31), 4321);
-    setKeyboardKey(32, 99);
+    setKeyboardKey(KEYMAP_SIZE - 1, 4321);  // the last drum entry
+    EXPECT_EQ(getKeyboardKey(KEYMAP_SIZE - 1), 4321);
+    // The second key set follows; past it nothing is kept.
+    setKeyboardKey(KEYMAP_ENTRIES - 1, 4321);
+    EXPECT_EQ(getKeyboardKey(KEYMAP_ENTRIES - 1), 4321);
+    setKeyboardKey(KEYMAP_ENTRIES, 99);
     setKeyboardKey(-1, 99);
-    EXPECT_EQ(getKeyboardKey(32), 0);
+    EXPECT_EQ(getKeyboardKey(KEYMAP_ENTRIES), 0);
     EXPECT_EQ(getKeyboardKey(-1), 0);
 }
 

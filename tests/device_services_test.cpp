@@ -311,12 +311,12 @@ TEST(DesktopBackend, KeyboardFeedsTheButtonRegisters)
     EXPECT_EQ(GetButtonState(), 0u);
 
     // A remapped entry moves the button to the new key.
-    setKeyboardKey(0, SDLK_a);
+    setKeyboardKey(0, SDLK_j);
     sendKey(SDL_KEYDOWN, SDLK_F1);
     EXPECT_EQ(GetButtonState(), 0u);
-    sendKey(SDL_KEYDOWN, SDLK_a);
+    sendKey(SDL_KEYDOWN, SDLK_j);
     EXPECT_EQ(GetButtonState(), button(WIZ_BUTTON_GREEN));
-    sendKey(SDL_KEYUP, SDLK_a);
+    sendKey(SDL_KEYUP, SDLK_j);
     sendKey(SDL_KEYUP, SDLK_F1);
     exitPlatform();
 }

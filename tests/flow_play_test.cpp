@@ -137,6 +137,32 @@ TEST(FlowQuickPlay, ResultsBecomeHighScores)
     }
 }
 
+// Drum Expert+ results go to their own cell; Drum Expert's stays as it was.
+TEST(FlowQuickPlay, ExpertPlusResultsAreKeptApartFromExpert)
+{
+    TFlowLibrary lib;
+    lib.song("Song", "name = Tune\nartist = Band", chartOf({3 * 3 + 2}, 113));
+    TDirEntry* song = getBaseDirList()->entries[0];
+    song->songInfo->highscore[2][3].score = 1000;
+    loadSongData(song);
+    nprintf(player[0].name, sizeof player[0].name, "Ann");
+    TPlayerPlay& pp = stagePlay(0, 2, 3);
+    pp.setup.doubleKick = 1;
+    pp.state.score = 2500;
+    pp.state.quality = 500;
+    pp.state.nextNote = (int)pp.notes.size();
+    for (int32_t& progress : pp.progress)
+        progress = 1;
+    EXPECT_EQ(recordResults(), 1);
+    EXPECT_EQ(song->songInfo->highscore[2][3].score, 1000);
+    EXPECT_EQ(song->songInfo->expertPlus.score, 2500);
+    EXPECT_STREQ(song->songInfo->expertPlus.scoreName, "Ann");
+    EXPECT_EQ(song->songInfo->expertPlus.percentage, 10000);
+    TSongInfo reread(lib.path("songs/Song").c_str());
+    EXPECT_EQ(reread.expertPlus.score, 2500);
+    EXPECT_EQ(reread.highscore[2][3].score, 1000);
+}
+
 TEST(FlowQuickPlay, UnwritableHighscoreFileKeepsTheScoresInMemory)
 {
     TFlowLibrary lib;

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "app/controls.h"
@@ -15,6 +16,7 @@
 #include "online/net.h"
 #include "settings/settings.h"
 #include "support/flow_library.h"
+#include "support/menu_harness.h"
 #include "support/ogg_fixture.h"
 #include "support/text_log.h"
 
@@ -102,16 +104,20 @@ TEST(FlowSettings, InternetOffWithoutAQuestion)
     setNetKey("");
 }
 
-// "Send replays with scores" is on by default and switches with a press, saved like the rest.
+// "Send replays" (with scores) is on by default and switches with a press, saved like the rest.
 TEST(FlowSettings, SendingReplaysSwitchesOffAndOn)
 {
     TFlowLibrary lib;
     TTextLog log(lib.device);
     EXPECT_EQ(sendReplays, 1);
     tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});
+    std::string shots = std::string(CHORDVOLT_BINARY_DIR) + "/screenshots";
+    ::mkdir(shots.c_str(), 0755);
+    captureFlip((shots + "/settings_menu.png").c_str(), 3);  // on the switch, before the press
     EXPECT_EQ(settingsMenu(nullptr, nullptr), 0);
-    EXPECT_TRUE(log.shown("Send replays with scores \x9F"));
-    EXPECT_TRUE(log.shown("Send replays with scores \x9E"));
+    EXPECT_TRUE(capturedFlip());
+    EXPECT_TRUE(log.shown("Send replays \x9F"));
+    EXPECT_TRUE(log.shown("Send replays \x9E"));
     EXPECT_EQ(sendReplays, 0);
     EXPECT_NE(readBytes(lib.path("settings.ini")).find("sendreplays:0 = 0\n"), std::string::npos);
     tap(lib.device, {KEY_DOWN, KEY_DOWN, KEY_CONFIRM, KEY_DOWN, KEY_DOWN, KEY_DOWN, KEY_CONFIRM});

@@ -242,7 +242,7 @@ TEST(FlowSetup, OptionsSpeedAndFlip)
     EXPECT_EQ(player[0].leftyFlip, 0);
     EXPECT_EQ(menuRows(log, frame),
               (std::vector<std::string>{"Lefty " + OFF, "Precision " + OFF, "Speed 0",
-                                        "Change name"}));
+                                        "Change name", "Expert+ " + OFF, "SP button " + OFF}));
     EXPECT_TRUE(log.shown("Lefty " + ON));
     // Speed and flip ended where they started, so the file was not rewritten.
     EXPECT_FALSE(fileExists(lib.path("settings.ini")));

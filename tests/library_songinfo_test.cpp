@@ -377,6 +377,42 @@ TEST_F(SongInfo, SaveAndReloadKeepEveryValue)
     EXPECT_EQ(TSongInfo(dir.c_str()).highscore[1][3].stars, 1);
 }
 
+// Drum Expert+ keeps its own cell after the stars: written once it holds a score, read back
+// apart from Drum Expert, and left alone by a reader of the table and stars.
+TEST_F(SongInfo, ExpertPlusScoresAreKeptApart)
+{
+    std::string dir = song("Kit", "name=Kit\nartist=Band");
+    {
+        TSongInfo info(dir.c_str());
+        info.highscore[2][3].score = 500;
+        info.highscore[2][3].stars = 2;
+        info.expertPlus.score = 777;
+        snprintf(info.expertPlus.scoreName, sizeof info.expertPlus.scoreName, "Feet");
+        info.expertPlus.percentage = 9876;
+        snprintf(info.expertPlus.percentageName, sizeof info.expertPlus.percentageName, "Twin");
+        info.expertPlus.stars = 4;
+        EXPECT_EQ(info.saveHighscores(), 0);
+    }
+    struct stat saved;
+    ASSERT_EQ(stat("highscore_Band_Kit.dat", &saved), 0);
+    EXPECT_EQ(saved.st_size, HIGHSCORE_FILE_MAX);
+    TSongInfo again(dir.c_str());
+    EXPECT_EQ(again.highscore[2][3].score, 500);
+    EXPECT_EQ(again.highscore[2][3].stars, 2);
+    EXPECT_EQ(again.expertPlus.score, 777);
+    EXPECT_STREQ(again.expertPlus.scoreName, "Feet");
+    EXPECT_EQ(again.expertPlus.percentage, 9876);
+    EXPECT_STREQ(again.expertPlus.percentageName, "Twin");
+    EXPECT_EQ(again.expertPlus.stars, 4);
+
+    // Without an Expert+ score the file is the table and the stars again.
+    again.expertPlus = THighscore();
+    EXPECT_EQ(again.saveHighscores(), 0);
+    ASSERT_EQ(stat("highscore_Band_Kit.dat", &saved), 0);
+    EXPECT_EQ(saved.st_size, HIGHSCORE_FILE_WITH_STARS);
+    EXPECT_EQ(TSongInfo(dir.c_str()).expertPlus.score, 0);
+}
+
 int countFilesStartingWith(const char* folder, const std::string& prefix)
 {
     int count = 0;

@@ -42,6 +42,7 @@ TJournalHeader someHeader()
         h.chartHash[k] = (uint8_t)(0xA0 + k);
     h.players = {somePlayer(0, 2, 3, 3, 1, 1, "Ann"),
                  somePlayer(3, 1, 0, 5, 0, 0, "B\xC3\xA9la Long Name")};
+    h.players[0].drums = JOURNAL_EXPERT_PLUS | JOURNAL_DRUM_STAR_BUTTON;
     return h;
 }
 
@@ -58,6 +59,7 @@ void expectSamePlayers(const TJournalHeader& got, const TJournalHeader& want)
         EXPECT_EQ(a.hyperspeed, b.hyperspeed);
         EXPECT_EQ(a.precision, b.precision);
         EXPECT_EQ(a.lefty, b.lefty);
+        EXPECT_EQ(a.drums, b.drums);
         EXPECT_EQ(a.name, b.name);
     }
 }
@@ -162,6 +164,26 @@ std::vector<uint8_t> oldHeader(uint8_t format, const TJournalPlayer& p)
     for (int k = 0; k < 8; k++)
         b.push_back((uint8_t)(0x11 * (k + 1)));  // the chart signature
     return b;
+}
+
+// Format 3 journals, from before the players' drum options, still read: no Expert+, fills.
+TEST(ReplayJournal, FormatThreeReadsWithoutDrumOptions)
+{
+    std::vector<uint8_t> b = {'C', 'V', 'R', 'J', 3, 3, 'r', '-', '1', JOURNAL_QUICK_PLAY};
+    for (int k = 0; k < 16; k++)
+        b.push_back((uint8_t)k);  // the two seeds
+    b.push_back(0x03);            // calibration -2, zigzag
+    b.insert(b.end(), {4, 'S', 'o', 'n', 'g'});
+    for (int k = 0; k < 8 + (int)JOURNAL_HASH_SIZE; k++)
+        b.push_back((uint8_t)(k + 1));  // the chart signature and hash
+    b.push_back(1);                                  // one player
+    b.insert(b.end(), {2, 2, 3, 1, 0, 1, 2, 'J', 'o'});  // record 2 on Drum Expert, "Jo"
+    b.insert(b.end(), {0x03, 0x10, 0x00, 0x40, 0x02, 0x80});
+    TJournalReader reader;
+    ASSERT_EQ(reader.open(b.data(), b.size()), 0) << reader.error();
+    TJournalHeader want;
+    want.players = {somePlayer(2, 2, 3, 1, 0, 1, "Jo")};
+    expectSamePlayers(reader.header(), want);
 }
 
 // Journals of the first two formats still read: their one player as record 0, no chart hash.
@@ -345,11 +367,14 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
         {"hyperspeed 6", {somePlayer(0, 0, 0, 6, 0, 0, "")}},
         {"lefty 2", {somePlayer(1, 0, 0, 0, 0, 2, "")}},
         {"a fourth instrument", {somePlayer(1, 3, 0, 0, 0, 0, "")}},
+        {"an unknown drum option", {somePlayer(1, 2, 3, 0, 0, 0, "")}},
     };
     for (const TPlayersCase& c : playerCases) {
         SCOPED_TRACE(c.name);
         TJournalHeader h = someHeader();
         h.players = c.players;
+        if (std::string(c.name) == "an unknown drum option")
+            h.players[0].drums = 4;
         std::vector<uint8_t> bytes = record(h, none);
         if (c.players.size() > (size_t)JOURNAL_PLAYERS_MAX) {
             // The writer keeps at most JOURNAL_PLAYERS_MAX; a file may say more.
@@ -371,7 +396,8 @@ TEST(ReplayJournal, DamagedAndHostileFilesAreRefused)
         std::vector<uint8_t> bytes = record(h, none);
         ASSERT_EQ(reader.open(bytes.data(), bytes.size()), 0) << reader.error();
         EXPECT_EQ(reader.header().players[0].name, "nnn " + std::string(JOURNAL_NAME_MAX - 4, 'n'));
-        size_t secondPlayer = 6 + 1 + h.players[1].name.size();
+        // Six choices, the drum options and the name text.
+        size_t secondPlayer = 6 + 1 + 1 + h.players[1].name.size();
         size_t nameAt = bytes.size() - 1 - secondPlayer - (1 + JOURNAL_NAME_MAX);
         ASSERT_EQ(bytes[nameAt], JOURNAL_NAME_MAX);
         std::vector<uint8_t> controlByte = bytes;

@@ -52,10 +52,11 @@ std::string defaultFile()
     std::string text;
     for (int n = 1; n <= 5; n++)
         text += "leftyFlip:" + std::to_string(n) + " = 0\nprecisionMode:" + std::to_string(n) +
+                " = 0\nexpertPlus:" + std::to_string(n) + " = 0\ndrumStarButton:" + std::to_string(n) +
                 " = 0\ninstrument:" + std::to_string(n) + " = 0\ndifficulty:" + std::to_string(n) +
                 " = 0\nhyperspeed:" + std::to_string(n) + " = 0\nname:" + std::to_string(n) +
                 " = Player" + std::to_string(n) + "\n";
-    for (int n = 1; n <= 16; n++)
+    for (int n = 1; n <= 24; n++)
         text += "keymap:" + std::to_string(n) + " = 0\n";
     text += "useusbdrive:0 = 0\nsongsort:0 = 0\neffectVolume:0 = 7\nguitarVolume:0 = 7\nbassVolume:0 = 7\n"
             "drumVolume:0 = 7\nrhythmVolume:0 = 7\nnetkey:0 = \nnetenabled:0 = 0\nwizvolume:0 = 100\n"
@@ -83,7 +84,7 @@ TEST_F(SettingsFile, LoadingRules)
          "leftyFlip:6 = 1\n"
          "LEFTYFLIP:5=1\n"
          "keymap:16 = 5\n"
-         "keymap:17 = 9\n"
+         "keymap:25 = 9\n"
          "keymap:0 = 9\n"
          "effectVolume = 3\n"
          "guitarVolume:anything = 4\n"
@@ -110,7 +111,7 @@ TEST_F(SettingsFile, LoadingRules)
     EXPECT_FALSE(settingsChanged());  // loading alone never causes a rewrite
 }
 
-TEST_F(SettingsFile, WritesTheExactFiftySevenLines)
+TEST_F(SettingsFile, WritesTheExactSeventyFiveLines)
 {
     loadSettings();
     effectVolume = 8;
@@ -118,7 +119,7 @@ TEST_F(SettingsFile, WritesTheExactFiftySevenLines)
     std::string expected = defaultFile();
     expected.replace(expected.find("effectVolume:0 = 7"), 18, "effectVolume:0 = 8");
     EXPECT_EQ(saved(), expected);
-    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 57);
+    EXPECT_EQ(std::count(expected.begin(), expected.end(), '\n'), 75);
     struct stat info;
     ASSERT_EQ(stat("settings.ini", &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
@@ -194,11 +195,13 @@ TEST_F(SettingsFile, AFullFileRoundTripsByteForByte)
     for (int n = 1; n <= 5; n++) {
         std::string i = std::to_string(n);
         text += "leftyFlip:" + i + " = " + std::to_string(n % 2) + "\nprecisionMode:" + i + " = " +
-                std::to_string((n + 1) % 2) + "\ninstrument:" + i + " = " + std::to_string(n % 3) +
+                std::to_string((n + 1) % 2) + "\nexpertPlus:" + i + " = " + std::to_string(n % 2) +
+                "\ndrumStarButton:" + i + " = " + std::to_string((n + 1) % 2) +
+                "\ninstrument:" + i + " = " + std::to_string(n % 3) +
                 "\ndifficulty:" + i + " = " + std::to_string(n % 4) + "\nhyperspeed:" + i + " = " +
                 std::to_string(n) + "\nname:" + i + " = Name " + i + "!\n";
     }
-    for (int n = 1; n <= 16; n++)
+    for (int n = 1; n <= 24; n++)
         text += "keymap:" + std::to_string(n) + " = " + std::to_string(96 + n) + "\n";
     text += "useusbdrive:0 = 1\nsongsort:0 = 7\neffectVolume:0 = 1\nguitarVolume:0 = 2\n"
             "bassVolume:0 = 3\ndrumVolume:0 = 11\nrhythmVolume:0 = 0\nnetkey:0 = K3y-value\n"
@@ -429,7 +432,8 @@ TEST_F(SettingsFile, RewrittenFileIsPrivate)
 }
 
 // The star-power key took keymap:13, which files written before it hold as 0: such a file keeps
-// the default Right Shift, and the next save writes it; a key given there is kept.
+// the default Right Shift, and the next save writes it; a key given there is kept. The same for
+// the drum keys of keymap:17 to 24.
 TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
 {
     TTempDir dir;
@@ -456,7 +460,12 @@ TEST(SettingsFileKeymap, TheStarPowerKeyLoadsFromOlderFilesAndSaves)
         std::string saved = readBytes(dir.file("settings.ini"));
         EXPECT_NE(saved.find("keymap:13 = " + std::to_string(c.key) + "\n"), std::string::npos);
         EXPECT_NE(saved.find("keymap:14 = 0\n"), std::string::npos);
-        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 57);
+        // Files from before drums had keys have no keymap:17 to 24: the drum keys keep their
+        // defaults and the save writes them.
+        EXPECT_EQ(getKeyboardKey(16), SDLK_x);
+        EXPECT_NE(saved.find("keymap:17 = 120\nkeymap:18 = 97\n"), std::string::npos);
+        EXPECT_NE(saved.find("keymap:24 = 114\n"), std::string::npos);
+        EXPECT_EQ(std::count(saved.begin(), saved.end(), '\n'), 75);
         setDeviceBackend(scripted);
         resetSettingsToDefaults();
         updateOldSettings();

@@ -194,13 +194,13 @@ shot main_menu
 # Backing out of the main menu must not end the game (the in-process tests check that the
 # highlight stays): the walk to "Settings" below needs the game still running.
 key Escape
-# Settings, then Calibrate: the calibration screen, a run with its notes on the neck stopped by
-# Escape, and back out to the main menu, each step waiting for the screen it leads to. Nothing
-# changed, so neither file is written.
+# Settings, then Calibrate (below Volumes, Internet and Send replays): the calibration screen, a
+# run with its notes on the neck stopped by Escape, and back out to the main menu, each step
+# waiting for the screen it leads to. Nothing changed, so neither file is written.
 goto_row 2 game
 key Return
 wait_for "Settings" 0
-goto_row 2 game
+goto_row 3 game
 key Return
 wait_for "Calibration" 0
 shot calibration
@@ -211,7 +211,7 @@ key Escape
 wait_for "Calibration" 0
 shot calibration_stopped
 key Escape
-wait_for "Settings" 2
+wait_for "Settings" 3
 key Escape
 wait_for "Main menu" 2
 [ ! -e "$work/game/options.ini" ] || fail "game: the calibration screen wrote options.ini though nothing changed"

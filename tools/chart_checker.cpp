@@ -172,12 +172,28 @@ int inspectChart(const std::string& songDir)
                 continue;
             chartListHash(track, d, i, digest);
             sha256Hex(digest, hex);
-            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"hash\": \"%s\", \"notes\": [",
-                   separator, d, i, hex);
+            bool drums = i == INSTRUMENT_DRUM;
+            printf("%s\n  {\"difficulty\": %d, \"instrument\": %d, \"hash\": \"%s\", ", separator, d,
+                   i, hex);
+            if (drums) {
+                static const char* const kitNames[] = {"four", "pro", "five"};
+                printf("\"kit\": \"%s\", \"fills\": ", kitNames[track.drumKit]);
+                printRanges(track.difficulty[d].drumFills);
+                printf(", \"rolls\": [");
+                const std::vector<TDrumRoll>& rolls = track.difficulty[d].drumRolls;
+                for (size_t k = 0; k < rolls.size(); k++)
+                    printf("%s[%d, %d, %d, %d]", k ? ", " : "", rolls[k].start, rolls[k].end,
+                           rolls[k].lanes, rolls[k].pads);
+                printf("], ");
+            }
+            printf("\"notes\": [");
             for (const char* comma = ""; n; n = n->next, comma = ", ") {
                 printf("%s[%d, %d, %d, %d", comma, n->time, n->frets, n->length, n->type);
+                // A drum note adds its cymbal, accent and ghost pads and its 2x kick.
+                if (drums)
+                    printf(", %d, %d, %d, %d", n->cymbals, n->accents, n->ghosts, n->doubleKick);
                 // A chord whose notes end apart adds each lane's own length.
-                if (n->endsApart)
+                else if (n->endsApart)
                     printf(", [%d, %d, %d, %d, %d]", n->laneLength[0], n->laneLength[1],
                            n->laneLength[2], n->laneLength[3], n->laneLength[4]);
                 printf("]");

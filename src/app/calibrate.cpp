@@ -147,7 +147,8 @@ public:
         TPlayFrame frame = {pos, 0, 0, 0, -1, -1};
         TNoteModels models = {defaultNoteModel, defaultNotePullModel, defaultNoteBgModel};
         setZBuffer(1);
-        drawNeck(record, pos, neckPose(frame), models);
+        static const TPlay noPlay;  // the clicks belong to no play
+        drawNeck(noPlay, record, pos, neckPose(frame), models);
         setZBuffer(0);
         setDefaultFrustum();
     }

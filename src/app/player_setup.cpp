@@ -157,6 +157,10 @@ void buildMenus(TSetupMenus& m, int choices, int number)
     nprintf(text, sizeof text, "Speed %i", p.hyperspeed);
     add(m.options, text, playerMenuOptionHyperspeed);
     add(m.options, "Change name", playerMenuOptionChangeName);
+    checkLabel(text, sizeof text, "Expert+ ", p.expertPlus);
+    add(m.options, text, playerMenuOptionExpertPlus);
+    checkLabel(text, sizeof text, "SP button ", p.drumStarButton);
+    add(m.options, text, playerMenuOptionDrumStarButton);
 }
 
 // The part of the current song nearest to a choice: the chosen instrument when the chart has
@@ -417,6 +421,18 @@ int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item)
 int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item)
 {
     toggle(&player[menu->player < 0 ? 0 : menu->player].precisionMode, item, "Precision ");
+    return 0;
+}
+
+int playerMenuOptionExpertPlus(TMenu* menu, TDefaultMenuItem* item)
+{
+    toggle(&player[menu->player < 0 ? 0 : menu->player].expertPlus, item, "Expert+ ");
+    return 0;
+}
+
+int playerMenuOptionDrumStarButton(TMenu* menu, TDefaultMenuItem* item)
+{
+    toggle(&player[menu->player < 0 ? 0 : menu->player].drumStarButton, item, "SP button ");
     return 0;
 }
 

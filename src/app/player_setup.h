@@ -48,6 +48,10 @@ int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item);
 int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem* item);
+// Drums: Expert+ (the 2x kicks played on Expert, with high scores of its own) and star power by
+// its button instead of by fills.
+int playerMenuOptionExpertPlus(TMenu* menu, TDefaultMenuItem* item);
+int playerMenuOptionDrumStarButton(TMenu* menu, TDefaultMenuItem* item);
 
 // The left edge of the set-up menus' rows (screen coordinates); the panel behind them reaches
 // from -PLAYER_PANEL_HALF_WIDTH to +PLAYER_PANEL_HALF_WIDTH, wide enough for "Change name".

@@ -50,7 +50,8 @@ static bool recordPlayer(TSongInfo* info, int p, int rate)
     int d = pl.playDifficulty, i = pl.playInstrument;
     if (!info || playedBy(p).notes.empty() || d < 0 || d >= DIFFICULTY_COUNT || i < 0 || i >= INSTRUMENT_COUNT)
         return false;
-    THighscore& cell = info->highscore[i][d];
+    bool plus = i == INSTRUMENT_DRUM && d == DIFFICULTY_COUNT - 1 && playedBy(p).setup.doubleKick;
+    THighscore& cell = plus ? info->expertPlus : info->highscore[i][d];
     bool changed = false;
     if (pl.score > cell.score) {
         cell.score = pl.score;

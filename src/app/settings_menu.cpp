@@ -30,7 +30,7 @@ void netLabel(char* text, int size)
 
 void replaysLabel(char* text, int size)
 {
-    nprintf(text, (unsigned)size, "Send replays with scores %c",
+    nprintf(text, (unsigned)size, "Send replays %c",
             sendReplays ? FONT_BOX_TICKED : FONT_BOX_EMPTY);
 }
 

@@ -44,6 +44,8 @@ void TDifficulty::reset()
         starPower[i].clear();
         solos[i].clear();
     }
+    drumFills.clear();
+    drumRolls.clear();
 }
 
 void TTrackInfo::reset()
@@ -53,6 +55,7 @@ void TTrackInfo::reset()
     sections.clear();
     beats.clear();
     format = 0;
+    drumKit = DRUM_KIT_FOUR;
     file[0] = 0;
     fileTime = fileSize = -1;
     warnings.clear();

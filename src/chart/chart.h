@@ -21,6 +21,13 @@ public:
     // and endsApart set. Otherwise endsApart is 0 and every lane ends with length.
     int32_t laneLength[5];
     int32_t endsApart;
+    // Drum notes only (0 elsewhere), as masks in the pad bits of frets (PAD_*): the pads struck
+    // as cymbals (pro kits), the accented and the ghost pads, and doubleKick 1 when the note's
+    // kick is a 2x kick, played only with the Expert+ option.
+    int32_t cymbals;
+    int32_t accents;
+    int32_t ghosts;
+    int32_t doubleKick;
     TNote* next;
 
     // Whether the held fret mask plays this note: a chord (two or more frets, whatever its
@@ -35,6 +42,21 @@ public:
 
 enum { NOTE_SINGLE = 0, NOTE_CHORD = 1, NOTE_HAMMER_ON = 2, NOTE_TAP = 3 };
 enum { INSTRUMENT_COUNT = 3, DIFFICULTY_COUNT = 4 };
+enum { INSTRUMENT_DRUM = 2 };
+
+// The pads of a drum note (the frets of a drum list's notes). PAD_GREEN is the green of four-lane
+// and pro kits and the orange of a five-lane kit, whose green is PAD_FIVE_GREEN.
+enum {
+    PAD_KICK = 1,
+    PAD_RED = 2,
+    PAD_YELLOW = 4,
+    PAD_BLUE = 8,
+    PAD_GREEN = 16,
+    PAD_FIVE_GREEN = 32,
+    DRUM_PADS = 6,
+};
+// The kit a song's drum lists are charted for, decided once per song.
+enum { DRUM_KIT_FOUR = 0, DRUM_KIT_PRO = 1, DRUM_KIT_FIVE = 2 };
 
 // A stretch of song time in milliseconds, both ends inclusive, song delay included.
 struct TTimeRange {
@@ -55,12 +77,24 @@ struct TBeatLine {
     bool measure;
 };
 
+// A drum roll: inside it the pads are struck as fast as the player can, and points come in as
+// for a held sustain.
+struct TDrumRoll {
+    int32_t start;
+    int32_t end;  // inclusive
+    int lanes;    // 1 or 2
+    int pads;     // the pads the roll is played on (PAD_*), from the notes it covers
+};
+
 class TDifficulty {
 public:
     TNote* notes[INSTRUMENT_COUNT] = {nullptr, nullptr, nullptr};  // per instrument; null = none
     // Per instrument, in time order; empty when the list has none or does not exist.
     std::vector<TTimeRange> starPower[INSTRUMENT_COUNT];
     std::vector<TTimeRange> solos[INSTRUMENT_COUNT];
+    // The drum list's fills (star-power activation) and rolls, in time order.
+    std::vector<TTimeRange> drumFills;
+    std::vector<TDrumRoll> drumRolls;
 
     TDifficulty() = default;
     TDifficulty(const TDifficulty&) = delete;
@@ -81,6 +115,7 @@ public:
     std::vector<TSection> sections;  // in time order
     std::vector<TBeatLine> beats;    // in time order, from the first beat to past the last note
     int format = 0;                  // CHART_SOURCE_* of the file read
+    int drumKit = DRUM_KIT_FOUR;     // DRUM_KIT_* of the drum lists
     char file[CHART_FILE_NAME_SIZE] = "";  // the chart file's name within the song folder
     // The chart file's modification time (ns) and size as it was read, -1 when nothing was
     // read: the library cache keeps them and needs no second look at the file.

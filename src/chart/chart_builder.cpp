@@ -23,12 +23,18 @@ enum { MAX_BEAT_LINES = 200000 };
 // Lane bit of an open note while building; it never reaches a TNote (open is frets 0).
 const int OPEN_BIT = 1 << 5;
 const int FRET_BITS = 31;
-const int DRUM = 2;
+const int DRUM = INSTRUMENT_DRUM;
+// Drums while building: the pad bits (PAD_*), and a 2x kick on a bit of its own until the
+// chords are made, so that a kick and a 2x kick on one tick are not duplicates.
+const int DOUBLE_KICK_BIT = 1 << 6;
+const int PAD_BITS = (1 << DRUM_PADS) - 1;
+const int WORK_LANES = 7;
 
 struct TWorkNote {
     int64_t tick;
     int64_t length;
-    int mask;  // lane bits, OPEN_BIT for an open note
+    int mask;     // lane bits, OPEN_BIT for an open note
+    int dynamic;  // drums: DRUM_*
 };
 
 struct TChord {
@@ -37,6 +43,11 @@ struct TChord {
     int mask;
     int type;
     int64_t laneLength[5];  // each fretted lane's own length
+    // Drums: pad masks.
+    int cymbals;
+    int accents;
+    int ghosts;
+    int doubleKick;
 };
 
 int bitCount(int mask)
@@ -114,6 +125,9 @@ private:
     void warn(const std::string& line) { out.warnings.push_back(line); }
     void buildList(int d, int i);
     void buildOldList(int d, int i);
+    int drumMask(int lane) const;
+    void drumChords(std::vector<TChord>& chords, const TSourceList& list);
+    void drumPhrases(int d, const std::vector<TChord>& chords);
     std::vector<TWorkNote> laneNotes(const TSourceList& list, int i, int d);
     void classify(std::vector<TChord>& chords, const TSourceList& list, int i);
     void storeList(int d, int i, const std::vector<TChord>& chords);
@@ -132,17 +146,17 @@ std::vector<TWorkNote> TBuilder::laneNotes(const TSourceList& list, int i, int d
     int dropped = 0;
     for (const TSourceNote& n : list.notes) {
         int mask = 0;
-        if (n.lane >= 0 && n.lane <= 4)
+        if (i == DRUM)
+            mask = drumMask(n.lane);
+        else if (n.lane >= 0 && n.lane <= 4)
             mask = 1 << n.lane;
-        else if (i != DRUM && n.lane == LANE_OPEN)
+        else if (n.lane == LANE_OPEN)
             mask = OPEN_BIT;
-        else if (i == DRUM && n.lane == LANE_DRUM_FIVE_GREEN)
-            mask = 1 << 4;  // the five-lane green is played on the fifth lane
         if (mask == 0 || n.tick < 0) {
             dropped++;
             continue;
         }
-        notes.push_back({n.tick, n.length > 0 ? n.length : 0, mask});
+        notes.push_back({n.tick, n.length > 0 ? n.length : 0, mask, n.dynamic});
     }
     if (dropped)
         warn(formatLine("%s %s: %d note%s on no lane the game plays (or before the song's start) "
@@ -180,8 +194,8 @@ std::vector<TWorkNote> TBuilder::laneNotes(const TSourceList& list, int i, int d
                         duplicates == 1 ? " is" : "s are"));
 
     int64_t cutoff = sustainCutoff(src.format, src.resolution, rules);
-    int64_t lastOnLane[6];
-    std::fill(lastOnLane, lastOnLane + 6, (int64_t)-1);
+    int64_t lastOnLane[WORK_LANES];
+    std::fill(lastOnLane, lastOnLane + WORK_LANES, (int64_t)-1);
     for (size_t k = 0; k < unique.size(); k++) {
         TWorkNote& n = unique[k];
         if (n.length < cutoff)
@@ -262,8 +276,17 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
     for (const TChord& c : chords) {
         int32_t time = timeOf(c.tick);
         int32_t end = timeOf(c.tick + std::min(c.length, INT64_MAX - c.tick));
+        int bits = i == DRUM ? PAD_BITS : FRET_BITS;
         if (tail && tail->time >= time) {
-            tail->frets |= c.mask & FRET_BITS;
+            if (i == DRUM) {
+                if (c.mask & PAD_KICK)
+                    tail->doubleKick = (tail->frets & PAD_KICK) ? tail->doubleKick && c.doubleKick
+                                                                : c.doubleKick;
+                tail->cymbals |= c.cymbals;
+                tail->accents |= c.accents;
+                tail->ghosts |= c.ghosts & ~tail->accents;
+            }
+            tail->frets |= c.mask & bits;
             if (i != DRUM)
                 setLaneLengths(*tail, c);
             if (tail->type == NOTE_SINGLE && bitCount(tail->frets) > 1)
@@ -274,8 +297,12 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
         TNote* note = new (std::nothrow) TNote();
         if (!note)
             break;
-        note->frets = c.mask & FRET_BITS;
+        note->frets = c.mask & bits;
         note->time = time;
+        note->cymbals = c.cymbals;
+        note->accents = c.accents;
+        note->ghosts = c.ghosts;
+        note->doubleKick = c.doubleKick;
         note->length = clampTo32((int64_t)end - time);
         note->type = c.type;
         note->next = nullptr;
@@ -310,6 +337,8 @@ void TBuilder::storeList(int d, int i, const std::vector<TChord>& chords)
                                                                      INT64_MAX - chords.back().tick));
     out.difficulty[d].starPower[i] = phrases(src.lists[d][i].starPower);
     out.difficulty[d].solos[i] = phrases(src.lists[d][i].solos);
+    if (i == DRUM)
+        drumPhrases(d, chords);
 }
 
 std::vector<TTimeRange> TBuilder::phrases(const std::vector<TTickRange>& ranges)
@@ -337,9 +366,13 @@ void TBuilder::buildList(int d, int i)
     bool openInChord = false;
     for (const TWorkNote& n : notes) {
         if (chords.empty() || chords.back().tick != n.tick)
-            chords.push_back({n.tick, n.length, 0, NOTE_SINGLE, {0, 0, 0, 0, 0}});
+            chords.push_back({n.tick, n.length, 0, NOTE_SINGLE, {0, 0, 0, 0, 0}, 0, 0, 0, 0});
         TChord& c = chords.back();
         c.mask |= n.mask;
+        if (n.dynamic == DRUM_ACCENT && (n.mask & ~PAD_KICK & PAD_BITS))
+            c.accents |= n.mask;
+        else if (n.dynamic == DRUM_GHOST && (n.mask & ~PAD_KICK & PAD_BITS))
+            c.ghosts |= n.mask;
         c.length = std::max(c.length, n.length);
         for (int k = 0; k < 5; k++)
             if (n.mask & (1 << k))
@@ -354,6 +387,8 @@ void TBuilder::buildList(int d, int i)
     if (openInChord)
         warn(formatLine("%s %s: an open note on the same tick as fretted notes is left out",
                         difficultyName[d], instrumentName[i]));
+    if (i == DRUM)
+        drumChords(chords, list);
     classify(chords, list, i);
     storeList(d, i, chords);
 }
@@ -432,6 +467,112 @@ void TBuilder::buildOldList(int d, int i)
     out.difficulty[d].notes[i] = head;
 }
 
+// A drum lane's bit while building: the five-lane green is its own pad only on a five-lane kit
+// (elsewhere it is played as the green).
+int TBuilder::drumMask(int lane) const
+{
+    if (lane >= 0 && lane <= 4)
+        return 1 << lane;
+    if (lane == LANE_DRUM_FIVE_GREEN)
+        return out.drumKit == DRUM_KIT_FIVE ? PAD_FIVE_GREEN : PAD_GREEN;
+    if (lane == LANE_DRUM_DOUBLE_KICK)
+        return DOUBLE_KICK_BIT;
+    return 0;
+}
+
+// The pad bit a `.chart` drum mark's lane names on this kit.
+static int markPad(int lane, int kit)
+{
+    if (lane == LANE_DRUM_FIVE_GREEN)
+        return kit == DRUM_KIT_FIVE ? PAD_FIVE_GREEN : PAD_GREEN;
+    return lane >= 1 && lane <= 4 ? 1 << lane : 0;
+}
+
+// A drum chord's 2x kick becomes its kick (marked doubleKick when the tick has no other kick);
+// on a pro kit yellow, blue and green are cymbals as the format says (`.chart`: a flag on the
+// tick; `.mid`: no tom marker covering it); `.chart` accent and ghost marks apply to the pads
+// the tick has.
+void TBuilder::drumChords(std::vector<TChord>& chords, const TSourceList& list)
+{
+    std::vector<TDrumMark> marks = list.drumMarks;
+    std::stable_sort(marks.begin(), marks.end(),
+                     [](const TDrumMark& a, const TDrumMark& b) { return a.tick < b.tick; });
+    TRangeSweep toms[3] = {TRangeSweep(list.toms[0]), TRangeSweep(list.toms[1]),
+                           TRangeSweep(list.toms[2])};
+    bool pro = out.drumKit == DRUM_KIT_PRO;
+    size_t m = 0;
+    for (TChord& c : chords) {
+        if (c.mask & DOUBLE_KICK_BIT) {
+            c.doubleKick = (c.mask & PAD_KICK) ? 0 : 1;
+            c.mask = (c.mask & ~DOUBLE_KICK_BIT) | PAD_KICK;
+        }
+        int accents = 0, ghosts = 0, cymbalFlags = 0;
+        while (m < marks.size() && marks[m].tick < c.tick)
+            m++;
+        for (size_t k = m; k < marks.size() && marks[k].tick == c.tick; k++) {
+            int pad = marks[k].kind == DRUM_MARK_CYMBAL ? 1 << marks[k].lane
+                                                         : markPad(marks[k].lane, out.drumKit);
+            if (marks[k].kind == DRUM_MARK_CYMBAL)
+                cymbalFlags |= pad;
+            else if (marks[k].kind == DRUM_MARK_ACCENT)
+                accents |= pad;
+            else
+                ghosts |= pad;
+        }
+        c.accents = (c.accents | accents) & c.mask;
+        c.ghosts = (c.ghosts | ghosts) & c.mask & ~c.accents;
+        c.cymbals = 0;
+        for (int lane = 2; pro && lane <= 4; lane++) {
+            bool tom = toms[lane - 2].covers(c.tick);
+            bool cymbal = src.format == CHART_SOURCE_TEXT ? (cymbalFlags & (1 << lane)) != 0 : !tom;
+            if (cymbal && (c.mask & (1 << lane)))
+                c.cymbals |= 1 << lane;
+        }
+    }
+}
+
+// Overlapping or touching ranges made one (a `.mid` fill is often five notes on one stretch).
+static std::vector<TTimeRange> joinRanges(std::vector<TTimeRange> ranges)
+{
+    std::vector<TTimeRange> joined;
+    for (const TTimeRange& r : ranges) {
+        if (!joined.empty() && r.start <= joined.back().end)
+            joined.back().end = std::max(joined.back().end, r.end);
+        else
+            joined.push_back(r);
+    }
+    return joined;
+}
+
+// A drum list's fills and rolls. A roll is played on the pads of the notes it covers: the first
+// one (one lane) or two (two lanes) pads other than the kick.
+void TBuilder::drumPhrases(int d, const std::vector<TChord>& chords)
+{
+    const TSourceList& list = src.lists[d][DRUM];
+    out.difficulty[d].drumFills = joinRanges(phrases(list.fills));
+    std::vector<TDrumRoll>& rolls = out.difficulty[d].drumRolls;
+    for (int lanes = 1; lanes <= 2; lanes++) {
+        std::vector<TTimeRange> ranges = joinRanges(phrases(list.rolls[lanes - 1]));
+        for (const TTimeRange& r : ranges) {
+            int pads = 0, found = 0;
+            for (const TChord& c : chords) {
+                int32_t time = timeOf(c.tick);
+                if (time < r.start || time > r.end)
+                    continue;
+                for (int bit = 1; bit < DRUM_PADS && found < lanes; bit++)
+                    if ((c.mask & (1 << bit)) && !(pads & (1 << bit))) {
+                        pads |= 1 << bit;
+                        found++;
+                    }
+            }
+            if (pads)
+                rolls.push_back({r.start, r.end, lanes, pads});
+        }
+    }
+    std::stable_sort(rolls.begin(), rolls.end(),
+                     [](const TDrumRoll& a, const TDrumRoll& b) { return a.start < b.start; });
+}
+
 void TBuilder::buildSections()
 {
     std::vector<TTextEvent> sorted;
@@ -486,6 +627,7 @@ void TBuilder::run()
 {
     tempo.build(src.tempos, src.resolution, &out.warnings);
     delay = chartDelayMs(src, rules);
+    out.drumKit = src.format == CHART_SOURCE_MIDI_OLD ? DRUM_KIT_FOUR : drumKitOf(src, rules);
     for (int d = 0; d < DIFFICULTY_COUNT; d++)
         for (int i = 0; i < INSTRUMENT_COUNT; i++) {
             if (src.format == CHART_SOURCE_MIDI_OLD)
@@ -603,4 +745,17 @@ std::string formatLine(const char* format, ...)
     vsnprintf(line, sizeof line, format, args);
     va_end(args);
     return line;
+}
+
+int drumKitOf(const TChartSource& src, const TChartRules& rules)
+{
+    if (rules.proDrums == 1)
+        return DRUM_KIT_PRO;
+    if (rules.fiveLaneDrums == 1)
+        return DRUM_KIT_FIVE;
+    if (src.proDrumMarkers)
+        return DRUM_KIT_PRO;
+    if (src.fiveLaneGreen)
+        return DRUM_KIT_FIVE;
+    return DRUM_KIT_FOUR;
 }

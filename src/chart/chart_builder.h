@@ -45,6 +45,10 @@ private:
 int64_t hopoThreshold(int format, int resolution, const TChartRules& rules);
 // Sustains shorter than this many file ticks become 0.
 int64_t sustainCutoff(int format, int resolution, const TChartRules& rules);
+// The kit of a song's drum lists: song.ini's pro_drums, then its five_lane_drums (both true:
+// pro; false forces nothing), then cymbal flags or tom markers (pro), then a five-lane green
+// (five); else four-lane. Drum sustains are no evidence: four-lane charts carry stray ones.
+int drumKitOf(const TChartSource& src, const TChartRules& rules);
 // Whole milliseconds to the nearest, kept inside the 32-bit range.
 int32_t roundMs(double ms);
 // The delay in milliseconds: song.ini's delay when it is not 0, else the .chart Offset.

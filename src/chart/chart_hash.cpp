@@ -40,8 +40,10 @@ void putRanges(TSha256& hash, const std::vector<const TNote*>& notes,
         putInt(hash, v);
 }
 
-void putList(TSha256& hash, const TDifficulty& difficulty, int instrument)
+void putList(TSha256& hash, const TTrackInfo& chart, int d, int instrument)
 {
+    const TDifficulty& difficulty = chart.difficulty[d];
+    bool drums = instrument == INSTRUMENT_DRUM;
     std::vector<const TNote*> notes;
     for (const TNote* n = difficulty.notes[instrument]; n; n = n->next)
         notes.push_back(n);
@@ -55,10 +57,27 @@ void putList(TSha256& hash, const TDifficulty& difficulty, int instrument)
         if (n->endsApart)
             for (int lane = 0; lane < LANES; lane++)
                 putInt(hash, n->laneLength[lane]);
+        if (drums) {
+            putInt(hash, n->cymbals);
+            putInt(hash, n->accents);
+            putInt(hash, n->ghosts);
+            putInt(hash, n->doubleKick);
+        }
     }
     putRanges(hash, notes, difficulty.starPower[instrument]);
     putRanges(hash, notes, difficulty.solos[instrument]);
-    putRanges(hash, notes, std::vector<TTimeRange>());  // drum fills: the model reads none yet
+    putRanges(hash, notes, drums ? difficulty.drumFills : std::vector<TTimeRange>());
+    if (!drums)
+        return;
+    // The kit decides which input plays a pad, and rolls score by time, not by note.
+    putInt(hash, chart.drumKit);
+    putInt(hash, (int32_t)difficulty.drumRolls.size());
+    for (const TDrumRoll& roll : difficulty.drumRolls) {
+        putInt(hash, roll.start);
+        putInt(hash, roll.end);
+        putInt(hash, roll.lanes);
+        putInt(hash, roll.pads);
+    }
 }
 
 }  // namespace
@@ -68,7 +87,7 @@ void chartListHash(const TTrackInfo& chart, int difficulty, int instrument,
 {
     TSha256 hash;
     hash.add(LIST_TAG, strlen(LIST_TAG));
-    putList(hash, chart.difficulty[difficulty], instrument);
+    putList(hash, chart, difficulty, instrument);
     hash.finish(digest);
 }
 
@@ -84,7 +103,7 @@ void chartHash(const TTrackInfo& chart, uint8_t digest[SHA256_SIZE])
             bool present = chart.difficulty[d].notes[i] != nullptr;
             putInt(hash, present ? 1 : 0);
             if (present)
-                putList(hash, chart.difficulty[d], i);
+                putList(hash, chart, d, i);
         }
     }
     hash.finish(digest);

@@ -12,8 +12,11 @@
 //               the solos and the drum fills, each as a count and, per range in time order that
 //               holds at least one note, the index of its first note and its number of notes
 //               (play knows a range only by the notes in it, so a phrase's end written at
-//               another resolution, or a range with no note, changes nothing). The chart model
-//               reads no drum fills yet: their count is always 0.
+//               another resolution, or a range with no note, changes nothing). A list that is
+//               not drums has no fills (count 0). A drum list's notes each add, after the lane
+//               lengths, their cymbal, accent and ghost masks and the 2x-kick flag, and the list
+//               ends with the kit (DRUM_KIT_*), the roll count and each roll's start, end, lanes
+//               and pads.
 //   list hash:  SHA-256 of the ASCII text "chordvolt-list-1" followed by the list form.
 //   chart hash: SHA-256 of the ASCII text "chordvolt-chart-1", the beat-line count and each beat
 //               line's time (star power drains by them), then for each difficulty 0..3 and

@@ -19,9 +19,20 @@ enum {
 };
 
 // Lane numbers of a source note. Five-fret: 0..4 green..orange, LANE_OPEN for an open note.
-// Drums: 0 kick, 1 red, 2 yellow, 3 blue, 4 four-lane green / five-lane orange, and
-// LANE_DRUM_FIVE_GREEN for the five-lane green (played on lane 4).
-enum { LANE_OPEN = 5, LANE_DRUM_FIVE_GREEN = 6 };
+// Drums: 0 kick, 1 red, 2 yellow, 3 blue, 4 four-lane green / five-lane orange,
+// LANE_DRUM_FIVE_GREEN for the five-lane green and LANE_DRUM_DOUBLE_KICK for a 2x kick.
+enum { LANE_OPEN = 5, LANE_DRUM_FIVE_GREEN = 6, LANE_DRUM_DOUBLE_KICK = 7 };
+
+// Strength of a drum note as the file marks it.
+enum { DRUM_PLAIN = 0, DRUM_ACCENT = 1, DRUM_GHOST = 2 };
+// A `.chart` drum mark on one tick: a cymbal flag (lane 2..4) or a dynamic (lane 1..4, or
+// LANE_DRUM_FIVE_GREEN for lane 5).
+enum { DRUM_MARK_CYMBAL = 0, DRUM_MARK_ACCENT = 1, DRUM_MARK_GHOST = 2 };
+struct TDrumMark {
+    int64_t tick;
+    int kind;  // DRUM_MARK_*
+    int lane;
+};
 
 struct TTempoChange {
     int64_t tick;
@@ -38,6 +49,7 @@ struct TSourceNote {
     int64_t tick;
     int64_t length;  // ticks, >= 0
     int lane;        // see LANE_* above
+    int dynamic = DRUM_PLAIN;  // `.mid` drums with chart dynamics: from the note's velocity
 };
 
 // A stretch of ticks, both ends inclusive (a phrase of length 0 covers its start tick).
@@ -61,6 +73,11 @@ struct TSourceList {
     std::vector<TTickRange> taps;        // `.chart` N 6 (start = end = tick), `.mid` 104 / SysEx
     std::vector<TTickRange> starPower;   // `.chart` S 2, `.mid` 116 (or 103 in older charts)
     std::vector<TTickRange> solos;       // `.chart` E solo..soloend, `.mid` 103 (when not SP)
+    // Drums.
+    std::vector<TDrumMark> drumMarks;    // `.chart` N 66..68, 34..38, 40..44
+    std::vector<TTickRange> toms[3];     // `.mid` 110..112: yellow, blue, green are toms inside
+    std::vector<TTickRange> fills;       // `.chart` S 64 (end tick included), `.mid` 120..124
+    std::vector<TTickRange> rolls[2];    // one-lane, two-lane: `.chart` S 65 / 66, `.mid` 126 / 127
 };
 
 struct TChartSource {
@@ -70,8 +87,8 @@ struct TChartSource {
     std::vector<TTempoChange> tempos;     // any order; none at tick 0 means 120 BPM there
     std::vector<TTimeSignature> signatures;  // only for beat lines; never changes timing
     std::vector<TTextEvent> sections;
-    // Drum kit evidence (cymbal flags / tom markers, five-lane green, drum sustains); song.ini's
-    // pro_drums / five_lane_drums win over it. Read for the checker, not used in play yet.
+    // Drum kit evidence (cymbal flags / tom markers, five-lane green); song.ini's pro_drums /
+    // five_lane_drums win over it (drumKitOf).
     bool proDrumMarkers = false;
     bool fiveLaneGreen = false;
     int64_t endTick = -1;                 // an `[end]` event, -1 when none

@@ -228,7 +228,7 @@ private:
     // Bass parts by source, per difficulty; the best present one becomes the Bass list.
     TSourceList bass[BASS_SOURCES][DIFFICULTY_COUNT];
     long events = 0;
-    bool warnedFull = false, warnedTick = false, warnedDoubleKick = false, warnedTempo = false;
+    bool warnedFull = false, warnedTick = false, warnedTempo = false;
     bool warnedUnknownNote = false, warnedOpenSolo = false, warnedRhythm = false;
     std::vector<std::string> skippedParts;
 
@@ -465,11 +465,15 @@ void TChartTextReader::drumNote(int64_t tick, int64_t type, int64_t length)
         list->notes.push_back({tick, length, LANE_DRUM_FIVE_GREEN});
         out.fiveLaneGreen = true;
     } else if (type == 32) {
-        warnOnce(warnedDoubleKick, "drums: the second-kick notes (N 32) are left out");
+        list->notes.push_back({tick, length, LANE_DRUM_DOUBLE_KICK});
     } else if (type >= 66 && type <= 68) {
-        out.proDrumMarkers = true;  // cymbal flags: read for the kit type, not played yet
+        list->drumMarks.push_back({tick, DRUM_MARK_CYMBAL, (int)(type - 64)});
+        out.proDrumMarkers = true;
     } else if ((type >= 34 && type <= 38) || (type >= 40 && type <= 44)) {
-        // accents and ghost notes: not played yet
+        // Accents and ghosts on red, yellow, blue, lane 4 and lane 5.
+        int kind = type <= 38 ? DRUM_MARK_ACCENT : DRUM_MARK_GHOST;
+        int lane = (int)(type - (type <= 38 ? 33 : 39));
+        list->drumMarks.push_back({tick, kind, lane == 5 ? LANE_DRUM_FIVE_GREEN : lane});
     } else {
         warnOnce(warnedUnknownNote, formatLine("notes of an unknown kind (N %lld) are left out",
                                                (long long)type));
@@ -493,16 +497,26 @@ void TChartTextReader::partLine(int64_t tick, string_view code, string_view rest
             fretNote(tick, type, length);
     } else if (code == "S") {
         int64_t type, length = 0;
-        if (!parseInt(nextWord(rest), type) || type != 2)
-            return;  // face-off and battle phrases, drum fills and rolls: not played
+        if (!parseInt(nextWord(rest), type))
+            return;
+        bool drums = listInstrument == 2;
+        if (type != 2 && !(drums && type >= 64 && type <= 66))
+            return;  // face-off and battle phrases: not played
         string_view len = nextWord(rest);
         if (!len.empty() && (!parseInt(len, length) || length < 0))
             length = 0;
         if (!roomForEvent())
             return;
-        // A phrase covers [tick, tick + length), length 0 covering its own tick.
-        int64_t last = length > 0 ? tick + (length - 1 < INT64_MAX - tick ? length - 1 : INT64_MAX - tick) : tick;
-        list->starPower.push_back({tick, last});
+        // A phrase covers [tick, tick + length), length 0 covering its own tick; a drum fill
+        // covers its end tick too.
+        int64_t span = type == 64 ? length : length - 1;
+        int64_t last = span > 0 ? tick + (span < INT64_MAX - tick ? span : INT64_MAX - tick) : tick;
+        if (type == 2)
+            list->starPower.push_back({tick, last});
+        else if (type == 64)
+            list->fills.push_back({tick, last});
+        else
+            list->rolls[type - 65].push_back({tick, last});
     } else if (code == "E") {
         string_view text = eventText(rest);
         if (equalsNoCase(text, "solo")) {

@@ -29,6 +29,10 @@ enum {
     KEY_TAP = 104,
     KEY_TOM_YELLOW = 110,   // drums: tom markers 110..112
     KEY_TOM_GREEN = 112,
+    KEY_FILL_FIRST = 120,   // drums: fills 120..124
+    KEY_FILL_LAST = 124,
+    KEY_ROLL = 126,         // drums: one-lane roll; 127 two-lane
+    KEY_DOUBLE_KICK = 95,   // drums: Expert+ 2x kick
     KEY_STAR_POWER = 116,
     KEY_LOWEST_PART = 59,   // Easy open note, b - 1 of the lowest base
     KEY_HIGHEST_PART = 102, // Expert forced strum, b + 6 of the highest base
@@ -354,7 +358,7 @@ public:
             switch (e.kind) {
             case EVENT_NOTE_ON:
                 if (plan.role == ROLE_PART && e.key < KEY_COUNT)
-                    noteOn(e.key, e.tick);
+                    noteOn(e.key, e.tick, e.velocity);
                 break;
             case EVENT_NOTE_OFF:
                 if (plan.role == ROLE_PART && e.key < KEY_COUNT)
@@ -380,20 +384,23 @@ public:
 private:
     struct TKeyQueue {
         std::vector<int64_t> ticks;  // note-on ticks not yet paired with a note-off
+        std::vector<int> velocities;  // of those note-ons
         size_t head = 0;
         size_t held() const { return ticks.size() - head; }
     };
 
-    void noteOn(int key, int64_t tick)
+    void noteOn(int key, int64_t tick, int velocity)
     {
         if (plan.positional) {
             // Our older reader's pairing: a second note-on of a held key restarts it.
             lastOn[key] = tick;
             keys[key].ticks.assign(1, tick);
+            keys[key].velocities.assign(1, velocity);
             keys[key].head = 0;
             return;
         }
         keys[key].ticks.push_back(tick);  // paired first in, first out
+        keys[key].velocities.push_back(velocity);
     }
 
     void noteOff(int key, int64_t tick)
@@ -402,32 +409,33 @@ private:
         if (plan.positional) {
             // A note-off ends the last note-on of the key, even once more; a stray one is ignored.
             q.ticks.clear();
+            q.velocities.clear();
             q.head = 0;
             if (lastOn[key] >= 0)
-                addNote(key, lastOn[key], tick);
+                addNote(key, lastOn[key], tick, 0);
             return;
         }
         if (q.held() == 0)
             return;  // a note-off without a note-on: nothing to end
+        int velocity = q.velocities[q.head];
         int64_t on = q.ticks[q.head++];
         if (q.head == q.ticks.size()) {
             q.ticks.clear();
+            q.velocities.clear();
             q.head = 0;
         }
-        addNote(key, on, tick);
+        addNote(key, on, tick, velocity);
     }
 
-    void addNote(int key, int64_t on, int64_t off)
+    void addNote(int key, int64_t on, int64_t off, int velocity)
     {
         if (key == KEY_STAR_POWER || key == KEY_SOLO) {
             if (!plan.positional)
                 (key == KEY_STAR_POWER ? phrases116 : phrases103).push_back(markerRange(on, off));
             return;
         }
-        if (!plan.positional && drums && key >= KEY_TOM_YELLOW && key <= KEY_TOM_GREEN) {
-            out.proDrumMarkers = true;  // pads are cymbals unless a tom marker covers them
+        if (!plan.positional && drums && drumMarker(key, on, off, velocity))
             return;
-        }
         if (!plan.positional && !drums && key == KEY_TAP) {
             for (int d = 0; d < DIFFICULTY_COUNT; d++)
                 list(d).taps.push_back(markerRange(on, off));
@@ -439,15 +447,17 @@ private:
         int k = key - (60 + 12 * d);  // -1 .. 10 from the difficulty's base note
         TSourceList& l = list(d);
         if (k >= 0 && k <= 4) {
-            l.notes.push_back({on, off - on, k});
+            l.notes.push_back({on, off - on, k, drums ? dynamicOf(velocity) : DRUM_PLAIN});
         } else if (plan.positional) {
             return;  // our older charts know only the five lanes
         } else if (drums) {
             if (k == 5) {
-                l.notes.push_back({on, off - on, LANE_DRUM_FIVE_GREEN});
+                l.notes.push_back({on, off - on, LANE_DRUM_FIVE_GREEN, dynamicOf(velocity)});
                 out.fiveLaneGreen = true;
+            } else if (key == KEY_DOUBLE_KICK) {
+                l.notes.push_back({on, off - on, LANE_DRUM_DOUBLE_KICK});
             }
-            // b - 1 on Expert is the 2x kick, not played; the other keys mean nothing here.
+            // b - 1 below Expert and the other keys mean nothing here.
         } else if (k == 5) {
             l.forceHopo.push_back(markerRange(on, off));
         } else if (k == 6) {
@@ -481,6 +491,37 @@ private:
         }
     }
 
+    // Velocity 127 is an accent and 1 a ghost, when the track enables chart dynamics (applied
+    // once the whole track is read).
+    static int dynamicOf(int velocity)
+    {
+        return velocity == 127 ? DRUM_ACCENT : velocity == 1 ? DRUM_GHOST : DRUM_PLAIN;
+    }
+
+    // The drum track's markers: tom markers (pads are cymbals unless one covers them), fills and
+    // rolls (Expert; a velocity of 41 to 50 adds Hard). Returns whether key was one.
+    bool drumMarker(int key, int64_t on, int64_t off, int velocity)
+    {
+        if (key >= KEY_TOM_YELLOW && key <= KEY_TOM_GREEN) {
+            out.proDrumMarkers = true;
+            for (int d = 0; d < DIFFICULTY_COUNT; d++)
+                list(d).toms[key - KEY_TOM_YELLOW].push_back(markerRange(on, off));
+            return true;
+        }
+        if (key >= KEY_FILL_FIRST && key <= KEY_FILL_LAST) {
+            for (int d = 0; d < DIFFICULTY_COUNT; d++)
+                list(d).fills.push_back(markerRange(on, off));
+            return true;
+        }
+        if (key == KEY_ROLL || key == KEY_ROLL + 1) {
+            list(3).rolls[key - KEY_ROLL].push_back(markerRange(on, off));
+            if (velocity >= 41 && velocity <= 50)
+                list(2).rolls[key - KEY_ROLL].push_back(markerRange(on, off));
+            return true;
+        }
+        return false;
+    }
+
     void zeroTempo(int64_t tick)
     {
         // One line for the first, counting the rest, so a file full of them stays readable.
@@ -496,6 +537,8 @@ private:
         if (plan.role == ROLE_PART) {
             if (tick == 0 && strcasecmp(t.c_str(), "ENHANCED_OPENS") == 0)
                 enhancedOpens = true;
+            if (strcasecmp(t.c_str(), "ENABLE_CHART_DYNAMICS") == 0)
+                chartDynamics = true;
             return;
         }
         if (plan.role != ROLE_EVENTS)
@@ -576,6 +619,10 @@ private:
                  held > 1 ? " and others" : "");
         if (plan.positional)
             return;
+        if (drums && !chartDynamics)
+            for (int d = 0; d < DIFFICULTY_COUNT; d++)
+                for (TSourceNote& n : list(d).notes)
+                    n.dynamic = DRUM_PLAIN;  // velocities mean nothing without the marker
 
         // Star power is 116; charts without any 116 used 103 for it and had no solos.
         // multiplier_note = 103 in song.ini forces the older meaning, 116 forbids it.
@@ -630,6 +677,7 @@ private:
     std::vector<TSourceNote> openNotes[DIFFICULTY_COUNT];
     std::vector<TTickRange> openPhrases[DIFFICULTY_COUNT];
     bool enhancedOpens = false;
+    bool chartDynamics = false;  // [ENABLE_CHART_DYNAMICS]: drum velocities 127 / 1 count
     int64_t phraseStart[DIFFICULTY_COUNT + 1][2] = {{-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}, {-1, -1}};
 };
 

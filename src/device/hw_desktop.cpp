@@ -13,17 +13,25 @@
 #include "device/pads_desktop.h"
 #include "device/strfunc.h"
 
-// Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player.
-// Entry 12 (keymap:13 in the settings file) was free before star power took it: files written
-// then hold 0 there, which names no key, so loading them keeps its default.
-const int keymapButtonBit[16] = {
+// Keyboard map entries 0..12 press these device buttons; 13..15 are free for the player;
+// 16..23 are the drum kit's kick, red, yellow / blue / green pad and yellow / blue / green
+// cymbal. Entry 12 (keymap:13 in the settings file) was free before star power took it, and
+// entries 16..23 did not exist before drums had keys: files written then hold 0 there or
+// nothing, which names no key, so loading them keeps the defaults.
+const int keymapButtonBit[KEYMAP_SIZE] = {
     WIZ_BUTTON_GREEN, WIZ_BUTTON_RED, WIZ_BUTTON_YELLOW, WIZ_BUTTON_BLUE, WIZ_BUTTON_ORANGE,
     WIZ_BUTTON_STRUM_UP, WIZ_BUTTON_STRUM_DOWN, WIZ_BUTTON_CONFIRM, WIZ_BUTTON_BACK,
     WIZ_BUTTON_PAUSE, WIZ_BUTTON_VOLUP, WIZ_BUTTON_VOLDOWN, WIZ_BUTTON_STAR_POWER, -1, -1, -1,
+    WIZ_BUTTON_DRUM_FIRST, WIZ_BUTTON_DRUM_FIRST + 1, WIZ_BUTTON_DRUM_FIRST + 2,
+    WIZ_BUTTON_DRUM_FIRST + 3, WIZ_BUTTON_DRUM_FIRST + 4, WIZ_BUTTON_DRUM_FIRST + 5,
+    WIZ_BUTTON_DRUM_FIRST + 6, WIZ_BUTTON_DRUM_FIRST + 7,
 };
-const int keymapDefaultKey[16] = {
+// Drums on the keyboard: the kick under the left thumb (X), the pads on the home row (A red,
+// S yellow, D blue, F green) and the cymbals above them (W yellow, E blue, R green).
+const int keymapDefaultKey[KEYMAP_SIZE] = {
     SDLK_F1, SDLK_F2, SDLK_F3, SDLK_F4, SDLK_F5, SDLK_UP, SDLK_DOWN, SDLK_RETURN,
     SDLK_ESCAPE, SDLK_p, SDLK_PLUS, SDLK_MINUS, SDLK_RSHIFT, 0, 0, 0,
+    SDLK_x, SDLK_a, SDLK_s, SDLK_d, SDLK_f, SDLK_w, SDLK_e, SDLK_r,
 };
 
 // Keys that always work besides the map: number keys for frets, the second back key, the
@@ -157,8 +165,8 @@ static uint32_t keyButtons(int set, int key)
     uint32_t word = 0;
     if (!activeDesktop)
         return 0;
-    for (int i = 0; i < 16; i++) {
-        if (keymapButtonBit[i] < 0 || activeDesktop->getKey(16 + i) != key)
+    for (int i = 0; i < KEYMAP_SIZE; i++) {
+        if (keymapButtonBit[i] < 0 || activeDesktop->getKey(KEYMAP_SIZE + i) != key)
             continue;
         if (set == 0)
             return 0;
@@ -166,7 +174,7 @@ static uint32_t keyButtons(int set, int key)
     }
     if (set == 1)
         return word;
-    for (int i = 0; i < 16; i++)
+    for (int i = 0; i < KEYMAP_SIZE; i++)
         if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(i) == key)
             word |= 1u << keymapButtonBit[i];
     for (const TKeyAlias& a : keyAliases)
@@ -190,8 +198,8 @@ uint32_t desktopKeyButtons(int set)
 // Whether the second key set has any key of play: then it is a device of its own.
 static bool secondKeySetMapped()
 {
-    for (int i = 0; i < 16 && activeDesktop; i++)
-        if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(16 + i) != 0)
+    for (int i = 0; i < KEYMAP_SIZE && activeDesktop; i++)
+        if (keymapButtonBit[i] >= 0 && activeDesktop->getKey(KEYMAP_SIZE + i) != 0)
             return true;
     return false;
 }
@@ -205,8 +213,8 @@ static uint64_t monotonicMicroseconds()
 
 TDesktopBackend::TDesktopBackend() : window(nullptr), timerRunning(false), timerStartUs(0)
 {
-    for (int i = 0; i < 32; i++)
-        keymap[i] = i < 16 ? keymapDefaultKey[i] : 0;  // the second set starts unmapped
+    for (int i = 0; i < KEYMAP_ENTRIES; i++)
+        keymap[i] = i < KEYMAP_SIZE ? keymapDefaultKey[i] : 0;  // the second set starts unmapped
     activeDesktop = this;
 }
 
@@ -297,7 +305,7 @@ void TDesktopBackend::afterWrite(uint32_t offset)
 
 void TDesktopBackend::setKey(int index, int key)
 {
-    if (index >= 0 && index < 32)
+    if (index >= 0 && index < KEYMAP_ENTRIES)
         keymap[index] = key;
 }
 
@@ -312,7 +320,7 @@ bool isDesktopKeyCode(int key)
 
 int TDesktopBackend::getKey(int index) const
 {
-    return index >= 0 && index < 32 ? keymap[index] : 0;
+    return index >= 0 && index < KEYMAP_ENTRIES ? keymap[index] : 0;
 }
 
 void TDesktopBackend::readPlayers(TPlayerWords& out)

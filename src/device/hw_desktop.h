@@ -3,13 +3,14 @@
 #pragma once
 #include <cstdint>
 
+#include "device/input_wiz.h"
 #include "device/platform_wiz.h"
 
 union SDL_Event;
 
 // Entries of a key set of the keyboard map: which device button each entry presses.
-extern const int keymapButtonBit[16];
-extern const int keymapDefaultKey[16];
+extern const int keymapButtonBit[KEYMAP_SIZE];
+extern const int keymapDefaultKey[KEYMAP_SIZE];
 
 // Device button word of one key set (0 or 1) for the keys held now and tapped since the last
 // read (bit n = button n).
@@ -54,7 +55,7 @@ private:
     uint32_t* window;
     bool timerRunning;
     uint64_t timerStartUs;
-    int keymap[32];  // two key sets of 16 entries
+    int keymap[KEYMAP_ENTRIES];  // the key sets, KEYMAP_SIZE entries each
     TPlayerWords words;  // every player's devices at the last read of the pads
 };
 

@@ -42,6 +42,8 @@ static uint32_t padWord(uint32_t buttons)
     if (held(buttons, WIZ_BUTTON_BACK)) word |= INPUT_FRET_RED | 0x00200000u;
     if (held(buttons, WIZ_BUTTON_PAUSE)) word |= INPUT_PAUSE;
     if (held(buttons, WIZ_BUTTON_STAR_POWER)) word |= INPUT_STAR_POWER;
+    // The drum kit's eight inputs keep their order.
+    word |= ((buttons >> WIZ_BUTTON_DRUM_FIRST) & 0xFFu) << INPUT_DRUM_SHIFT;
     return word;
 }
 

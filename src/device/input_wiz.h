@@ -23,6 +23,9 @@ enum {
     WIZ_BUTTON_YELLOW = 21,
     WIZ_BUTTON_RED = 22,
     WIZ_BUTTON_BLUE = 23,
+    // The eight inputs of a drum kit, kick to green cymbal (the desktop's drum keys and
+    // controller buttons; the handheld has none).
+    WIZ_BUTTON_DRUM_FIRST = 24,
 };
 
 struct TWizInput {
@@ -64,9 +67,10 @@ void inputDeviceName(int device, char* buf, int size);
 int getInputTouch(int player);
 int getInputBatteryLevel(int player);
 
-// The keyboard's key sets: entries 0..15 are the first set (the first player's keys), 16..31
-// the second, which seats a second player on the keyboard once any of its keys is mapped.
-const int KEYMAP_SIZE = 16;
+// The keyboard's key sets: entries 0..KEYMAP_SIZE-1 are the first set (the first player's
+// keys), the next KEYMAP_SIZE the second, which seats a second player on the keyboard once any
+// of its keys is mapped.
+const int KEYMAP_SIZE = 24;
 const int KEYMAP_SETS = 2;
 const int KEYMAP_ENTRIES = KEYMAP_SIZE * KEYMAP_SETS;
 void setKeyboardKey(int index, int key);

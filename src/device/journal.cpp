@@ -123,6 +123,7 @@ TJournalWriter::TJournalWriter(const TJournalHeader& header)
         putByte(bytes, (uint8_t)p.hyperspeed);
         putByte(bytes, (uint8_t)p.precision);
         putByte(bytes, (uint8_t)p.lefty);
+        putByte(bytes, (uint8_t)p.drums);
         putText(bytes, journalName(p.name));
     }
 }
@@ -387,6 +388,10 @@ bool TJournalReader::readPlayers()
         p.hyperspeed = b[3];
         p.precision = b[4];
         p.lefty = b[5];
+        uint8_t drums = 0;
+        if (format >= 4 && !getByte(&drums))
+            return false;
+        p.drums = drums;
         if (!getText(&p.name))
             return false;
     }
@@ -404,6 +409,7 @@ const char* TJournalReader::checkPlayers() const
             return "the replay's players are out of range";
         seen |= 1u << p.number;
         if (p.hyperspeed > 5 || p.precision > 1 || p.lefty > 1 || p.instrument > 2 ||
+            p.drums > (JOURNAL_EXPERT_PLUS | JOURNAL_DRUM_STAR_BUTTON) ||
             p.difficulty > 3)
             return "the replay's settings are out of range";
         if (p.name.size() > JOURNAL_NAME_MAX)

@@ -5,12 +5,13 @@
 //
 // File layout, little-endian; "varint" is an unsigned LEB128 number (at most 10 bytes), "zigzag"
 // a signed one mapped onto it; a text is a byte count (at most JOURNAL_TEXT_MAX) and its bytes:
-//   "CVRJ", format version (1 byte, JOURNAL_FORMAT), then in format 3:
+//   "CVRJ", format version (1 byte, JOURNAL_FORMAT), then in formats 3 and 4:
 //   game version text, kind (1 byte), flow seed and cosmetic seed (8 bytes each),
 //   calibration offset (zigzag), song folder text (relative to the songs folder),
 //   chart signature (8 bytes), chart hash (JOURNAL_HASH_SIZE bytes, all 0 when none was
 //   recorded), player count (1 byte, 1..JOURNAL_PLAYERS_MAX) and for each player: record number,
-//   instrument, difficulty, hyperspeed, precision, lefty (1 byte each) and name text;
+//   instrument, difficulty, hyperspeed, precision, lefty (1 byte each), in format 4 the drum
+//   options (1 byte, JOURNAL_EXPERT_PLUS | JOURNAL_DRUM_STAR_BUTTON), and name text;
 //   then the frames, then JOURNAL_END.
 // Formats 1 and 2 hold one player and no chart hash: game version text, kind, the two seeds,
 //   hyperspeed, precision, lefty, calibration, song folder text, instrument, difficulty, chart
@@ -34,7 +35,7 @@
 #include "device/frame_sample.h"
 #include "device/random_wiz.h"
 
-const int JOURNAL_FORMAT = 3;  // reads 1, 2 and 3
+const int JOURNAL_FORMAT = 4;  // reads 1 to 4
 const size_t JOURNAL_TEXT_MAX = 255;
 const size_t JOURNAL_FILE_MAX = 16u << 20;  // a longer file is refused before it is read
 const uint32_t JOURNAL_FRAMES_MAX = 10000000u;  // about 46 hours at 60 frames a second
@@ -46,12 +47,15 @@ enum TJournalKind { JOURNAL_RUN = 0, JOURNAL_QUICK_PLAY = 1, JOURNAL_PRACTICE = 
 const int JOURNAL_PLAYERS_MAX = 5;
 const size_t JOURNAL_NAME_MAX = 15;
 const size_t JOURNAL_HASH_SIZE = 32;
+// A player's drum options: Expert+ (the 2x kicks played) and star power by its button.
+enum { JOURNAL_EXPERT_PLUS = 1, JOURNAL_DRUM_STAR_BUTTON = 2 };
 
 // One player's choices that change how a play is judged, and who they are.
 struct TJournalPlayer {
     int number = 0;  // the player record (and input) the player plays as, 0..4
     int instrument = 0, difficulty = 0;
     int hyperspeed = 0, precision = 0, lefty = 0;
+    int drums = 0;  // JOURNAL_EXPERT_PLUS, JOURNAL_DRUM_STAR_BUTTON (0 before format 4)
     std::string name;  // at most JOURNAL_NAME_MAX bytes, no control bytes
 };
 

@@ -26,13 +26,19 @@ const TButtonBit padButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_UP, WIZ_BUTTON_STRUM_UP},
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, WIZ_BUTTON_STRUM_DOWN},
     {SDL_CONTROLLER_BUTTON_START, WIZ_BUTTON_PAUSE},
+    // Drums: the frets are the kick and pads; these are the yellow, blue and green cymbals.
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, WIZ_BUTTON_DRUM_FIRST + 5},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, WIZ_BUTTON_DRUM_FIRST + 6},
+    {SDL_CONTROLLER_BUTTON_RIGHTSHOULDER, WIZ_BUTTON_DRUM_FIRST + 7},
     {SDL_CONTROLLER_BUTTON_BACK, WIZ_BUTTON_STAR_POWER},
 };
 
-// A plain joystick (most USB guitars): buttons 0..4 are the frets in order, 9 is start.
+// A plain joystick (most USB guitars): buttons 0..4 are the frets in order, 9 is start; on a
+// drum kit 5..7 are the cymbals.
 const TButtonBit joyButtons[] = {
     {0, WIZ_BUTTON_CONFIRM}, {1, WIZ_BUTTON_BACK}, {2, WIZ_BUTTON_YELLOW},
     {3, WIZ_BUTTON_BLUE}, {4, WIZ_BUTTON_ORANGE}, {9, WIZ_BUTTON_PAUSE},
+    {5, WIZ_BUTTON_DRUM_FIRST + 5}, {6, WIZ_BUTTON_DRUM_FIRST + 6}, {7, WIZ_BUTTON_DRUM_FIRST + 7},
 };
 
 struct TPad {

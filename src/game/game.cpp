@@ -103,6 +103,8 @@ void startCurrentPlay()
         setup.hyperspeed = record.hyperspeed;
         setup.leftyFlip = record.leftyFlip;
         setup.precisionMode = record.precisionMode;
+        setup.doubleKick = record.expertPlus;
+        setup.drumStarButton = record.drumStarButton;
         numbers[count++] = p;
     }
     startPlay(play, track, setups, numbers, count, perPlayerQuality, playSpeed(), playRange);

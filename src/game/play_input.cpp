@@ -1,4 +1,6 @@
-// Input words to play commands: lane k is input bit 4 + k, either strum direction strums.
+// Input words to play commands: lane k is input bit 4 + k, either strum direction strums; a
+// drum kit's inputs are the eight drum bits, and a fret pressed strikes a drum too (green the
+// kick, red, yellow and blue their pads, orange the green pad), so five buttons play drums.
 #include "game/play_input.h"
 
 #include "device/frame_sample.h"
@@ -16,6 +18,12 @@ TPlayCommand commandFromInput(int number, int index)
         if (held & (INPUT_FRET_GREEN << k))
             command.frets |= 1 << k;
     command.strum = (press & (INPUT_STRUM_UP | INPUT_STRUM_DOWN)) != 0;
+    command.drumHits = (int)((press >> INPUT_DRUM_SHIFT) & 0xFFu);
+    static const int fretDrum[PLAY_LANES] = {DRUM_IN_KICK, DRUM_IN_RED, DRUM_IN_YELLOW_PAD,
+                                             DRUM_IN_BLUE_PAD, DRUM_IN_GREEN_PAD};
+    for (int k = 0; k < PLAY_LANES; k++)
+        if (press & (INPUT_FRET_GREEN << k))
+            command.drumHits |= fretDrum[k];
     command.starPower = (press & INPUT_STAR_POWER) != 0;
     command.pause = (press & INPUT_PAUSE) != 0;
     command.whammy = getInputWhammy(number);
@@ -52,5 +60,6 @@ uint32_t commandButtons(const TPlayCommand& command)
         word |= 1u << WIZ_BUTTON_STRUM_DOWN;
     if (command.starPower)
         word |= 1u << WIZ_BUTTON_STAR_POWER;
+    word |= (uint32_t)(command.drumHits & 0xFF) << WIZ_BUTTON_DRUM_FIRST;
     return word;
 }

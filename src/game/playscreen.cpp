@@ -299,7 +299,7 @@ void drawPlayScene(const TPlay& play, const TPlayFrame& frame)
     for (int n = 0; n < count; n++) {
         const TPlayerPlay& pp = play.players[n];
         usePlayerArea(playerArea(n, count, height));
-        drawNeck(pp, frame.pos, pose, models);
+        drawNeck(play, pp, frame.pos, pose, models);
         setZBuffer(0);
         drawNeckHud(pp, pose);
         setZBuffer(1);

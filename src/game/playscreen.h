@@ -84,8 +84,23 @@ float lanePosition(int lane, int lefty);
 // The neck of one active player with depth test: danger pulse, the scrolling strip, the beat
 // lines, the star-power glow, the fret markers, then every visible note with its tail, the
 // notes drawn with the given models.
-void drawNeck(const TPlayerPlay& player, int pos, const TNeckPose& pose,
+void drawNeck(const TPlay& play, const TPlayerPlay& player, int pos, const TNeckPose& pose,
               const TNoteModels& models);
+
+// The pieces of a neck that the drum neck shares: placing the next primitive at (tx, ty, tz) of
+// the neck frame turned (rotY, rotX2, rotZ), the neck's length (tz of its far end is minus it),
+// and a note head in model slot `slot` at lane `lane`'s colour.
+const float NECK_LENGTH = 6.0f;
+void neckFrame(const TNeckPose& pose, float tx, float ty, float tz, float rotY, float rotX2,
+               float rotZ);
+void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
+              int alpha, const TNeckPose& pose, const TNoteModels& models);
+// Drums: the pads' markers at the strike line with the kick line across them, and the notes:
+// the kick a bar across the neck, toms as gems, cymbals as flat rimmed plates, accents ringed in
+// white, ghosts small and faint, a fill shaded with its last note starred, rolls as lanes.
+void drawDrumMarkers(const TPlayerPlay& pp, const TNeckPose& pose);
+void drawDrumNotes(const TPlay& play, const TPlayerPlay& pp, int pos, const TNeckPose& pose,
+                   const TNoteModels& models);
 // The items beside and over the neck without depth test: quality meter, streak dots,
 // multiplier badge, the early / late mark of the latest hit, battery warning and the flames of
 // a held note.

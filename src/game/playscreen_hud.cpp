@@ -12,6 +12,7 @@
 #include "player/player.h"
 #include "game/playscreen.h"
 #include "play/play.h"
+#include "play/play_drums.h"
 #include "device/system_wiz.h"
 #include "render/video.h"
 
@@ -140,6 +141,12 @@ static void drawHitMark(const TPlayerPlay& pp, const TNeckPose& pose)
     float tz = pl.hitMark == HIT_MARK_EARLY ? -HIT_MARK_OFFSET
                : pl.hitMark == HIT_MARK_LATE ? HIT_MARK_OFFSET
                                              : 0.0f;
+    if (playsDrums(pp)) {
+        // Drum lanes are laid out by kit: one mark across the neck.
+        setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, 0.0f, 0.003f, tz, 0.0f, 90.0f, 0.0f);
+        drawQuad(0.9f, 0.035f, color, 255);
+        return;
+    }
     int lanes = pl.hitMarkFrets ? pl.hitMarkFrets : 0x04;  // an open note: the middle lane
     for (int k = 0; k < 5; k++) {
         if (!(lanes & (1 << k)))

@@ -15,12 +15,12 @@
 #include "device/system_wiz.h"
 #include "player/player.h"
 #include "game/playscreen.h"
+#include "play/play_drums.h"
 #include "play/play_star.h"
 #include "render/gl_api.h"
 #include "render/models.h"
 #include "render/video.h"
 
-static const float NECK_LENGTH = 6.0f;
 
 float lanePosition(int lane, int lefty)
 {
@@ -29,8 +29,8 @@ float lanePosition(int lane, int lefty)
 }
 
 // The neck frame of this frame's pose at (tx, ty, tz), turned (rotY, rotX2, rotZ).
-static void neckFrame(const TNeckPose& pose, float tx, float ty, float tz, float rotY, float rotX2,
-                      float rotZ)
+void neckFrame(const TNeckPose& pose, float tx, float ty, float tz, float rotY, float rotX2,
+               float rotZ)
 {
     setDrawPos(0.0f, pose.y, displayLoc.neckZ, pose.tilt, tx, ty, tz, rotY, rotX2, rotZ);
 }
@@ -227,8 +227,8 @@ static void drawTail(const TPlayerPlay& pp, int i, int lane, float x, int pos, i
 // The head of one lane of a note: the dark base, then the gem, or the ring of a hammer-on. A
 // tap is the ring with a white core, so it reads apart from a hammer-on's dark hollow.
 // slot is the gem's colour slot: the lane's, or the star slot for a note of a phrase.
-static void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
-                     int alpha, const TNeckPose& pose, const TNoteModels& models)
+void drawHead(const TNote& note, int lane, int slot, float x, float z, int const* color,
+              int alpha, const TNeckPose& pose, const TNoteModels& models)
 {
     T3DModel* base = models.base ? models.base : defaultNoteBgModel;
     T3DModel* gem = note.fretOnly() ? models.pull : models.note;
@@ -310,7 +310,8 @@ static void drawNotes(const TPlayerPlay& pp, int pos, const TNeckPose& pose,
     }
 }
 
-void drawNeck(const TPlayerPlay& pp, int pos, const TNeckPose& pose, const TNoteModels& models)
+void drawNeck(const TPlay& play, const TPlayerPlay& pp, int pos, const TNeckPose& pose,
+              const TNoteModels& models)
 {
     const TPlayerState& pl = pp.state;
     // A record that was never set up for a song has no visibility yet; one millisecond keeps
@@ -332,6 +333,12 @@ void drawNeck(const TPlayerPlay& pp, int pos, const TNeckPose& pose, const TNote
     if (pl.visibleTime > 0 && !pathMarks.empty())
         drawBestPathLines(pp, pos, pose);
     drawStarGlow(pp, pose);
+    if (playsDrums(pp)) {
+        drawDrumMarkers(pp, pose);
+        if (pl.visibleTime > 0)
+            drawDrumNotes(play, pp, pos, pose, models);
+        return;
+    }
     drawFretMarkers(pp, pl.frets, pose);
     if (pl.visibleTime > 0)
         drawNotes(pp, pos, pose, models);

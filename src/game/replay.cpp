@@ -44,11 +44,30 @@ uint64_t chartSignature()
                 mix(hash, n->frets);
                 mix(hash, n->length);
                 mix(hash, n->type);
+                // What drums add to a note, only where it adds anything, so that the
+                // signature of a chart without it stays what it was before drums had it.
+                if (n->cymbals | n->accents | n->ghosts | n->doubleKick) {
+                    mix(hash, n->cymbals);
+                    mix(hash, n->accents);
+                    mix(hash, n->ghosts);
+                    mix(hash, n->doubleKick);
+                }
             }
             mixRanges(hash, track.difficulty[d].starPower[i]);
             mixRanges(hash, track.difficulty[d].solos[i]);
         }
+        const TDifficulty& list = track.difficulty[d];
+        if (!list.drumFills.empty() || !list.drumRolls.empty()) {
+            mixRanges(hash, list.drumFills);
+            for (const TDrumRoll& roll : list.drumRolls) {
+                mix(hash, roll.start);
+                mix(hash, roll.end);
+                mix(hash, roll.lanes * 64 + roll.pads);
+            }
+        }
     }
+    if (track.drumKit != DRUM_KIT_FOUR)
+        mix(hash, track.drumKit);
     return hash;
 }
 
@@ -66,6 +85,8 @@ static TJournalPlayer journalPlayer(int p)
     jp.hyperspeed = pl.hyperspeed;
     jp.precision = pl.precisionMode ? 1 : 0;
     jp.lefty = pl.leftyFlip ? 1 : 0;
+    jp.drums = (pl.expertPlus ? JOURNAL_EXPERT_PLUS : 0) |
+               (pl.drumStarButton ? JOURNAL_DRUM_STAR_BUTTON : 0);
     jp.name = pl.name;
     return jp;
 }
@@ -115,6 +136,8 @@ void applyJournalSettings(const TJournalHeader& header)
         pl.hyperspeed = jp.hyperspeed;
         pl.precisionMode = jp.precision;
         pl.leftyFlip = jp.lefty;
+        pl.expertPlus = (jp.drums & JOURNAL_EXPERT_PLUS) != 0;
+        pl.drumStarButton = (jp.drums & JOURNAL_DRUM_STAR_BUTTON) != 0;
         if (header.kind != JOURNAL_RUN)
             pl.playing = 1;
     }

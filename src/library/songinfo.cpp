@@ -199,7 +199,7 @@ void TSongInfo::readHighscoreFile()
     char scoreFile[1024];
     highscoreFilename(scoreFile, sizeof scoreFile);
     if (FILE* scores = fopen(scoreFile, "rb")) {
-        unsigned char data[HIGHSCORE_FILE_WITH_STARS];
+        unsigned char data[HIGHSCORE_FILE_MAX];
         size_t got = fread(data, 1, sizeof data, scores);
         fclose(scores);
         readHighscores(data, (long)got);
@@ -499,6 +499,14 @@ void TSongInfo::readHighscores(const unsigned char* data, long size)
         for (int k = 0; k < 12; k++)
             highscore[k / 4][k % 4].stars = stars[k] <= 5 ? stars[k] : 0;
     }
+    const unsigned char* plus = data + HIGHSCORE_FILE_WITH_STARS;
+    if (version == 2 && size >= HIGHSCORE_FILE_MAX && memcmp(plus, "XPLS", 4) == 0) {
+        expertPlus.score = readLittle32(plus + 4);
+        readName(expertPlus.scoreName, plus + 8);
+        expertPlus.percentage = readLittle32(plus + 24);
+        readName(expertPlus.percentageName, plus + 28);
+        expertPlus.stars = plus[44] <= 5 ? plus[44] : 0;
+    }
 }
 
 int TSongInfo::difficultyDone() const
@@ -530,7 +538,7 @@ void TSongInfo::highscoreFilename(char* buf, int size) const
 // previous table intact instead of an empty file.
 int TSongInfo::saveHighscores() const
 {
-    unsigned char data[HIGHSCORE_FILE_WITH_STARS];
+    unsigned char data[HIGHSCORE_FILE_MAX] = {};
     writeLittle32(data, HIGHSCORE_VERSION);
     unsigned char* p = data + 4;
     for (int i = 0; i < 3; i++) {
@@ -547,8 +555,19 @@ int TSongInfo::saveHighscores() const
         int32_t stars = highscore[k / 4][k % 4].stars;
         p[4 + k] = (unsigned char)(stars >= 0 && stars <= 5 ? stars : 0);
     }
+    size_t size = HIGHSCORE_FILE_WITH_STARS;
+    if (expertPlus.score > 0 || expertPlus.percentage > 0) {
+        unsigned char* plus = data + HIGHSCORE_FILE_WITH_STARS;
+        memcpy(plus, "XPLS", 4);
+        writeLittle32(plus + 4, expertPlus.score);
+        writeName(plus + 8, expertPlus.scoreName);
+        writeLittle32(plus + 24, expertPlus.percentage);
+        writeName(plus + 28, expertPlus.percentageName);
+        plus[44] = (unsigned char)(expertPlus.stars >= 0 && expertPlus.stars <= 5 ? expertPlus.stars : 0);
+        size = HIGHSCORE_FILE_MAX;
+    }
 
     char target[1024];
     highscoreFilename(target, sizeof target);
-    return saveFileSafely(target, data, sizeof data, 0666) == 0 ? 0 : 1;
+    return saveFileSafely(target, data, size, 0666) == 0 ? 0 : 1;
 }

@@ -33,8 +33,13 @@ struct THighscore {
 // The version-2 table is 484 bytes. The stars of the best scores follow it in a block of 16
 // bytes ("STAR" and one byte per cell in table order), which readers of the table alone never
 // look at, so older games still read the file.
+// Drum Expert+ (the 2x kicks played) keeps its best results apart from Drum Expert: a block of
+// 48 bytes after the stars ("XPLS", the cell as in the table, its stars, 3 bytes of 0), written
+// only once it holds a score.
 enum { HIGHSCORE_FILE_SIZE = 484, HIGHSCORE_VERSION = 2, HIGHSCORE_STARS_SIZE = 16,
-       HIGHSCORE_FILE_WITH_STARS = HIGHSCORE_FILE_SIZE + HIGHSCORE_STARS_SIZE };
+       HIGHSCORE_FILE_WITH_STARS = HIGHSCORE_FILE_SIZE + HIGHSCORE_STARS_SIZE,
+       HIGHSCORE_EXPERT_PLUS_SIZE = 48,
+       HIGHSCORE_FILE_MAX = HIGHSCORE_FILE_WITH_STARS + HIGHSCORE_EXPERT_PLUS_SIZE };
 
 class TSongInfo {
 public:
@@ -55,6 +60,7 @@ public:
     // The song.ini values that change how the chart is read (delay included).
     TChartRules rules;
     THighscore highscore[3][4] = {};  // [instrument][difficulty]
+    THighscore expertPlus = {};       // Drum Expert+
     // What the chart file holds, filled by scanChart (the library scan) or from the library
     // cache: CHART_SOURCE_NONE, _TEXT or _MIDI for the file the game would read, notes per list
     // after the chart reader's rules (lists it drops count 0), and the end of the last note in

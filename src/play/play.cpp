@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "play/play_drums.h"
 #include "play/play_solo.h"
 #include "play/play_star.h"
 
@@ -64,6 +65,12 @@ static void startPlayer(TPlayerPlay& pp, const TTrackInfo& chart, TTimeRange ran
         pp.starPhrases = &list.starPower[s.playInstrument];
         pp.solos = &list.solos[s.playInstrument];
     }
+    pp.pads.clear();
+    pp.padsHit.clear();
+    pp.fills = nullptr;
+    pp.rolls = nullptr;
+    if (known && playsDrums(pp))
+        startDrums(pp, chart);
     pp.progress.assign(pp.notes.size(), 0);
     // Notes before the stretch played are left out: neither judged nor missed.
     int first = 0;
@@ -84,6 +91,10 @@ void startPlay(TPlay& play, const TTrackInfo& chart, const TPlayerSetup* setups,
     play.speedPercent = speedPercent > 0 ? speedPercent : 100;
     play.range = range;
     play.beats = &chart.beats;
+    play.measures.clear();
+    for (const TBeatLine& beat : chart.beats)
+        if (beat.measure)
+            play.measures.push_back(beat.time);
     play.lastPos = INT32_MIN;
     play.over = 0;
     play.endedByMusic = 0;
@@ -96,26 +107,6 @@ void startPlay(TPlay& play, const TTrackInfo& chart, const TPlayerSetup* setups,
         pp.setup = setups[n];
         startPlayer(pp, chart, range);
     }
-}
-
-double hitWindow(const TPlay& play, const TPlayerPlay& pp)
-{
-    double fraction = pp.setup.precisionMode ? PRECISION_WINDOW_FRACTION : HIT_WINDOW_FRACTION;
-    return pp.state.visibleTime * fraction * play.speedPercent / 100;
-}
-
-// How far a moment of song time lies ahead of pos (negative once past). Worked out in double
-// precision, which holds every difference of two 32-bit times exactly, so notes far outside
-// the song cannot overflow it.
-static double ahead(double time, int pos)
-{
-    return time - pos;
-}
-
-static int difficultyIndex(const TPlayerPlay& pp)
-{
-    int d = pp.setup.difficulty;
-    return d < 0 ? 0 : (d > 3 ? 3 : d);
 }
 
 bool playedByFretting(const TPlayerPlay& pp, int i)
@@ -164,96 +155,6 @@ static bool matches(const TPlayerPlay& pp, int i, int frets)
 {
     const TNote& note = *pp.notes[i];
     return note.match(frets & ~(sustainingLanes(pp.state) & ~note.frets));
-}
-
-// Whether a hit came early, on time or late, from the frame's position against the note's time.
-static void markHitTiming(const TPlay& play, TPlayerPlay& pp, const TNote& note, int pos, int now)
-{
-    TPlayerState& s = pp.state;
-    double early = ahead(note.time, pos);
-    double onTime = HIT_ON_TIME_FRACTION * hitWindow(play, pp);
-    s.hitMark = early > onTime ? HIT_MARK_EARLY : early < -onTime ? HIT_MARK_LATE : HIT_MARK_ON_TIME;
-    s.hitMarkTime = now;
-    s.hitMarkFrets = note.frets;
-}
-
-static void endHeld(TPlayerPlay& pp, int index, TPlayEvents& events)
-{
-    if (pp.state.heldNote >= 0)
-        events.push_back({PLAY_EVENT_SUSTAIN_END, index, pp.state.heldNote, 0});
-    pp.state.heldNote = -1;
-}
-
-static void endLane(TPlayerPlay& pp, int index, int k, TPlayEvents& events)
-{
-    int note = pp.state.laneHeld[k];
-    pp.state.laneHeld[k] = -1;
-    for (int other = 0; other < PLAY_LANES; other++)
-        if (pp.state.laneHeld[other] == note)
-            return;  // the note still sustains on another lane
-    events.push_back({PLAY_EVENT_SUSTAIN_END, index, note, 0});
-}
-
-// The hit note's sustain starts. A new note ends the sustain of the note hit before it, and of
-// any note on its own lanes; a chord whose notes end apart sustains lane by lane.
-static void startSustain(TPlayerPlay& pp, int index, int i, TPlayEvents& events)
-{
-    const TNote& note = *pp.notes[i];
-    for (int k = 0; k < PLAY_LANES; k++)
-        if ((note.frets & (1 << k)) && pp.state.laneHeld[k] >= 0)
-            endLane(pp, index, k, events);
-    endHeld(pp, index, events);
-    if (note.endsApart) {
-        for (int k = 0; k < PLAY_LANES; k++)
-            if (note.frets & (1 << k))
-                pp.state.laneHeld[k] = i;
-    } else {
-        pp.state.heldNote = i;
-    }
-}
-
-static void hitNote(const TPlay& play, TPlayerPlay& pp, int index, int i, int pos, int now,
-                    TPlayEvents& events)
-{
-    TPlayerState& s = pp.state;
-    const TNote& note = *pp.notes[i];
-    markHitTiming(play, pp, note, pos, now);
-    pp.progress[i] = SUSTAIN_START_MS;
-    s.score += scoreMultiplier(s) * HIT_POINTS;
-    s.streak++;
-    if (s.streak > s.bestStreak)
-        s.bestStreak = s.streak;
-    s.nextNote = i + 1;
-    if (s.streak >= MULTIPLIER_STEP_NOTES * s.multiplier && s.multiplier < MULTIPLIER_MAX)
-        s.multiplier++;
-    if (s.streak % STREAK_MESSAGE_EVERY == 0) {
-        snprintf(s.message, sizeof s.message, "%i Streak!", s.streak);
-        s.messageTime = now;
-    }
-    if (play.qualityOn)
-        s.quality += qualityUp[difficultyIndex(pp)];
-    if (s.quality > QUALITY_MAX)
-        s.quality = QUALITY_MAX;
-    events.push_back({PLAY_EVENT_HIT, index, i, 0});
-    startSustain(pp, index, i, events);
-    // How early (negative) or late the hit came, for the mean shown with the results.
-    s.hitOffsetSum += (long long)pos - note.time;
-    s.timedHits++;
-}
-
-static void missNote(const TPlay& play, TPlayerPlay& pp, int index, int note, TPlayEvents& events)
-{
-    TPlayerState& s = pp.state;
-    events.push_back({PLAY_EVENT_MISS, index, note, 0});
-    s.multiplier = MULTIPLIER_AFTER_MISS;
-    s.streak = 0;
-    if (play.qualityOn && s.quality > 0) {
-        s.quality -= qualityDown[difficultyIndex(pp)];
-        if (s.quality <= 0) {
-            s.quality = 0;
-            events.push_back({PLAY_EVENT_PLAYER_FAILED, index, -1, 0});
-        }
-    }
 }
 
 // A strum: hit the first matching note inside the window (one miss for any notes skipped on the
@@ -364,6 +265,12 @@ static void judgePlayer(TPlay& play, int index, const TPlayCommand& command, int
     int count = (int)pp.notes.size();
 
     advanceFirstNote(pp, pos);
+    if (playsDrums(pp)) {
+        judgeDrums(play, index, command, pos, now, events);
+        updateStarPower(play, pp, index, pos, events);
+        updateSolos(pp, index, pos, now, events);
+        return;
+    }
     activateStarPower(play, pp, index, command.starPower, pos, events);
     if (s.quality > 0 && command.strum)
         judgeStrum(play, pp, index, command.frets, pos, now, window, events);
@@ -407,6 +314,10 @@ static void sortCommands(TPlay& play, const TPlayInput& input, TPlayCommand* com
         if (command.frets & ~((1 << PLAY_LANES) - 1)) {
             play.badCommands++;
             command.frets &= (1 << PLAY_LANES) - 1;
+        }
+        if (command.drumHits & ~((1 << DRUM_INPUTS) - 1)) {
+            play.badCommands++;
+            command.drumHits &= (1 << DRUM_INPUTS) - 1;
         }
         given[command.player] = true;
         commands[command.player] = command;

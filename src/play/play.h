@@ -6,6 +6,7 @@
 #pragma once
 
 #include "chart/chart.h"
+#include "play/play_notes.h"
 #include "play/play_state.h"
 
 // Starts a play of chart for the set-ups (count of them, at most MAX_PLAYERS): each player gets
@@ -19,8 +20,6 @@ void startPlay(TPlay& play, const TTrackInfo& chart, const TPlayerSetup* setups,
 // happened and changes nothing but the play.
 void stepPlay(TPlay& play, const TPlayInput& input, TPlayEvents& events);
 
-// Half the hit window W of a player, in ms of song time.
-double hitWindow(const TPlay& play, const TPlayerPlay& pp);
 // Whether the note at index i is taken by fretting alone for this player now: a tap always, a
 // hammer-on while the player has a streak.
 bool playedByFretting(const TPlayerPlay& pp, int i);

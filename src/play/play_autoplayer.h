@@ -14,9 +14,13 @@
 // - an open note is strummed with every fret let go (an open hammer-on or tap is taken by
 //   letting go alone);
 // - a sustain keeps its frets down until its end (or until the next note is due, if sooner);
-// - a note that has left the window unplayed is given up.
+// - a note that has left the window unplayed is given up;
+// - drums: every pad of the next note struck at once when it is due (pads and cymbals as the
+//   kit wants them), and a roll kept going by striking its first pad.
 // It never presses star power itself: the caller adds that to the command.
 #pragma once
+
+#include <cstdint>
 
 #include "play/play.h"
 
@@ -27,6 +31,8 @@ struct TAutoPlayer {
     int current = -1;          // note played last, whose sustain may still be held (-1 none)
     bool strummed = false;     // the last command strummed: the next one must release it
     bool starPressed = false;  // the last star-power press was this frame's: release it next
+    int rollStrike = INT32_MIN / 2;  // drums: song position of the last strike that kept a roll
+    int lastHits = 0;                // drums: the inputs struck in the last frame, let go in this
 };
 
 // The command that plays player `index` of the play in the frame at song position pos.

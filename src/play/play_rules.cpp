@@ -1,6 +1,6 @@
 #include "play/play_rules.h"
 
-const char* const PLAY_RULES_VERSION = "chordvolt-rules-1";
+const char* const PLAY_RULES_VERSION = "chordvolt-rules-2";
 
 const int showTime[4] = {2500, 2000, 1500, 1000};
 const float hyperSpeedFactor[6] = {1.0f, 0.9f, 0.8f, 0.7f, 0.6f, 0.5f};

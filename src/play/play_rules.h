@@ -3,7 +3,7 @@
 // under other rules is refused instead of replayed to another result.
 #pragma once
 
-extern const char* const PLAY_RULES_VERSION;  // "chordvolt-rules-1"
+extern const char* const PLAY_RULES_VERSION;  // "chordvolt-rules-2"
 
 // Lanes of a neck: green, red, yellow, blue, orange (bit k of a fret mask is lane k).
 const int PLAY_LANES = 5;
@@ -51,6 +51,19 @@ const int STAR_POINTS_FACTOR = 2;
 
 // Solos: every note hit in a solo earns this bonus once the solo is over.
 const int SOLO_NOTE_BONUS = 100;
+
+// Drums. A roll (a stretch where the player strikes its pads as fast as they can) scores like a
+// held sustain while the player has struck one of its pads within the last ROLL_HOLD_MS.
+const int ROLL_HOLD_MS = 250;
+// An accented pad struck at velocity ACCENT_VELOCITY_MIN or more, or a ghost pad at
+// GHOST_VELOCITY_MAX or less, earns DYNAMICS_BONUS_POINTS times the multiplier; only inputs that
+// report a velocity (1..127) take part.
+const int ACCENT_VELOCITY_MIN = 100;
+const int GHOST_VELOCITY_MAX = 40;
+const int DYNAMICS_BONUS_POINTS = 25;
+// A drum list without fills of its own gets one over every FILL_EVERY_MEASURES-th measure once
+// star power is ready, counted from the measure it became ready in.
+const int FILL_EVERY_MEASURES = 4;
 
 // A note stays on the neck this long after its end before the play moves past it for drawing.
 const int FIRST_NOTE_KEEP_MS = 400;

@@ -2,6 +2,7 @@
 // happened in a frame. The rules that move it on are in play/play.h.
 #pragma once
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
@@ -9,10 +10,27 @@
 #include "play/play_rules.h"
 #include "player/player.h"
 
+// The eight inputs of a drum kit, as bits of TPlayCommand::drumHits. A kit with no cymbals
+// sends the pads only; a four-lane chart takes a pad or its cymbal alike.
+enum {
+    DRUM_IN_KICK = 1,
+    DRUM_IN_RED = 2,
+    DRUM_IN_YELLOW_PAD = 4,
+    DRUM_IN_BLUE_PAD = 8,
+    DRUM_IN_GREEN_PAD = 16,
+    DRUM_IN_YELLOW_CYMBAL = 32,
+    DRUM_IN_BLUE_CYMBAL = 64,
+    DRUM_IN_GREEN_CYMBAL = 128,
+    DRUM_INPUTS = 8,
+};
+
 // What one player does in one frame.
 struct TPlayCommand {
     int player = 0;          // index into TPlay::players
     int frets = 0;           // lanes held, bit k = lane k
+    int drumHits = 0;        // drums: the inputs struck this frame (DRUM_IN_*)
+    // Drums: each input's strength 1..127 where the input reports one, 0 where it does not.
+    unsigned char velocity[DRUM_INPUTS] = {0, 0, 0, 0, 0, 0, 0, 0};
     bool strum = false;      // the strum bar was pressed this frame
     bool starPower = false;  // the star-power button was pressed this frame
     float whammy = 0.0f;     // 0 at rest .. 1 pushed all the way
@@ -36,6 +54,8 @@ struct TPlayerSetup {
     int hyperspeed = 0;  // 0..5
     int leftyFlip = 0;
     int precisionMode = 0;
+    int doubleKick = 0;      // drums on Expert: Expert+, the 2x kicks are played
+    int drumStarButton = 0;  // drums: star power by its button instead of by fills
 };
 
 enum { HIT_MARK_NONE = 0, HIT_MARK_EARLY, HIT_MARK_ON_TIME, HIT_MARK_LATE };
@@ -73,6 +93,20 @@ struct TPlayerState {
     int phraseBroken = 0;   // one of them went unhit
     int phraseNote = 0;     // first judged note not yet counted toward a phrase
 
+    // Drum fills: while star power is ready a fill shows, and hitting its last note switches
+    // star power on. fillEnd < fillStart: no fill showing.
+    int fillIndex = 0;        // the chart's fills: first not yet begun
+    int fillStart = 0;
+    int fillEnd = -1;
+    int fillLive = 0;         // the fill being played came up with star power ready
+    int fillLastNote = -1;    // its last note
+    int readyMeasure = -1;    // drum lists without fills: the measure star power became ready in
+    // Drum rolls and dynamics.
+    int rollIndex = 0;        // first roll not yet over
+    int rollHitTime = INT32_MIN / 2;  // song position of the last strike on its pads
+    int rollScored = INT32_MIN;  // how far into it points were given, ms of song time
+    int dynamicHits = 0;      // accents and ghosts struck with the right strength
+
     // Solos.
     int soloIndex = 0;      // first solo not yet over
     int soloNotes = -1;     // notes of that solo, -1 until counted
@@ -104,13 +138,20 @@ struct TPlayerPlay {
     std::vector<int32_t> progress;    // per note: ms after its time scored so far; 0 = not hit
     const std::vector<TTimeRange>* starPhrases = nullptr;  // of the played list, may be empty
     const std::vector<TTimeRange>* solos = nullptr;
+    // Drums: the kit the list is charted for, each note's pads to strike (a 2x kick only on
+    // Expert+) and the pads struck so far, the fills and rolls.
+    int drumKit = DRUM_KIT_FOUR;
+    std::vector<int> pads;
+    std::vector<int> padsHit;
+    const std::vector<TTimeRange>* fills = nullptr;
+    const std::vector<TDrumRoll>* rolls = nullptr;
 };
 
 // What happened in a frame, in the order it happened.
 enum EPlayEvent {
     PLAY_EVENT_HIT,              // note = the note hit
     PLAY_EVENT_MISS,             // a note passed or was skipped unplayed (note, or -1 for skips)
-    PLAY_EVENT_OVERSTRUM,        // a strum that played nothing
+    PLAY_EVENT_OVERSTRUM,        // a strum, or a drum strike, that played nothing
     PLAY_EVENT_SUSTAIN_END,      // note = the note whose sustain ended
     PLAY_EVENT_PHRASE_COMPLETE,  // value = 1 when every note of it was hit
     PLAY_EVENT_STAR_POWER_ON,
@@ -139,6 +180,8 @@ struct TPlay {
     int speedPercent = 100;        // the song's speed: a slowed song narrows the window in song time
     TTimeRange range = {INT32_MIN, INT32_MAX};  // the stretch played; the end ends the play
     const std::vector<TBeatLine>* beats = nullptr;  // the tempo map star power drains by
+    std::vector<int32_t> measures;  // the times of the measure lines, for fills of drum lists
+                                    // that have none
     int lastPos = INT32_MIN;       // song position of the last frame stepped
     int over = 0;                  // the song is over (music ended, range done or all failed)
     int endedByMusic = 0;          // it was over because the music had ended

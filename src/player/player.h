@@ -21,6 +21,8 @@ struct TPlayer {
     int ready;
     int leftyFlip;      // persistent
     int precisionMode;  // persistent
+    int expertPlus;     // persistent: drums on Expert play the 2x kicks too
+    int drumStarButton; // persistent: drums switch star power on with its button, not with fills
     char name[16];      // persistent, at most 15 characters, always terminated
 };
 

@@ -130,6 +130,21 @@ static int shootSize(int width, int height, const char* dir)
                 return 1;
         }
     }
+    scenePlay().playerCount = 1;
+    scenePlay().bandStreak = 0;
+
+    // Drums on a pro kit (cymbals and toms, an accent, a ghost, a 2x kick, a roll, a fill coming
+    // in with star power ready), the same for a lefty player, and a five-lane kit.
+    pos = setDrumScene(device, DRUM_KIT_PRO);
+    if (!shoot(sceneFrame(pos), dir, "play_drums_pro", width, height))
+        return 1;
+    scenePlayer().setup.leftyFlip = 1;
+    if (!shoot(sceneFrame(pos), dir, "play_drums_pro_lefty", width, height))
+        return 1;
+    scenePlayer().setup.leftyFlip = 0;
+    pos = setDrumScene(device, DRUM_KIT_FIVE);
+    if (!shoot(sceneFrame(pos), dir, "play_drums_five", width, height))
+        return 1;
     endPlayScene();
     return 0;
 }

@@ -93,6 +93,13 @@ void endPlayScene()
     play.players[0].progress.clear();
     play.players[0].state.firstNote = play.players[0].state.nextNote = 0;
     play.players[0].state.heldNote = -1;
+    play.players[0].state.playInstrument = 0;
+    play.players[0].state.fillIndex = 0;
+    play.players[0].drumKit = DRUM_KIT_FOUR;
+    play.players[0].pads.clear();
+    play.players[0].padsHit.clear();
+    play.players[0].fills = nullptr;
+    play.players[0].rolls = nullptr;
 }
 
 TPlay& scenePlay()
@@ -131,6 +138,71 @@ TNote* setSceneNotes(const std::vector<TSceneNote>& notes)
     for (int& lane : pp.state.laneHeld)
         lane = -1;
     return head;
+}
+
+int setDrumScene(TScriptedBackend* device, int kit)
+{
+    const int pos = 60000;
+    static std::vector<TTimeRange> fills;
+    static std::vector<TDrumRoll> rolls;
+    bool five = kit == DRUM_KIT_FIVE;
+    int green = PAD_GREEN, fiveGreen = five ? PAD_FIVE_GREEN : PAD_GREEN;
+    setSceneNotes({
+        {pos - 300, PAD_KICK | PAD_YELLOW, 0, 1},    // hit
+        {pos + 150, PAD_KICK | PAD_YELLOW, 0, 1},    // yellow cymbal with the kick
+        {pos + 300, PAD_RED, 0, 0},                  // an accent
+        {pos + 380, PAD_RED, 0, 0},                  // a ghost
+        {pos + 450, PAD_KICK | PAD_BLUE, 0, 1},      // blue tom
+        {pos + 530, PAD_KICK, 0, 0},                 // a 2x kick
+        {pos + 600, PAD_YELLOW | green, 0, 1},       // yellow tom, green (orange) cymbal
+        {pos + 750, PAD_RED | fiveGreen, 0, 1},
+        {pos + 820, PAD_BLUE, 0, 0},                 // the roll on blue
+        {pos + 1000, PAD_KICK | PAD_RED, 0, 1},      // the fill from here
+        {pos + 1070, PAD_YELLOW, 0, 0},
+        {pos + 1140, PAD_BLUE, 0, 0},
+        {pos + 1210, PAD_KICK | green, 0, 1},        // its last note
+    });
+    if (!five) {
+        sceneNote(1)->cymbals = PAD_YELLOW;
+        sceneNote(6)->cymbals = PAD_GREEN;
+        sceneNote(12)->cymbals = PAD_GREEN;
+    }
+    sceneNote(2)->accents = PAD_RED;
+    sceneNote(3)->ghosts = PAD_RED;
+    sceneNote(5)->doubleKick = 1;
+    fills = {{pos + 1000, pos + 1210}};
+    rolls = {{pos + 800, pos + 960, 1, PAD_BLUE}};
+    track.sections.clear();
+    track.beats.clear();
+    for (int beat = 0; beat < 24; beat++)
+        track.beats.push_back({pos - 1500 + 300 * beat, beat % 4 == 0});
+    TPlayerPlay& pp = play.players[0];
+    TPlayerState& pl = pp.state;
+    pl.playInstrument = INSTRUMENT_DRUM;
+    pp.drumKit = kit;
+    pp.pads.clear();
+    for (const TNote* note : pp.notes)
+        pp.pads.push_back(note->frets);
+    pp.padsHit.assign(pp.notes.size(), 0);
+    pp.fills = &fills;
+    pp.rolls = &rolls;
+    pp.progress[0] = 50;
+    pl.firstNote = 0;
+    pl.nextNote = 1;
+    pl.fillIndex = 0;
+    pl.fillLive = 0;
+    pl.starEnergy = 0.5;  // ready: the fill shows
+    pl.starActive = 0;
+    pl.score = 12850;
+    pl.streak = 31;
+    pl.bestStreak = 31;
+    pl.multiplier = 4;
+    pl.quality = 690;
+    pl.messageTime = -1;
+    pl.hitMark = HIT_MARK_NONE;
+    holdSceneButtons(device, 0);
+    drawSceneFrame(sceneFrame(pos - 500));
+    return pos;
 }
 
 TNote* sceneNote(int i)

@@ -76,3 +76,7 @@ int setOpenRunScene(TScriptedBackend* device);
 // same notes with a part, a name and a score of their own; the last one has failed while the
 // others play on. The band streak stands at 57. endPlayScene makes it one player again.
 void setBandScene(int count);
+// A drum part on a kit (DRUM_KIT_*): kicks and a 2x kick, toms and (pro) cymbals, an accent and
+// a ghost, a roll, and with star power ready a fill coming in. Returns its position;
+// endPlayScene puts the player back on frets.
+int setDrumScene(TScriptedBackend* device, int kit);

@@ -65,13 +65,13 @@ int TScriptedBackend::mixerRead(int* word)
 
 void TScriptedBackend::setKey(int index, int key)
 {
-    if (index >= 0 && index < 32)
+    if (index >= 0 && index < KEYMAP_ENTRIES)
         keymap[index] = key;
 }
 
 int TScriptedBackend::getKey(int index) const
 {
-    return index >= 0 && index < 32 ? keymap[index] : 0;
+    return index >= 0 && index < KEYMAP_ENTRIES ? keymap[index] : 0;
 }
 
 void TScriptedBackend::press(std::vector<uint32_t> words)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "device/input_wiz.h"
 #include "device/platform_wiz.h"
 
 class TScriptedBackend : public TDeviceBackend {
@@ -48,7 +49,7 @@ public:
     bool hasGuitar = false;  // a guitar controller with these axes is attached
     float whammy = 0.0f;
     int angle = 0;
-    int keymap[32] = {};  // two key sets
+    int keymap[KEYMAP_ENTRIES] = {};  // both key sets
     // Called at every frame's button read before the next word is taken: a test can queue the
     // word of the coming frame from what the game has done so far, or look at its state.
     std::function<void()> onFrame;
