@@ -231,7 +231,7 @@ TEST_F(BandDevices, AProfileFoundByItsIdsPutsTheFretsWhereItsLineSays)
         {odd, 7, INPUT_FRET_YELLOW},
         {odd, 0, 0},                                    // not in its line
         {plain, 0, INPUT_FRET_GREEN | INPUT_DRUM_LANE2},  // the usual plain-joystick layout
-        {plain, 5, 0},
+        {plain, 8, 0},                                  // no fret, no pad
     };
     for (const auto& p : presses) {
         SCOPED_TRACE(p.button);
