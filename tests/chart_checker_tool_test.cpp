@@ -152,7 +152,8 @@ TEST(InspectTool, ChartPrintsDrumListsWithKitFillsAndPadMasks)
     TRun run = inspect(tmp.path(), "chart Drums");
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.err, "");
-    EXPECT_NE(run.out.find("{\"difficulty\": 3, \"instrument\": 2, \"kit\": \"pro\", "
+    EXPECT_NE(run.out.find("{\"difficulty\": 3, \"instrument\": 2, \"hash\": \""), std::string::npos);
+    EXPECT_NE(run.out.find("\", \"kit\": \"pro\", "
                            "\"fills\": [[300, 400]], \"rolls\": [[500, 549, 1, 2]], "
                            "\"notes\": [[0, 5, 0, 1, 4, 0, 0, 0], [100, 2, 0, 0, 0, 2, 0, 0], "
                            "[200, 8, 0, 0, 0, 0, 8, 0], [250, 1, 0, 0, 0, 0, 0, 1], "

@@ -284,6 +284,11 @@ TEST(ChartHash, EveryChangeOfPlayChangesIt)
         {"a longer star-power phrase", [](TSongSpec& s) { s.star[0].second += 192; }, true, false},
         {"a solo starting later", [](TSongSpec& s) { s.solos[0].first += 192; }, true, false},
         {"the tempo changing later", [](TSongSpec& s) { s.secondTempoTick += 192; }, true, true},
+        // Drum marks that leave the pads alone: a yellow struck as a cymbal (which also makes
+        // the kit pro), an accent on a red and a kick played only on Expert+.
+        {"a cymbal flag on a yellow", [](TSongSpec& s) { s.drums.push_back({1152, 66, 0}); }, false, true},
+        {"an accent on a red", [](TSongSpec& s) { s.drums.push_back({768, 34, 0}); }, false, true},
+        {"a kick made a 2x kick", [](TSongSpec& s) { s.drums[0].lane = 32; }, false, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.name);

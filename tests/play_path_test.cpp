@@ -305,6 +305,42 @@ TEST(BestPath, OffersOnlyTheFramesTheActivationRuleAllows)
     EXPECT_EQ(playWith(chart, starts(path)), path.score);
 }
 
+// A drum list whose fill would switch star power on by itself: the search's play without star
+// power must stay without it, so its score is that of a drummer who never switches it on.
+TEST(BestPath, ADrumFillDoesNotSwitchStarPowerOnInThePlayWithoutIt)
+{
+    const int DRUM = 2;
+    TTrackInfo chart;
+    TNote** tail = &chart.difficulty[EXPERT].notes[DRUM];
+    for (int k = 0; k < 40; k++) {
+        TNote* note = new TNote();
+        note->time = 1000 + 250 * k;
+        note->frets = k % 2 ? 2 : 1;  // red pad and kick by turns
+        *tail = note;
+        tail = &note->next;
+    }
+    // Two phrases make star power ready; the fill after them ends on a note.
+    chart.difficulty[EXPERT].starPower[DRUM] = {{1000, 1250}, {1500, 1750}};
+    chart.difficulty[EXPERT].drumFills = {{4000, 4500}};
+
+    TPlayerSetup setup;
+    setup.difficulty = EXPERT;
+    setup.instrument = DRUM;
+    setup.drumStarButton = 1;  // nothing but the button switches it on, and it is never pressed
+    TPlay play;
+    startPlay(play, chart, &setup, nullptr, 1, 1, 100, TTimeRange{INT32_MIN, INT32_MAX});
+    TAutoPlayer autoPlayer;
+    TPlayEvents events;
+    for (int pos = 0; pos <= lastEnd(play); pos++)
+        step(play, autoPlayerCommand(autoPlayer, play, 0, pos), pos, events);
+    ASSERT_EQ(play.players[0].state.activations, 0);
+
+    TBestPath path;
+    ASSERT_EQ(findBestPath(chart, EXPERT, DRUM, path), 0);
+    EXPECT_EQ(path.noStarPowerScore, play.players[0].state.score);
+    EXPECT_GT(path.score, path.noStarPowerScore);
+}
+
 TEST(BestPath, AChartWithoutTheListHasNoPath)
 {
     TTrackInfo chart;

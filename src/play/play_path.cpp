@@ -83,6 +83,10 @@ int pathTimeline(const TTrackInfo& chart, int difficulty, int instrument, TPathT
     TPlayerSetup setup;
     setup.instrument = instrument;
     setup.difficulty = difficulty;
+    // Drums: fills would switch star power on by themselves in what must be a play without
+    // it; with the button chosen instead nothing switches it on, since the button is never
+    // pressed here.
+    setup.drumStarButton = 1;
     startPlay(play, chart, &setup, nullptr, 1, 1, 100, TTimeRange{INT32_MIN, INT32_MAX});
     TPlayerPlay& pp = play.players[0];
     TPlayerState& s = pp.state;

@@ -29,6 +29,12 @@
 //    The best score is the score without star power plus V[0][0]; the choices taken from the
 //    start give the activations. It costs O(events x (phrases a segment crosses + log frames)).
 //
+// Drums are searched as a drummer who switches star power on with its button plays them: the
+// timeline is played with the button chosen (fills switch nothing on) and every event frame is
+// a candidate. A drummer who plays fills can switch it on only at a fill's last note, so for
+// them the figure is what the button would reach; TPathRules.mayActivate is where a fills-only
+// rule would restrict the candidates.
+//
 // Activation candidates are the event frames (every frame that scores a point or completes a
 // phrase, each allowed by the instrument's activation rule). Switching on in a frame without
 // an event does the same as in the next event frame, except that it runs out earlier; those

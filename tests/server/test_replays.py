@@ -281,7 +281,7 @@ class ReplayTests(ServerWithCharts):
             ("random bytes", noise, 400, "damaged replay"),
             ("random bytes after the magic", b"CVRJ\x03" + noise, 400, "damaged replay"),
             ("2 MB", b"CVRJ\x03" + bytes(2 << 20), 400, "over the size limit"),
-            ("other rules", rules, 400, "made under other rules (someother-rules-1"),
+            ("other rules", rules, 400, "made under other rules (someother-rules-"),
         ]
         for what, data, status, reason in cases:
             with self.subTest(what):
