@@ -22,7 +22,9 @@ import tempfile
 import threading
 
 CPU_SECONDS = 10
-MEMORY_BYTES = 256 << 20
+# CHORDVOLT_REPLAY_MEMORY_MB changes the address-space bound; 0 leaves it off, which an
+# inspector built with AddressSanitizer needs (it reserves terabytes of address space at start).
+MEMORY_BYTES = int(os.environ.get("CHORDVOLT_REPLAY_MEMORY_MB", "256")) << 20
 WALL_SECONDS = 60      # a run that sleeps instead of computing is cut off too
 CHART_NAMES = ("notes.mid", "notes.chart")
 
@@ -65,7 +67,8 @@ def network_isolation_works():
 def _bounds():
     # Runs in the child between fork and exec: only calls that are safe there.
     resource.setrlimit(resource.RLIMIT_CPU, (CPU_SECONDS, CPU_SECONDS))
-    resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
+    if MEMORY_BYTES > 0:
+        resource.setrlimit(resource.RLIMIT_AS, (MEMORY_BYTES, MEMORY_BYTES))
     resource.setrlimit(resource.RLIMIT_FSIZE, (0, 0))
     resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
     _no_network()

@@ -29,7 +29,13 @@ if(CHORDVOLT_PYTHON3)
   add_test(NAME score_server_browser
     COMMAND ${CHORDVOLT_SERVER_PYTHON} -B -m unittest test_leaderboard_browser
     WORKING_DIRECTORY ${server_tests})
+  # An inspector built with AddressSanitizer reserves far more address space than the bound
+  # the server puts on replays, so its runs go without that bound.
+  set(server_memory "")
+  if(CHORDVOLT_SANITIZE MATCHES "address")
+    set(server_memory ";CHORDVOLT_REPLAY_MEMORY_MB=0")
+  endif()
   set_tests_properties(score_server_tests score_server_browser PROPERTIES
-    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;CHORDVOLT_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;CHORDVOLT_INSPECT=$<TARGET_FILE:chordvolt-inspect>"
+    ENVIRONMENT "PYTHONDONTWRITEBYTECODE=1;CHORDVOLT_SCREENSHOTS=${CMAKE_BINARY_DIR}/screenshots;CHORDVOLT_INSPECT=$<TARGET_FILE:chordvolt-inspect>${server_memory}"
     TIMEOUT 300)
 endif()
