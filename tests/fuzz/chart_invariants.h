@@ -17,7 +17,8 @@ static void checkChartInvariants(const TTrackInfo& chart)
             const TNote* head = chart.difficulty[d].notes[i];
             check(!head || countNotes(head) >= 10);
             for (const TNote* n = head; n; n = n->next) {
-                check(n->frets >= 0 && n->frets < 32);
+                // Drum notes have a sixth pad, the five-lane green.
+                check(n->frets >= 0 && n->frets < (i == INSTRUMENT_DRUM ? 64 : 32));
                 check(n->type >= NOTE_SINGLE && n->type <= NOTE_TAP);
                 check(n->length >= 0);
                 bool chord = (n->frets & (n->frets - 1)) != 0;

@@ -40,7 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             const TNote* head = track.difficulty[d].notes[i];
             check(!head || countNotes(head) >= 10);
             for (const TNote* n = head; n; n = n->next) {
-                check(n->frets >= 0 && n->frets < 32);
+                // Drum notes have a sixth pad, the five-lane green.
+                check(n->frets >= 0 && n->frets < (i == INSTRUMENT_DRUM ? 64 : 32));
                 check(n->type >= NOTE_SINGLE && n->type <= NOTE_TAP);
                 check(n->length >= 0);
                 check(n->next == nullptr || n->next->time > n->time);

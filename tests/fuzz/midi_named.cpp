@@ -39,7 +39,8 @@ static void checkSource(const TChartSource& source)
             for (const TSourceNote& n : list.notes) {
                 check(n.tick >= 0 && n.length >= 0);
                 bool lane = n.lane >= 0 && n.lane <= 4;
-                lane = lane || (i != 2 && n.lane == LANE_OPEN) || (i == 2 && n.lane == LANE_DRUM_FIVE_GREEN);
+                lane = lane || (i != 2 && n.lane == LANE_OPEN) ||
+                       (i == 2 && (n.lane == LANE_DRUM_FIVE_GREEN || n.lane == LANE_DRUM_DOUBLE_KICK));
                 check(lane);
             }
             checkRanges(list.forceHopo);
