@@ -370,6 +370,12 @@ void buildHighscoreGrid(const TSongInfo* info, char lines[6][GRID_LINE_SIZE])
     }
 }
 
+// The player whose column a set-up menu is; a menu of no player's is the first player's.
+static int menuPlayer(const TMenu* menu)
+{
+    return menu->player < 0 ? 0 : menu->player;
+}
+
 int playerMenuWatchReplay(TMenu*, TDefaultMenuItem*)
 {
     watchKeptReplay();
@@ -378,13 +384,13 @@ int playerMenuWatchReplay(TMenu*, TDefaultMenuItem*)
 
 int playerMenuMarkReady(TMenu* menu, TDefaultMenuItem*)
 {
-    player[menu->player < 0 ? 0 : menu->player].ready = 1;
+    player[menuPlayer(menu)].ready = 1;
     return 0;
 }
 
 static int openPlayerMenu(TMenu* menu, int which)
 {
-    playerInMenu[menu->player < 0 ? 0 : menu->player] = which;
+    playerInMenu[menuPlayer(menu)] = which;
     return 0;
 }
 
@@ -414,31 +420,31 @@ static void toggle(int* option, TDefaultMenuItem* item, const char* label)
 
 int playerMenuOptionLefty(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].leftyFlip, item, "Lefty ");
+    toggle(&player[menuPlayer(menu)].leftyFlip, item, "Lefty ");
     return 0;
 }
 
 int playerMenuOptionPrecision(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].precisionMode, item, "Precision ");
+    toggle(&player[menuPlayer(menu)].precisionMode, item, "Precision ");
     return 0;
 }
 
 int playerMenuOptionExpertPlus(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].expertPlus, item, "Expert+ ");
+    toggle(&player[menuPlayer(menu)].expertPlus, item, "Expert+ ");
     return 0;
 }
 
 int playerMenuOptionDrumStarButton(TMenu* menu, TDefaultMenuItem* item)
 {
-    toggle(&player[menu->player < 0 ? 0 : menu->player].drumStarButton, item, "SP button ");
+    toggle(&player[menuPlayer(menu)].drumStarButton, item, "SP button ");
     return 0;
 }
 
 int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item)
 {
-    TPlayer& p = player[menu->player < 0 ? 0 : menu->player];
+    TPlayer& p = player[menuPlayer(menu)];
     // A damaged settings file may hold any number: it starts over at 0 like 5 does.
     p.hyperspeed = p.hyperspeed >= 0 && p.hyperspeed < 5 ? p.hyperspeed + 1 : 0;
     char text[32];
@@ -449,7 +455,7 @@ int playerMenuOptionHyperspeed(TMenu* menu, TDefaultMenuItem* item)
 
 int playerMenuOptionChangeName(TMenu* menu, TDefaultMenuItem*)
 {
-    int p = menu->player < 0 ? 0 : menu->player;
+    int p = menuPlayer(menu);
     enterText(player[p].name, sizeof player[p].name, "Player name", p);
     return 0;
 }
